@@ -1,0 +1,18 @@
+# Script mode: writes OUT, a source file holding FILES as byte arrays and a
+# static registrar that hands them to the resource table of MODULE.
+set(body "#include \"platform/core/Resources.h\"\nnamespace {\n")
+set(regs "")
+set(i 0)
+foreach(f ${FILES})
+  get_filename_component(name ${f} NAME_WE)
+  string(TOUPPER ${name} name)
+  file(READ ${f} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char Data${i}[] = {${bytes} 0};\n")
+  string(APPEND regs "    platform::RegisterResource(\"${MODULE}\", \"${name}\", Data${i}, ${size});\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "struct Registrar {\n  Registrar() {\n${regs}  }\n  ~Registrar() { platform::UnregisterResources(\"${MODULE}\"); }\n} TheRegistrar;\n}\n")
+file(WRITE ${OUT} "${body}")

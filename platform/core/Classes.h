@@ -1,0 +1,334 @@
+// The component model: objects, persistent objects, components with owners
+// and removal notices, lists, string lists and collections.
+//
+// Sections: TObject and casts; TPersistent; TComponent; TList; TStrings and
+// TStringList; TCollection and TCollectionItem.
+#pragma once
+
+#include <algorithm>
+#include <any>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Events.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Set.h"
+#include "platform/core/TypInfo.h"
+
+namespace platform {
+
+// ---- TObject and casts -----------------------------------------------------
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+
+    static const TClassInfo& StaticClass();
+    virtual const TClassInfo& ClassInfo() const { return StaticClass(); }
+    const std::string& ClassName() const { return ClassInfo().Name; }
+    bool InheritsFrom(const TClassInfo& C) const { return ClassInfo().InheritsFrom(C); }
+};
+
+// The class test ("is").
+template <class T>
+bool Is(const TObject* O) {
+    return dynamic_cast<const T*>(O) != nullptr;
+}
+
+// The checked cast ("as"): none stays none, another class raises EInvalidCast.
+template <class T>
+T* As(TObject* O) {
+    if (!O) return nullptr;
+    T* R = dynamic_cast<T*>(O);
+    if (!R) throw EInvalidCast("Invalid class typecast.");
+    return R;
+}
+
+// ---- TPersistent -----------------------------------------------------------
+
+class TPersistent : public TObject {
+    VELT_CLASS(TPersistent, TObject)
+public:
+    // Copies Source's state; a class that cannot take it raises
+    // "Cannot assign a <Source> to a <this>.".
+    virtual void Assign(const TPersistent* Source);
+    virtual TPersistent* GetOwner() const { return nullptr; }
+
+protected:
+    virtual void AssignTo(TPersistent* Dest) const;
+};
+
+// ---- TComponent ------------------------------------------------------------
+
+enum class TComponentStateItem {
+    csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
+    csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance
+};
+using TComponentState = Set<TComponentStateItem, 16>;
+enum class TOperation { opInsert, opRemove };
+
+class TReader;
+
+class TComponent : public TPersistent {
+    VELT_CLASS(TComponent, TPersistent)
+public:
+    explicit TComponent(TComponent* AOwner);
+    // Frees the owned components in reverse order of creation. A class whose
+    // own members must outlive its owned components calls DestroyComponents
+    // first thing in its destructor.
+    ~TComponent() override;
+
+    TComponent* Owner() const { return FOwner; }
+    const std::string& Name() const { return FName; }
+    // Raises for a name that is not an identifier or is taken in the owner.
+    virtual void SetName(const std::string& NewName);
+    int Tag() const { return FTag; }
+    void SetTag(int V) { FTag = V; }
+
+    int ComponentCount() const { return int(FComponents.size()); }
+    TComponent* Components(int Index) const;
+    int ComponentIndex() const;
+    TComponent* FindComponent(const std::string& AName) const;
+    void InsertComponent(TComponent* C);
+    void RemoveComponent(TComponent* C);
+    void DestroyComponents();
+
+    TComponentState ComponentState() const { return FState; }
+    bool IsLoading() const { return FState.Contains(TComponentStateItem::csLoading); }
+    bool IsDesigning() const { return FState.Contains(TComponentStateItem::csDesigning); }
+    bool IsDestroying() const { return FState.Contains(TComponentStateItem::csDestroying); }
+    // The designer host's switch: this component and, by default, all it owns.
+    void SetDesigning(bool Value, bool SetChildren = true);
+    // Marks the start of a form-file read; Loaded clears it.
+    void BeginLoading();
+    // Called once after a form file was read and all references resolved.
+    virtual void Loaded();
+    virtual void Notification(TComponent* AComponent, TOperation Operation);
+    // Asks for AComponent's removal notice although it has another owner.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
+
+    // Visual nesting in form files (a control's parent).
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent* Value) {}
+
+    // Event handlers a root (a form) offers to its form files, by name.
+    void RegisterHandler(const std::string& HandlerName, std::any Fn);
+    template <class C, class R, class... A>
+    void RegisterHandler(const std::string& HandlerName, C* Instance, R (C::*Method)(A...)) {
+        RegisterHandler(HandlerName, std::any(std::function<R(A...)>(
+            [Instance, Method](A... Args) -> R { return (Instance->*Method)(std::forward<A>(Args)...); })));
+    }
+    const std::any* FindHandler(const std::string& HandlerName) const;
+
+protected:
+    virtual void Destroying();
+    void IncludeState(TComponentStateItem S) { FState.Include(S); }
+    void ExcludeState(TComponentStateItem S) { FState.Exclude(S); }
+
+private:
+    TComponent* FOwner = nullptr;
+    std::string FName;
+    int FTag = 0;
+    TComponentState FState;
+    std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
+    std::unique_ptr<std::map<std::string, std::any>> FHandlers;
+};
+
+bool IsValidIdent(const std::string& S);
+
+// ---- TList -----------------------------------------------------------------
+
+// Holds references; frees nothing.
+template <class T>
+class TList {
+public:
+    int Count() const { return int(FItems.size()); }
+    int Capacity() const { return int(FItems.capacity()); }
+    void SetCapacity(int N) { FItems.reserve(size_t(N)); }
+    T* operator[](int I) const { return Items(I); }
+    T* Items(int I) const {
+        Check(I);
+        return FItems[size_t(I)];
+    }
+    void SetItem(int I, T* V) {
+        Check(I);
+        FItems[size_t(I)] = V;
+    }
+    int Add(T* Item) {
+        FItems.push_back(Item);
+        return Count() - 1;
+    }
+    void Insert(int I, T* Item) {
+        if (I < 0 || I > Count()) ListIndexError(I);
+        FItems.insert(FItems.begin() + I, Item);
+    }
+    void Delete(int I) {
+        Check(I);
+        FItems.erase(FItems.begin() + I);
+    }
+    // Removes the first occurrence; returns its former index or -1.
+    int Remove(T* Item) {
+        int I = IndexOf(Item);
+        if (I >= 0) Delete(I);
+        return I;
+    }
+    int IndexOf(const T* Item) const {
+        auto It = std::find(FItems.begin(), FItems.end(), Item);
+        return It == FItems.end() ? -1 : int(It - FItems.begin());
+    }
+    void Clear() { FItems.clear(); }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    void Check(int I) const {
+        if (I < 0 || I >= Count()) ListIndexError(I);
+    }
+    [[noreturn]] static void ListIndexError(int I) {
+        throw Exception("List index out of bounds (" + std::to_string(I) + ").");
+    }
+    std::vector<T*> FItems;
+};
+
+// ---- TStrings and TStringList ----------------------------------------------
+
+class TStrings : public TPersistent {
+    VELT_CLASS(TStrings, TPersistent)
+public:
+    TStrings() = default;
+
+    int Count() const { return int(FItems.size()); }
+    const std::string& operator[](int I) const { return Get(I); }
+    const std::string& Get(int I) const;
+    const std::string& Strings(int I) const { return Get(I); }
+    void Put(int I, const std::string& S);
+    TObject* Objects(int I) const;
+    void PutObject(int I, TObject* O);
+    virtual int Add(const std::string& S) { return AddObject(S, nullptr); }
+    virtual int AddObject(const std::string& S, TObject* O);
+    void Append(const std::string& S) { Add(S); }
+    virtual void Insert(int I, const std::string& S);
+    void Delete(int I);
+    void Clear();
+    void Exchange(int A, int B);
+    void Move(int From, int To);
+    // Case-insensitive unless CaseSensitive is set.
+    virtual int IndexOf(const std::string& S) const;
+    int IndexOfObject(const TObject* O) const;
+    bool CaseSensitive() const { return FCaseSensitive; }
+    void SetCaseSensitive(bool V) { FCaseSensitive = V; }
+    // Lines, each followed by a line break; setting splits on CR, LF or CR LF.
+    std::string Text() const;
+    void SetText(const std::string& S);
+    // Comma-separated, quoted where needed.
+    std::string CommaText() const;
+    int Capacity() const { return int(FItems.capacity()); }
+    void SetCapacity(int N) { FItems.reserve(size_t(N)); }
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    bool Equals(const TStrings& Other) const;
+    void Assign(const TPersistent* Source) override;
+
+    TNotifyEvent OnChange;
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+protected:
+    struct TItem {
+        std::string S;
+        TObject* O = nullptr;
+    };
+    virtual void Changed();
+    void Check(int I) const;
+    std::vector<TItem> FItems;
+
+private:
+    bool FCaseSensitive = false;
+    int FUpdateCount = 0;
+    bool FChangedWhileUpdating = false;
+};
+
+class TStringList : public TStrings {
+    VELT_CLASS(TStringList, TStrings)
+public:
+    TStringList() = default;
+    // Case-insensitive unless CaseSensitive is set; stable.
+    void Sort();
+};
+
+// ---- TCollection and TCollectionItem ---------------------------------------
+
+class TCollection;
+
+class TCollectionItem : public TPersistent {
+    VELT_CLASS(TCollectionItem, TPersistent)
+public:
+    explicit TCollectionItem(TCollection* ACollection);
+    ~TCollectionItem() override;
+
+    TCollection* Collection() const { return FCollection; }
+    // Unique in the collection and kept when items are reordered.
+    int ID() const { return FID; }
+    int Index() const;
+    void SetIndex(int Value);
+    virtual std::string DisplayName() const { return ClassName(); }
+    TPersistent* GetOwner() const override;
+
+protected:
+    // Tells the collection an item's state changed.
+    void Changed(bool AllItems);
+
+private:
+    friend class TCollection;
+    TCollection* FCollection = nullptr;
+    int FID = 0;
+};
+
+class TCollection : public TPersistent {
+    VELT_CLASS(TCollection, TPersistent)
+public:
+    explicit TCollection(const TClassInfo& ItemClass, TPersistent* AOwner = nullptr);
+    ~TCollection() override;
+
+    const TClassInfo& ItemClass() const { return *FItemClass; }
+    int Count() const { return int(FItems.size()); }
+    TCollectionItem* Items(int I) const;
+    TCollectionItem* operator[](int I) const { return Items(I); }
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int Index);
+    void Delete(int Index);
+    void Clear();
+    TCollectionItem* FindItemID(int ID) const;
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    TPersistent* GetOwner() const override { return FOwner; }
+    void Assign(const TPersistent* Source) override;
+
+protected:
+    // Item is the changed item, or none when the collection changed as a whole.
+    virtual void Update(TCollectionItem* Item) {}
+    virtual void Notify(TCollectionItem* Item, bool Added) {}
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* Item);
+    void RemoveItem(TCollectionItem* Item);
+    const TClassInfo* FItemClass;
+    TPersistent* FOwner;
+    std::vector<TCollectionItem*> FItems;
+    int FNextID = 0;
+    int FUpdateCount = 0;
+    bool FClearing = false;
+};
+
+} // namespace platform

@@ -1,0 +1,41 @@
+// Failures and assertions of the component layer.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace platform {
+
+// The general exception: a fixed English message, no error code.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string Msg) : FMessage(std::move(Msg)) {}
+    const std::string& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+    std::string FMessage;
+};
+
+// A broken invariant or fixed limit; raised only through VELT_ASSERT.
+class EAssertionFailed : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A checked cast that found another class.
+class EInvalidCast : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Builds "Assertion failure (Unit, line N)" from the source file name.
+[[noreturn]] void AssertFailed(const char* File, int Line);
+
+} // namespace platform
+
+// Assertions stay enabled in every build.
+#define VELT_ASSERT(Cond)                                    \
+    do {                                                     \
+        if (!(Cond)) ::platform::AssertFailed(__FILE__, __LINE__); \
+    } while (0)

@@ -1,0 +1,25 @@
+// Run-time string routines of the component layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Removes leading and trailing characters with codes 0 to 32.
+std::string Trim(const std::string& S);
+std::string TrimLeft(const std::string& S);
+std::string TrimRight(const std::string& S);
+// Changes only the letters a to z.
+std::string UpperCase(const std::string& S);
+std::string LowerCase(const std::string& S);
+// Case-insensitive over a to z only.
+int CompareText(const std::string& A, const std::string& B);
+bool SameText(const std::string& A, const std::string& B);
+std::string IntToStr(int64_t Value);
+// Raises Exception "'<S>' is not a valid integer value." on bad input.
+int StrToInt(const std::string& S);
+// Returns Default on bad input.
+int StrToIntDef(const std::string& S, int Default);
+
+} // namespace platform

@@ -1,0 +1,82 @@
+// Velt_Shared: the shared data-access helpers of veltcore.
+//
+// Sections (the same order in Velt_Shared.cpp):
+//   1. Text helpers                  spec Part 2.1  BeginsWith, EndsWith,
+//                                                   BracketString, UnbracketString
+//                                                   (internal ones: Velt_SharedInternal.h)
+//   2. Filter-condition builder      spec Part 2.2  AppendFilter
+//   3. Sort-order introspection and  spec Part 2.3  (to be added: GetMasterSource,
+//      sort-change link                             GetMasterFields, ExtractSortFieldNames,
+//                                                   ExtractFirstSortFieldName,
+//                                                   TSortChangeEvent, TSortDataLink)
+//
+// Text is single-byte; trimming removes codes 0..32, upper-casing changes a..z only.
+#pragma once
+
+#include <string>
+
+namespace velt {
+
+// ---------------------------------------------------------------------------
+// 1. Text helpers (Part 2.1)
+// ---------------------------------------------------------------------------
+
+// True when Text is not empty and its first (last) character is Ch.
+bool BeginsWith(const std::string& Text, char Ch);
+bool EndsWith(const std::string& Text, char Ch);
+
+// The trimmed text in square brackets; a trimmed text that already begins with
+// "[" and ends with "]" is returned as it is. A blank text gives "[]".
+std::string BracketString(const std::string& Text);
+
+// The trimmed text without its enclosing square brackets (the inside is not
+// trimmed again); a trimmed text not enclosed in brackets is returned trimmed.
+std::string UnbracketString(const std::string& Text);
+
+// ---------------------------------------------------------------------------
+// 2. Filter-condition builder (Part 2.2)
+// ---------------------------------------------------------------------------
+
+// Appends one condition "field operator value" to FilterText, joined by
+// BoolOperator, and returns the new filter text.
+//
+// In/out parameters come back normalised, so that a caller can show what was
+// applied:
+//   BoolOperator    trimmed, upper-cased, "AND" when empty; untouched when the
+//                   trimmed FilterText is empty (first condition)
+//   FieldName       trimmed; bracketed when it contains a blank
+//   Operator        trimmed, upper-cased; replaced by LIKE, STARTING WITH or
+//                   CONTAINING when a quoted value holds wildcards
+//   Value           the value as it went into the condition, before quoting
+//                   (unchanged for IS NULL, IS NOT NULL and a skipped condition)
+//   CorrectedValue  out only: the value with the wildcards that moved into the
+//                   operator removed, in the user's wildcard syntax; empty for
+//                   IS NULL, IS NOT NULL and an empty operator
+//
+// Quoted: the value is text-like and goes into the condition as a quoted
+// literal (apostrophes, escape character from Wildcards, backslash by default).
+// CaseSensitive: compare case-sensitively; otherwise the field is wrapped in
+// "UPPER(" ")" and the value upper-cased, unless the condition is CONTAINING
+// and CaseSensitiveContaining is false (CONTAINING then ignores case itself).
+// Wildcards, TargetWildcards: empty or 2 or 3 characters: multi wildcard,
+// single wildcard, optional escape character; an empty Wildcards switches the
+// wildcard analysis off, an empty TargetWildcards the translation.
+// Exceptions: an empty operator, or an empty unquoted value, raises instead
+// of skipping the condition (a skipped condition returns the trimmed
+// FilterText without a connector).
+//
+// Raises platform::Exception "AppendFilter() FieldName is empty.",
+// "AppendFilter() Operator can't be empty.", "AppendFilter() Value must be set.",
+// "AppendFilter() Wrong 'Wildcards' length: <n>. Must be 0, 2 or 3." and the
+// same for 'TargetWildcards'.
+std::string AppendFilter(const std::string& FilterText, std::string& BoolOperator,
+    std::string& FieldName, std::string& Operator, std::string& Value,
+    std::string& CorrectedValue, bool Quoted, bool CaseSensitive,
+    const std::string& Wildcards, const std::string& TargetWildcards,
+    bool CaseSensitiveContaining, bool Exceptions);
+
+// ---------------------------------------------------------------------------
+// 3. Sort-order introspection and sort-change link (Part 2.3): to be added.
+// ---------------------------------------------------------------------------
+
+} // namespace velt
