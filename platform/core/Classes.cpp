@@ -5,7 +5,11 @@
 namespace platform {
 
 const TClassInfo& TObject::StaticClass() {
-    static const TClassInfo Info{"TObject", nullptr, {}, {}, {}};
+    static const TClassInfo Info = [] {
+        TClassInfo I;
+        I.Name = "TObject";
+        return I;
+    }();
     return Info;
 }
 

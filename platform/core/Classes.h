@@ -132,6 +132,7 @@ protected:
     void ExcludeState(TComponentStateItem S) { FState.Exclude(S); }
 
 private:
+    friend class TReader;
     TComponent* FOwner = nullptr;
     std::string FName;
     int FTag = 0;

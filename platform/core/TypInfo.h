@@ -31,8 +31,9 @@ struct TPropInfo {
     std::vector<std::string> Names;
     // Identifiers an integer may be written as (colours).
     std::vector<std::pair<std::string, int64_t>> Idents;
-    // The class a component reference must be of.
-    const struct TClassInfo* RefClass = nullptr;
+    // The class a component reference must be of (a function, so that a
+    // class may refer to its own kind).
+    const struct TClassInfo& (*RefClass)() = nullptr;
 
     std::function<int64_t(TObject&)> GetOrd;            // Integer, Boolean, Enumeration, Set (bits)
     std::function<void(TObject&, int64_t)> SetOrd;
@@ -118,7 +119,7 @@ public:
     template <class C, class G, class S>
     TPropsBuilder& Ref(const std::string& N, G Get, S Set) {
         TPropInfo& P = Add(N, TPropKind::Component);
-        P.RefClass = &C::StaticClass();
+        P.RefClass = &C::StaticClass;
         P.GetRef = [Get](TObject& O) -> TComponent* { return std::invoke(Get, Self(O)); };
         P.SetRef = [Set](TObject& O, TComponent* V) {
             C* Typed = nullptr;
@@ -157,9 +158,12 @@ public:
 private:
     static T& Self(TObject& O) { return static_cast<T&>(O); }
     TPropInfo& Add(const std::string& N, TPropKind K) {
+        TPropInfo Fresh;
+        Fresh.Name = N;
+        Fresh.Kind = K;
         for (auto& P : FInfo.OwnProperties)
-            if (P.Name == N) return P = TPropInfo{N, K};
-        FInfo.OwnProperties.push_back(TPropInfo{N, K});
+            if (P.Name == N) return P = std::move(Fresh);
+        FInfo.OwnProperties.push_back(std::move(Fresh));
         return FInfo.OwnProperties.back();
     }
     template <class G>

@@ -1,0 +1,721 @@
+// Form-file reading and writing.
+//
+// Sections: lexer; parser (text to a tree of object nodes); reader (tree to
+// components, with fixups and rollback); writer.
+#include "platform/core/Streaming.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <variant>
+
+#include "platform/core/SysUtils.h"
+
+namespace platform {
+
+namespace {
+
+// ---- lexer -----------------------------------------------------------------
+
+enum class TTok { End, Ident, Text, Integer, Symbol };
+
+struct TToken {
+    TTok Kind = TTok::End;
+    std::string S; // identifier, text, or the symbol
+    int64_t I = 0;
+    int Line = 0;
+};
+
+[[noreturn]] void Fail(int Line, const std::string& Msg) {
+    throw EReadError("Line " + std::to_string(Line) + ": " + Msg);
+}
+
+class TLexer {
+public:
+    explicit TLexer(const std::string& Text) : FText(Text) { Advance(); }
+
+    const TToken& Peek() const { return FTok; }
+    TToken Take() {
+        TToken T = FTok;
+        Advance();
+        return T;
+    }
+    bool IsSymbol(const char* S) const { return FTok.Kind == TTok::Symbol && FTok.S == S; }
+    bool IsIdent(const char* S) const { return FTok.Kind == TTok::Ident && SameText(FTok.S, S); }
+    void ExpectSymbol(const char* S) {
+        if (!IsSymbol(S)) Fail(FTok.Line, std::string("'") + S + "' expected but " + Describe() + " found.");
+        Advance();
+    }
+    void ExpectIdent(const char* S) {
+        if (!IsIdent(S)) Fail(FTok.Line, std::string("'") + S + "' expected but " + Describe() + " found.");
+        Advance();
+    }
+    std::string TakeIdent(const char* What) {
+        if (FTok.Kind != TTok::Ident) Fail(FTok.Line, std::string(What) + " expected but " + Describe() + " found.");
+        return Take().S;
+    }
+    std::string Describe() const {
+        switch (FTok.Kind) {
+            case TTok::End: return "end of file";
+            case TTok::Ident: return "'" + FTok.S + "'";
+            case TTok::Text: return "a text";
+            case TTok::Integer: return "a number";
+            case TTok::Symbol: return "'" + FTok.S + "'";
+        }
+        return "?";
+    }
+
+private:
+    char At(size_t I) const { return I < FText.size() ? FText[I] : '\0'; }
+
+    void SkipBlanks() {
+        for (;;) {
+            while (FPos < FText.size() && static_cast<unsigned char>(FText[FPos]) <= 32) {
+                if (FText[FPos] == '\n') ++FLine;
+                ++FPos;
+            }
+            if (At(FPos) == '/' && At(FPos + 1) == '/') {
+                while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
+                continue;
+            }
+            break;
+        }
+    }
+
+    void Advance() {
+        SkipBlanks();
+        FTok = TToken{};
+        FTok.Line = FLine;
+        if (FPos >= FText.size()) return;
+        char C = FText[FPos];
+        if (std::isalpha(static_cast<unsigned char>(C)) || C == '_') {
+            size_t B = FPos;
+            while (std::isalnum(static_cast<unsigned char>(At(FPos))) || At(FPos) == '_' || At(FPos) == '.') ++FPos;
+            FTok.Kind = TTok::Ident;
+            FTok.S = FText.substr(B, FPos - B);
+            return;
+        }
+        if (C == '\'' || C == '#') {
+            ReadText();
+            return;
+        }
+        if (std::isdigit(static_cast<unsigned char>(C)) || C == '$' ||
+            (C == '-' && (std::isdigit(static_cast<unsigned char>(At(FPos + 1))) || At(FPos + 1) == '$'))) {
+            ReadInteger();
+            return;
+        }
+        FTok.Kind = TTok::Symbol;
+        FTok.S = std::string(1, C);
+        ++FPos;
+    }
+
+    // 'abc''d'#13#10'e', and pieces joined with "+" across lines.
+    void ReadText() {
+        FTok.Kind = TTok::Text;
+        for (;;) {
+            char C = At(FPos);
+            if (C == '\'') {
+                ++FPos;
+                for (;;) {
+                    if (FPos >= FText.size() || FText[FPos] == '\n' || FText[FPos] == '\r')
+                        Fail(FTok.Line, "Unterminated text.");
+                    if (FText[FPos] == '\'') {
+                        if (At(FPos + 1) == '\'') {
+                            FTok.S += '\'';
+                            FPos += 2;
+                            continue;
+                        }
+                        ++FPos;
+                        break;
+                    }
+                    FTok.S += FText[FPos++];
+                }
+            } else if (C == '#') {
+                ++FPos;
+                size_t B = FPos;
+                while (std::isdigit(static_cast<unsigned char>(At(FPos)))) ++FPos;
+                if (B == FPos) Fail(FLine, "Character code expected after '#'.");
+                int Code = std::stoi(FText.substr(B, FPos - B));
+                if (Code > 255) Fail(FLine, "Character code " + std::to_string(Code) + " is out of range.");
+                FTok.S += static_cast<char>(Code);
+            } else {
+                // A "+" continues the text on the next piece.
+                size_t Save = FPos;
+                int SaveLine = FLine;
+                SkipBlanks();
+                if (At(FPos) == '+') {
+                    ++FPos;
+                    SkipBlanks();
+                    if (At(FPos) == '\'' || At(FPos) == '#') continue;
+                    Fail(FLine, "Text expected after '+'.");
+                }
+                FPos = Save;
+                FLine = SaveLine;
+                return;
+            }
+        }
+    }
+
+    void ReadInteger() {
+        FTok.Kind = TTok::Integer;
+        bool Neg = false;
+        if (At(FPos) == '-') {
+            Neg = true;
+            ++FPos;
+        }
+        int Base = 10;
+        if (At(FPos) == '$') {
+            Base = 16;
+            ++FPos;
+        }
+        size_t B = FPos;
+        while (std::isxdigit(static_cast<unsigned char>(At(FPos)))) {
+            if (Base == 10 && !std::isdigit(static_cast<unsigned char>(At(FPos)))) break;
+            ++FPos;
+        }
+        if (B == FPos) Fail(FLine, "Number expected.");
+        if (std::isalpha(static_cast<unsigned char>(At(FPos))))
+            Fail(FLine, "Invalid number '" + FText.substr(B, FPos - B + 1) + "'.");
+        try {
+            FTok.I = static_cast<int64_t>(std::stoull(FText.substr(B, FPos - B), nullptr, Base));
+        } catch (const std::exception&) {
+            Fail(FLine, "Number '" + FText.substr(B, FPos - B) + "' is out of range.");
+        }
+        if (Neg) FTok.I = -FTok.I;
+    }
+
+    const std::string& FText;
+    size_t FPos = 0;
+    int FLine = 1;
+    TToken FTok;
+};
+
+// ---- parser ----------------------------------------------------------------
+
+struct TPropNode;
+
+struct TValue {
+    enum TKind { Text, Integer, Ident, SetOf, List, Collection } Kind = Text;
+    std::string S;
+    int64_t I = 0;
+    std::vector<std::string> Items;                 // set members, list texts
+    std::vector<std::vector<TPropNode>> Entries;    // collection items
+};
+
+struct TPropNode {
+    std::string Path;
+    int Line = 0;
+    TValue Value;
+};
+
+struct TObjectNode {
+    std::string Name, Class;
+    int Line = 0;
+    std::vector<TPropNode> Props;
+    std::vector<TObjectNode> Children;
+};
+
+TValue ParseValue(TLexer& L);
+
+std::vector<TPropNode> ParseProps(TLexer& L, bool InItem) {
+    std::vector<TPropNode> Props;
+    while (L.Peek().Kind == TTok::Ident && !L.IsIdent("end") && !L.IsIdent("object")) {
+        TPropNode P;
+        P.Line = L.Peek().Line;
+        P.Path = L.Take().S;
+        L.ExpectSymbol("=");
+        P.Value = ParseValue(L);
+        Props.push_back(std::move(P));
+    }
+    (void)InItem;
+    return Props;
+}
+
+TValue ParseValue(TLexer& L) {
+    TValue V;
+    const TToken& T = L.Peek();
+    switch (T.Kind) {
+        case TTok::Text:
+            V.Kind = TValue::Text;
+            V.S = L.Take().S;
+            return V;
+        case TTok::Integer:
+            V.Kind = TValue::Integer;
+            V.I = L.Take().I;
+            return V;
+        case TTok::Ident:
+            V.Kind = TValue::Ident;
+            V.S = L.Take().S;
+            return V;
+        case TTok::End:
+            Fail(T.Line, "Value expected but end of file found.");
+        case TTok::Symbol:
+            break;
+    }
+    if (L.IsSymbol("[")) {
+        L.Take();
+        V.Kind = TValue::SetOf;
+        if (!L.IsSymbol("]")) {
+            for (;;) {
+                V.Items.push_back(L.TakeIdent("Set member"));
+                if (L.IsSymbol("]")) break;
+                L.ExpectSymbol(",");
+            }
+        }
+        L.ExpectSymbol("]");
+        return V;
+    }
+    if (L.IsSymbol("(")) {
+        L.Take();
+        V.Kind = TValue::List;
+        while (!L.IsSymbol(")")) {
+            if (L.Peek().Kind != TTok::Text) Fail(L.Peek().Line, "Text expected but " + L.Describe() + " found.");
+            V.Items.push_back(L.Take().S);
+        }
+        L.ExpectSymbol(")");
+        return V;
+    }
+    if (L.IsSymbol("<")) {
+        L.Take();
+        V.Kind = TValue::Collection;
+        while (!L.IsSymbol(">")) {
+            L.ExpectIdent("item");
+            V.Entries.push_back(ParseProps(L, true));
+            L.ExpectIdent("end");
+        }
+        L.ExpectSymbol(">");
+        return V;
+    }
+    Fail(T.Line, "Value expected but " + L.Describe() + " found.");
+}
+
+TObjectNode ParseObject(TLexer& L) {
+    TObjectNode N;
+    N.Line = L.Peek().Line;
+    L.ExpectIdent("object");
+    std::string First = L.TakeIdent("Component name");
+    if (L.IsSymbol(":")) {
+        L.Take();
+        N.Name = First;
+        N.Class = L.TakeIdent("Class name");
+    } else {
+        N.Class = First; // an unnamed component
+    }
+    N.Props = ParseProps(L, false);
+    while (L.IsIdent("object")) N.Children.push_back(ParseObject(L));
+    if (L.Peek().Kind == TTok::Ident && !L.IsIdent("end"))
+        Fail(L.Peek().Line, "'end' expected but " + L.Describe() + " found.");
+    L.ExpectIdent("end");
+    return N;
+}
+
+TObjectNode Parse(const std::string& Text) {
+    TLexer L(Text);
+    TObjectNode Root = ParseObject(L);
+    if (L.Peek().Kind != TTok::End) Fail(L.Peek().Line, "End of file expected but " + L.Describe() + " found.");
+    return Root;
+}
+
+// ---- reader ----------------------------------------------------------------
+
+struct TFixup {
+    TObject* Instance;
+    const TPropInfo* Prop;
+    std::string Target, Item;
+    int Line;
+};
+
+class TLoader {
+public:
+    explicit TLoader(TComponent* Root) : FRoot(Root) {}
+
+    std::vector<TComponent*> Created;
+
+    void Apply(TObject& O, const std::string& OwnerItem, const TPropNode& P) {
+        // Dotted paths walk through persistent sub-objects (Font.Style).
+        TObject* Target = &O;
+        std::string Item = OwnerItem;
+        size_t Start = 0;
+        for (;;) {
+            size_t Dot = P.Path.find('.', Start);
+            std::string Part = P.Path.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+            const TPropInfo* Info = Target->ClassInfo().FindProperty(Part);
+            if (!Info)
+                Fail(P.Line, "Property '" + Part + "' does not exist in '" + Item + "'.");
+            Item += "." + Info->Name;
+            if (Dot == std::string::npos) {
+                SetValue(*Target, *Info, Item, P);
+                return;
+            }
+            if (Info->Kind != TPropKind::Persistent && Info->Kind != TPropKind::Strings)
+                Fail(P.Line, "Property '" + Item + "' has no sub-properties.");
+            Target = Info->GetObject(*Target);
+            if (!Target) Fail(P.Line, "Property '" + Item + "' is not assigned.");
+            Start = Dot + 1;
+        }
+    }
+
+    std::vector<TFixup> Fixups;
+
+private:
+    [[noreturn]] static void WrongKind(const TPropNode& P, const std::string& Item, const std::string& Expected) {
+        Fail(P.Line, "Invalid value for property '" + Item + "': " + Expected + " expected.");
+    }
+
+    void SetValue(TObject& O, const TPropInfo& Info, const std::string& Item, const TPropNode& P) {
+        const TValue& V = P.Value;
+        try {
+            switch (Info.Kind) {
+                case TPropKind::Integer: {
+                    if (V.Kind == TValue::Integer) {
+                        if (V.I < INT32_MIN || V.I > UINT32_MAX) WrongKind(P, Item, "an integer");
+                        Info.SetOrd(O, static_cast<int32_t>(static_cast<uint32_t>(V.I)));
+                        return;
+                    }
+                    if (V.Kind == TValue::Ident)
+                        for (auto& [Name, Value] : Info.Idents)
+                            if (SameText(Name, V.S)) {
+                                Info.SetOrd(O, Value);
+                                return;
+                            }
+                    WrongKind(P, Item, "an integer");
+                }
+                case TPropKind::Boolean:
+                    if (V.Kind == TValue::Ident && (SameText(V.S, "True") || SameText(V.S, "False"))) {
+                        Info.SetOrd(O, SameText(V.S, "True"));
+                        return;
+                    }
+                    WrongKind(P, Item, "True or False");
+                case TPropKind::Text:
+                    if (V.Kind != TValue::Text) WrongKind(P, Item, "a text");
+                    Info.SetText(O, V.S);
+                    return;
+                case TPropKind::Enumeration: {
+                    int Ord = V.Kind == TValue::Ident ? Info.OrdinalOf(V.S) : -1;
+                    if (Ord < 0) WrongKind(P, Item, "one of " + Members(Info));
+                    Info.SetOrd(O, Ord);
+                    return;
+                }
+                case TPropKind::Set: {
+                    if (V.Kind != TValue::SetOf) WrongKind(P, Item, "a set of " + Members(Info));
+                    uint64_t Bits = 0;
+                    for (auto& M : V.Items) {
+                        int Ord = Info.OrdinalOf(M);
+                        if (Ord < 0) Fail(P.Line, "Invalid value for property '" + Item + "': '" + M +
+                                                      "' is not one of " + Members(Info) + ".");
+                        Bits |= uint64_t(1) << Ord;
+                    }
+                    Info.SetOrd(O, int64_t(Bits));
+                    return;
+                }
+                case TPropKind::Component:
+                    if (V.Kind != TValue::Ident) WrongKind(P, Item, "a component name");
+                    if (SameText(V.S, "nil")) {
+                        Info.SetRef(O, nullptr);
+                        return;
+                    }
+                    Fixups.push_back({&O, &Info, V.S, Item, P.Line});
+                    return;
+                case TPropKind::Strings: {
+                    if (V.Kind != TValue::List) WrongKind(P, Item, "a list of texts");
+                    auto* L = dynamic_cast<TStrings*>(Info.GetObject(O));
+                    VELT_ASSERT(L);
+                    L->BeginUpdate();
+                    L->Clear();
+                    for (auto& S : V.Items) L->Add(S);
+                    L->EndUpdate();
+                    return;
+                }
+                case TPropKind::Collection: {
+                    if (V.Kind != TValue::Collection) WrongKind(P, Item, "a collection");
+                    auto* C = dynamic_cast<TCollection*>(Info.GetObject(O));
+                    VELT_ASSERT(C);
+                    C->BeginUpdate();
+                    try {
+                        C->Clear();
+                        for (size_t I = 0; I < V.Entries.size(); ++I) {
+                            TCollectionItem* It = C->Add();
+                            std::string ItemName = Item + "[" + std::to_string(I) + "]";
+                            for (auto& IP : V.Entries[I]) Apply(*It, ItemName, IP);
+                        }
+                    } catch (...) {
+                        C->EndUpdate();
+                        throw;
+                    }
+                    C->EndUpdate();
+                    return;
+                }
+                case TPropKind::Persistent:
+                    WrongKind(P, Item, "a sub-property such as '" + Item + ".Name'");
+                case TPropKind::Event: {
+                    if (V.Kind != TValue::Ident) WrongKind(P, Item, "an event handler name");
+                    if (SameText(V.S, "nil")) {
+                        Info.SetHandler(O, nullptr, "");
+                        return;
+                    }
+                    const std::any* H = FRoot->FindHandler(V.S);
+                    if (!H) Fail(P.Line, "Event handler '" + V.S + "' not found for '" + Item + "'.");
+                    Info.SetHandler(O, H, V.S);
+                    return;
+                }
+            }
+        } catch (const EReadError&) {
+            throw;
+        } catch (const std::exception& E) {
+            Fail(P.Line, "Cannot set property '" + Item + "': " + E.what());
+        }
+    }
+
+    static std::string Members(const TPropInfo& Info) {
+        std::string R;
+        for (size_t I = 0; I < Info.Names.size(); ++I) R += (I ? ", " : "") + Info.Names[I];
+        return R;
+    }
+
+    TComponent* FRoot;
+};
+
+std::string ItemName(const TComponent* C) {
+    return (C->Name().empty() ? std::string("<unnamed>") : C->Name()) + ": " + C->ClassName();
+}
+
+void Build(TLoader& Ld, TComponent* Root, TComponent* Parent, const TObjectNode& N) {
+    for (const TObjectNode& Child : N.Children) {
+        const TClassInfo* Info = FindClassInfo(Child.Class);
+        if (!Info || !Info->CreateComponent) Fail(Child.Line, "Class '" + Child.Class + "' not found.");
+        TComponent* C = Info->CreateComponent(Root);
+        Ld.Created.push_back(C);
+        C->BeginLoading();
+        try {
+            C->SetName(Child.Name);
+        } catch (const std::exception& E) {
+            Fail(Child.Line, E.what());
+        }
+        C->SetParentComponent(Parent);
+        std::string Item = ItemName(C);
+        for (const TPropNode& P : Child.Props) Ld.Apply(*C, Child.Name.empty() ? Item : Child.Name, P);
+        Build(Ld, Root, C, Child);
+    }
+}
+
+} // namespace
+
+void TReader::ReadComponent(TComponent* Root, const std::string& Text) {
+    VELT_ASSERT(Root);
+    TObjectNode Top = Parse(Text);
+    const TClassInfo* TopClass = FindClassInfo(Top.Class);
+    if (!TopClass && Top.Class != Root->ClassName()) Fail(Top.Line, "Class '" + Top.Class + "' not found.");
+    if (TopClass ? !Root->InheritsFrom(*TopClass) : false)
+        Fail(Top.Line, "'" + Top.Class + "' does not match the component read into, a " + Root->ClassName() + ".");
+
+    std::string OldName = Root->Name();
+    bool RootWasLoading = Root->IsLoading();
+    TLoader Ld(Root);
+    Root->BeginLoading();
+    try {
+        if (!Top.Name.empty() && Top.Name != Root->Name()) {
+            try {
+                Root->SetName(Top.Name);
+            } catch (const std::exception& E) {
+                Fail(Top.Line, E.what());
+            }
+        }
+        for (const TPropNode& P : Top.Props) Ld.Apply(*Root, Top.Name.empty() ? ItemName(Root) : Top.Name, P);
+        Build(Ld, Root, Root, Top);
+        for (const TFixup& F : Ld.Fixups) {
+            TComponent* Target = SameText(F.Target, Root->Name()) ? Root : Root->FindComponent(F.Target);
+            if (!Target) Fail(F.Line, "Unresolved reference '" + F.Target + "' in property '" + F.Item + "'.");
+            try {
+                F.Prop->SetRef(*F.Instance, Target);
+            } catch (const EInvalidCast&) {
+                Fail(F.Line, "Invalid value for property '" + F.Item + "': '" + F.Target + "' is a " +
+                                 Target->ClassName() + ", not a " + F.Prop->RefClass().Name + ".");
+            } catch (const std::exception& E) {
+                Fail(F.Line, "Cannot set property '" + F.Item + "': " + E.what());
+            }
+        }
+    } catch (...) {
+        // Nothing half-built stays behind.
+        for (auto It = Ld.Created.rbegin(); It != Ld.Created.rend(); ++It) delete *It;
+        if (!RootWasLoading) Root->ExcludeState(TComponentStateItem::csLoading);
+        try {
+            Root->SetName(OldName);
+        } catch (...) {
+        }
+        throw;
+    }
+    if (!RootWasLoading) Root->Loaded();
+    for (TComponent* C : Ld.Created) C->Loaded();
+}
+
+TComponent* TReader::ReadNewComponent(const std::string& Text, TComponent* Owner) {
+    TObjectNode Top = Parse(Text);
+    const TClassInfo* Info = FindClassInfo(Top.Class);
+    if (!Info || !Info->CreateComponent) Fail(Top.Line, "Class '" + Top.Class + "' not found.");
+    std::unique_ptr<TComponent> C(Info->CreateComponent(Owner));
+    ReadComponent(C.get(), Text);
+    return C.release();
+}
+
+// ---- writer ----------------------------------------------------------------
+
+namespace {
+
+std::string QuoteText(const std::string& S) {
+    if (S.empty()) return "''";
+    std::string R;
+    bool Open = false;
+    for (char Ch : S) {
+        auto U = static_cast<unsigned char>(Ch);
+        if (U < 32 || U > 126) {
+            if (Open) R += '\'';
+            Open = false;
+            R += '#' + std::to_string(U);
+            continue;
+        }
+        if (!Open) R += '\'';
+        Open = true;
+        if (Ch == '\'') R += '\'';
+        R += Ch;
+    }
+    if (Open) R += '\'';
+    return R;
+}
+
+class TTextWriter {
+public:
+    explicit TTextWriter(TComponent* Root) : FRoot(Root) {}
+
+    void Object(TComponent* C, int Depth) {
+        Line(Depth, "object " + (C->Name().empty() ? C->ClassName() : C->Name() + ": " + C->ClassName()));
+        Props(*C, "", Depth + 1);
+        for (int I = 0; I < FRoot->ComponentCount(); ++I) {
+            TComponent* Child = FRoot->Components(I);
+            if (ParentOf(Child) == C) Object(Child, Depth + 1);
+        }
+        Line(Depth, "end");
+    }
+
+    std::string Out;
+
+private:
+    TComponent* ParentOf(TComponent* C) const {
+        if (C == FRoot) return nullptr;
+        TComponent* P = C->GetParentComponent();
+        // A parent outside the form file nests under the root.
+        if (!P || (P != FRoot && P->Owner() != FRoot)) return FRoot;
+        return P;
+    }
+
+    void Line(int Depth, const std::string& S) {
+        Out.append(size_t(Depth) * 2, ' ');
+        Out += S;
+        Out += '\n';
+    }
+
+    std::string RefName(TComponent* C) const {
+        if (C == FRoot || C->Owner() == FRoot || !C->Owner()) return C->Name();
+        return C->Owner()->Name() + "." + C->Name();
+    }
+
+    void Props(TObject& O, const std::string& Prefix, int Depth) {
+        for (const TPropInfo* P : O.ClassInfo().Properties()) {
+            if (Prefix.empty() && P->Name == "Name" && dynamic_cast<TComponent*>(&O)) continue;
+            std::string Key = Prefix + P->Name;
+            switch (P->Kind) {
+                case TPropKind::Integer: {
+                    int64_t V = P->GetOrd(O);
+                    std::string S = std::to_string(V);
+                    for (auto& [Name, Value] : P->Idents)
+                        if (Value == V) {
+                            S = Name;
+                            break;
+                        }
+                    Line(Depth, Key + " = " + S);
+                    break;
+                }
+                case TPropKind::Boolean:
+                    Line(Depth, Key + " = " + (P->GetOrd(O) ? "True" : "False"));
+                    break;
+                case TPropKind::Text:
+                    Line(Depth, Key + " = " + QuoteText(P->GetText(O)));
+                    break;
+                case TPropKind::Enumeration: {
+                    int64_t V = P->GetOrd(O);
+                    VELT_ASSERT(V >= 0 && V < int64_t(P->Names.size()));
+                    Line(Depth, Key + " = " + P->Names[size_t(V)]);
+                    break;
+                }
+                case TPropKind::Set: {
+                    uint64_t Bits = uint64_t(P->GetOrd(O));
+                    std::string S;
+                    for (size_t I = 0; I < P->Names.size() && I < 64; ++I)
+                        if (Bits & (uint64_t(1) << I)) S += (S.empty() ? "" : ", ") + P->Names[I];
+                    Line(Depth, Key + " = [" + S + "]");
+                    break;
+                }
+                case TPropKind::Component:
+                    if (TComponent* C = P->GetRef(O); C && !C->Name().empty())
+                        Line(Depth, Key + " = " + RefName(C));
+                    break;
+                case TPropKind::Persistent:
+                    if (TPersistent* Sub = P->GetObject(O)) Props(*Sub, Key + ".", Depth);
+                    break;
+                case TPropKind::Strings: {
+                    auto* L = dynamic_cast<TStrings*>(P->GetObject(O));
+                    if (!L) break;
+                    std::string S;
+                    for (auto& Item : *L) S += (S.empty() ? "" : " ") + QuoteText(Item.S);
+                    Line(Depth, Key + " = (" + S + ")");
+                    break;
+                }
+                case TPropKind::Collection: {
+                    auto* C = dynamic_cast<TCollection*>(P->GetObject(O));
+                    if (!C) break;
+                    if (C->Count() == 0) {
+                        Line(Depth, Key + " = <>");
+                        break;
+                    }
+                    Line(Depth, Key + " = <");
+                    for (int I = 0; I < C->Count(); ++I) {
+                        Line(Depth + 1, "item");
+                        Props(*C->Items(I), "", Depth + 2);
+                        Line(Depth + 1, "end");
+                    }
+                    Line(Depth, ">");
+                    break;
+                }
+                case TPropKind::Event:
+                    if (std::string H = P->GetHandlerName(O); !H.empty()) Line(Depth, Key + " = " + H);
+                    break;
+            }
+        }
+    }
+
+    TComponent* FRoot;
+};
+
+} // namespace
+
+std::string TWriter::WriteComponent(TComponent* Root) {
+    VELT_ASSERT(Root);
+    TTextWriter W(Root);
+    W.Object(Root, 0);
+    return W.Out;
+}
+
+void ReadComponentFromFile(TComponent* Root, const std::string& FileName) {
+    std::ifstream In(FileName, std::ios::binary);
+    if (!In) throw EReadError("Cannot open form file '" + FileName + "'.");
+    std::stringstream SS;
+    SS << In.rdbuf();
+    TReader::ReadComponent(Root, SS.str());
+}
+
+void WriteComponentToFile(TComponent* Root, const std::string& FileName) {
+    std::string Text = TWriter::WriteComponent(Root);
+    std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
+    if (!Out || !(Out << Text) || !Out.flush()) throw Exception("Cannot write form file '" + FileName + "'.");
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+// Form files: a text form of a component tree.
+//
+//   object CustomerForm: TForm
+//     object CustomerTable: TTable
+//       TableName = 'customer'
+//       Font.Style = [fsBold]
+//     end
+//   end
+//
+// Values: texts in apostrophes (an apostrophe doubled inside, #n for a
+// character code, pieces joined by adjacency or "+"), integers, True/False,
+// identifiers (enumeration members, component references, event handlers,
+// named integers such as colours), sets [a, b], string lists ('a' 'b') and
+// collections < item ... end >.
+#pragma once
+
+#include <string>
+
+#include "platform/core/Classes.h"
+
+namespace platform {
+
+// A form file that cannot be read; the message names the line and the item.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TReader {
+public:
+    // Reads Text into Root, whose class must be the file's top class or a
+    // descendant of it. Components are created with Root as owner; all are
+    // marked loading, references are resolved once all exist, then Loaded is
+    // called on each in creation order. A failed read frees every component
+    // it created and raises EReadError.
+    static void ReadComponent(TComponent* Root, const std::string& Text);
+    // Creates the top component by its class name, owned by Owner.
+    static TComponent* ReadNewComponent(const std::string& Text, TComponent* Owner);
+};
+
+class TWriter {
+public:
+    // Writes Root and the components it owns, every published property.
+    static std::string WriteComponent(TComponent* Root);
+};
+
+void ReadComponentFromFile(TComponent* Root, const std::string& FileName);
+void WriteComponentToFile(TComponent* Root, const std::string& FileName);
+
+} // namespace platform
