@@ -1,7 +1,9 @@
 include(CMakePackageConfigHelpers)
 set(VELT_EXPORTED velt-platform veltcore veltdesign)
+set(VELT_HAS_QT 0)
 if(TARGET velt-qt)
   list(APPEND VELT_EXPORTED velt-qt)
+  set(VELT_HAS_QT 1)
 endif()
 install(TARGETS ${VELT_EXPORTED} EXPORT veltTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
