@@ -1,14 +1,14 @@
 // Velt_Shared: the shared data-access helpers of veltcore.
 //
 // Sections (the same order in Velt_Shared.cpp):
-//   1. Text helpers                  spec Part 2.1  BeginsWith, EndsWith,
-//                                                   BracketString, UnbracketString
-//                                                   (internal ones: Velt_SharedInternal.h)
-//   2. Filter-condition builder      spec Part 2.2  AppendFilter
-//   3. Sort-order introspection and  spec Part 2.3  (to be added: GetMasterSource,
-//      sort-change link                             GetMasterFields, ExtractSortFieldNames,
-//                                                   ExtractFirstSortFieldName,
-//                                                   TSortChangeEvent, TSortDataLink)
+//   1. Text helpers                  BeginsWith, EndsWith, BracketString,
+//                                    UnbracketString (internal ones:
+//                                    Velt_SharedInternal.h)
+//   2. Filter-condition builder      AppendFilter
+//   3. Sort-order introspection and  GetMasterSource, GetMasterFields,
+//      sort-change link              ExtractSortFieldNames,
+//                                    ExtractFirstSortFieldName,
+//                                    TSortChangeEvent, TSortDataLink
 //
 // Text is single-byte; trimming removes codes 0..32, upper-casing changes a..z only.
 #pragma once
@@ -18,7 +18,7 @@
 namespace velt {
 
 // ---------------------------------------------------------------------------
-// 1. Text helpers (Part 2.1)
+// 1. Text helpers
 // ---------------------------------------------------------------------------
 
 // True when Text is not empty and its first (last) character is Ch.
@@ -34,7 +34,7 @@ std::string BracketString(const std::string& Text);
 std::string UnbracketString(const std::string& Text);
 
 // ---------------------------------------------------------------------------
-// 2. Filter-condition builder (Part 2.2)
+// 2. Filter-condition builder
 // ---------------------------------------------------------------------------
 
 // Appends one condition "field operator value" to FilterText, joined by
@@ -60,7 +60,10 @@ std::string UnbracketString(const std::string& Text);
 // and CaseSensitiveContaining is false (CONTAINING then ignores case itself).
 // Wildcards, TargetWildcards: empty or 2 or 3 characters: multi wildcard,
 // single wildcard, optional escape character; an empty Wildcards switches the
-// wildcard analysis off, an empty TargetWildcards the translation.
+// wildcard analysis off, an empty TargetWildcards the translation. Only a
+// LIKE pattern is translated (so only it carries a target escape character of
+// its own); the values of all other operators are taken literally, and the
+// literal is always escaped with the source escape character.
 // Exceptions: an empty operator, or an empty unquoted value, raises instead
 // of skipping the condition (a skipped condition returns the trimmed
 // FilterText without a connector).
@@ -76,7 +79,7 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
     bool CaseSensitiveContaining, bool Exceptions);
 
 // ---------------------------------------------------------------------------
-// 3. Sort-order introspection and sort-change link (Part 2.3): to be added.
+// 3. Sort-order introspection and sort-change link
 // ---------------------------------------------------------------------------
 
 } // namespace velt

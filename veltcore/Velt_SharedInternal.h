@@ -1,4 +1,4 @@
-// Velt_Shared internals: the escape-aware text routines of spec Part 2.1 that
+// Velt_Shared internals: the escape-aware text routines that
 // AppendFilter is built from. Not part of the public interface; the tests
 // include this header.
 //
@@ -29,7 +29,7 @@ void AddSeparatingBlank(std::string& Text);
 
 // True when Text ends with Ch and either has length 1 or the character before
 // the last is not EscapeChar. Looks at that one character only: "a\\*" does
-// not count as ending with '*' (the spec's rule; AppendFilter relies on it).
+// not count as ending with '*' (AppendFilter relies on that).
 bool EndsWithUnescaped(const std::string& Text, char Ch, char EscapeChar);
 
 // Position of the first unescaped character of the set Chars at or after
@@ -56,8 +56,8 @@ std::string UnescapeString(const std::string& Text, char EscapeChar);
 // - Any other text is wrapped: QuoteChar, EscapeChars(Text, QuoteChar), the
 //   trailing run of escape characters of that doubled (so that the closing
 //   quote is never escaped: C:\ gives 'C:\\'), QuoteChar.
-// Two mends of the spec's wording, which left 'C:\' unterminated and took a
-// lone quote character or 'a' OR 'b' for an already quoted text.
+// So a value can never leave a literal unterminated ('C:\'), and a lone
+// quote character or 'a' OR 'b' is never taken for an already quoted text.
 // QuoteChar and EscapeChar are expected to differ.
 std::string QuoteString(const std::string& Text, char QuoteChar, char EscapeChar);
 

@@ -1,0 +1,302 @@
+// Velt_Shared: the shared data-access helpers of veltcore.
+//
+// Sections (as in Velt_Shared.h):
+//   1. Text helpers
+//   2. Filter-condition builder
+//   3. Sort-order introspection and sort-change link
+#include "veltcore/Velt_Shared.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/SysUtils.h"
+#include "veltcore/Velt_SharedInternal.h"
+
+namespace velt {
+
+// ---------------------------------------------------------------------------
+// 1. Text helpers
+// ---------------------------------------------------------------------------
+
+bool BeginsWith(const std::string& Text, char Ch) { return !Text.empty() && Text.front() == Ch; }
+
+bool EndsWith(const std::string& Text, char Ch) { return !Text.empty() && Text.back() == Ch; }
+
+std::string BracketString(const std::string& Text) {
+    std::string S = platform::Trim(Text);
+    if (BeginsWith(S, '[') && EndsWith(S, ']')) return S;
+    return "[" + S + "]";
+}
+
+std::string UnbracketString(const std::string& Text) {
+    std::string S = platform::Trim(Text);
+    if (BeginsWith(S, '[') && EndsWith(S, ']')) return S.substr(1, S.size() - 2);
+    return S;
+}
+
+bool ContainsChar(const std::string& Text, char Ch) { return Text.find(Ch) != std::string::npos; }
+
+bool EndsWithBlank(const std::string& Text) { return EndsWith(Text, ' '); }
+
+void AddSeparatingBlank(std::string& Text) {
+    if (!Text.empty() && !EndsWithBlank(Text)) Text += ' ';
+}
+
+bool EndsWithUnescaped(const std::string& Text, char Ch, char EscapeChar) {
+    if (!EndsWith(Text, Ch)) return false;
+    return Text.size() == 1 || Text[Text.size() - 2] != EscapeChar;
+}
+
+int FindUnescapedChar(const std::string& Text, const std::string& Chars, int StartPos,
+    char EscapeChar) {
+    // P is 1-based; the escape test comes first, so the escape character is
+    // never found even when it is in the set.
+    size_t P = StartPos < 1 ? 1 : size_t(StartPos);
+    while (P <= Text.size()) {
+        const char C = Text[P - 1];
+        if (C == EscapeChar)
+            P += 2;
+        else if (ContainsChar(Chars, C))
+            return int(P);
+        else
+            ++P;
+    }
+    return 0;
+}
+
+int CountUnescapedChar(const std::string& Text, char Ch, char EscapeChar) {
+    int Count = 0;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == EscapeChar)
+            ++I; // the next character is literal
+        else if (Text[I] == Ch)
+            ++Count;
+    }
+    return Count;
+}
+
+std::string EscapeChars(const std::string& Text, const std::string& Chars, char EscapeChar) {
+    std::string Result;
+    Result.reserve(Text.size());
+    int Pos = 1;
+    while (int Found = FindUnescapedChar(Text, Chars, Pos, EscapeChar)) {
+        Result.append(Text, size_t(Pos - 1), size_t(Found - Pos));
+        Result += EscapeChar;
+        Result += Text[size_t(Found - 1)];
+        Pos = Found + 1;
+    }
+    Result.append(Text, size_t(Pos - 1), std::string::npos);
+    return Result;
+}
+
+std::string UnescapeString(const std::string& Text, char EscapeChar) {
+    std::string Result;
+    Result.reserve(Text.size());
+    for (size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == EscapeChar) {
+            if (++I == Text.size()) break; // a lone escape character at the end is dropped
+        }
+        Result += Text[I];
+    }
+    return Result;
+}
+
+namespace {
+
+// Text begins with the quote character and, scanning from its second
+// character, the first unescaped quote character is its last one.
+bool IsOneLiteral(const std::string& Text, char QuoteChar, char EscapeChar) {
+    return BeginsWith(Text, QuoteChar) && Text.size() >= 2 &&
+           FindUnescapedChar(Text, std::string(1, QuoteChar), 2, EscapeChar) == int(Text.size());
+}
+
+} // namespace
+
+std::string QuoteString(const std::string& Text, char QuoteChar, char EscapeChar) {
+    if (IsOneLiteral(Text, QuoteChar, EscapeChar)) return Text;
+    std::string Body = EscapeChars(Text, std::string(1, QuoteChar), EscapeChar);
+    // EscapeChars leaves no unescaped quote character, but an odd run of
+    // escape characters at the end would escape the closing one: double it.
+    size_t Run = 0;
+    while (Run < Body.size() && Body[Body.size() - 1 - Run] == EscapeChar) ++Run;
+    Body.append(Run, EscapeChar);
+    std::string Result;
+    Result.reserve(Body.size() + 2);
+    Result += QuoteChar;
+    Result += Body;
+    Result += QuoteChar;
+    return Result;
+}
+
+std::string TranslateWildcards(const std::string& Text, char MultiWildcard,
+    char SingleWildcard, char EscapeChar, char TargetMultiWildcard,
+    char TargetSingleWildcard, char TargetEscapeChar) {
+    // Every test reads the input, so a replacement is never translated again.
+    std::string Result(Text);
+    for (size_t I = 0; I < Text.size(); ++I) {
+        const char C = Text[I];
+        if (C == MultiWildcard)
+            Result[I] = TargetMultiWildcard;
+        else if (C == SingleWildcard)
+            Result[I] = TargetSingleWildcard;
+        else if (C == EscapeChar) {
+            Result[I] = TargetEscapeChar;
+            ++I; // the escaped character stays as it is
+        }
+    }
+    return Result;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Filter-condition builder
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char* const opIsNull = "IS NULL";
+const char* const opIsNotNull = "IS NOT NULL";
+const char* const opLike = "LIKE";
+const char* const opStartingWith = "STARTING WITH";
+const char* const opContaining = "CONTAINING";
+
+[[noreturn]] void WrongLength(const char* What, size_t Length) {
+    throw platform::Exception(std::string("AppendFilter() Wrong '") + What + "' length: " +
+                              platform::IntToStr(int64_t(Length)) + ". Must be 0, 2 or 3.");
+}
+
+bool ContainingIgnoresCase(const std::string& Operator, bool CaseSensitiveContaining) {
+    return Operator == opContaining && !CaseSensitiveContaining;
+}
+
+// Steps 11 to 15: moves the unescaped wildcards of a quoted value into the
+// operator, translates what is left into the target syntax and, for every
+// operator but LIKE, makes the value literal. Returns the escape character
+// that quotes the value.
+char MoveWildcards(std::string& Operator, std::string& Value, std::string& CorrectedValue,
+    bool CaseSensitive, const std::string& Wildcards, const std::string& TargetWildcards,
+    bool CaseSensitiveContaining) {
+    if (Wildcards.size() != 2 && Wildcards.size() != 3) WrongLength("Wildcards", Wildcards.size());
+    const char M = Wildcards[0];
+    const char S = Wildcards[1];
+    const char E = Wildcards.size() == 3 ? Wildcards[2] : '\\';
+
+    const int Singles = CountUnescapedChar(Value, S, E);
+    const int Multis = CountUnescapedChar(Value, M, E);
+    if (Singles > 0) {
+        Operator = opLike;
+    } else if (Multis == 1 && EndsWithUnescaped(Value, M, E)) {
+        Operator = opStartingWith;
+        Value.pop_back();
+    } else if (Multis == 2 && BeginsWith(Value, M) && EndsWithUnescaped(Value, M, E) &&
+               !CaseSensitive && !CaseSensitiveContaining) {
+        Operator = opContaining;
+        Value = Value.substr(1, Value.size() - 2);
+    } else if (Multis > 0) {
+        Operator = opLike;
+    }
+    CorrectedValue = Value;
+
+    const bool IsLike = Operator == opLike;
+    if (Singles > 0 || Multis > 0) {
+        if (!TargetWildcards.empty()) {
+            if (TargetWildcards.size() != 2 && TargetWildcards.size() != 3)
+                WrongLength("TargetWildcards", TargetWildcards.size());
+            const char TM = TargetWildcards[0];
+            const char TS = TargetWildcards[1];
+            const char TE = TargetWildcards.size() == 3 ? TargetWildcards[2] : E;
+            // Only a LIKE pattern is translated. The value of any other
+            // operator has no unescaped wildcard left; translating it would
+            // only turn E into TE, which the unescaping below (with E) would
+            // then miss when TE differs from E.
+            if (IsLike) {
+                // Characters that are wildcards only in the target stay literal.
+                Value = EscapeChars(Value, std::string(1, TM), E);
+                Value = EscapeChars(Value, std::string(1, TS), E);
+                Value = TranslateWildcards(Value, M, S, E, TM, TS, TE);
+            }
+        }
+    }
+
+    if (!IsLike) {
+        // STARTING WITH, CONTAINING and the plain comparisons take their
+        // value literally.
+        Value = UnescapeString(Value, E);
+        if (Operator == opContaining && CaseSensitive && !CaseSensitiveContaining) {
+            Operator = opLike;
+            Value = "%" + Value + "%";
+        }
+    }
+    return E;
+}
+
+} // namespace
+
+std::string AppendFilter(const std::string& FilterText, std::string& BoolOperator,
+    std::string& FieldName, std::string& Operator, std::string& Value,
+    std::string& CorrectedValue, bool Quoted, bool CaseSensitive,
+    const std::string& Wildcards, const std::string& TargetWildcards,
+    bool CaseSensitiveContaining, bool Exceptions) {
+    CorrectedValue.clear();
+
+    FieldName = platform::Trim(FieldName);
+    if (FieldName.empty()) throw platform::Exception("AppendFilter() FieldName is empty.");
+
+    // A skipped condition returns the text so far without a connector.
+    const std::string SoFar = platform::Trim(FilterText);
+    std::string Result = SoFar;
+    if (!Result.empty()) {
+        AddSeparatingBlank(Result);
+        BoolOperator = platform::UpperCase(platform::Trim(BoolOperator));
+        if (BoolOperator.empty()) BoolOperator = "AND";
+        Result += BoolOperator;
+    }
+
+    if (ContainsChar(FieldName, ' ')) FieldName = BracketString(FieldName);
+    Operator = platform::UpperCase(platform::Trim(Operator));
+
+    auto AppendPart = [&Result](const std::string& Part) {
+        AddSeparatingBlank(Result);
+        Result += Part;
+    };
+
+    if (Operator == opIsNull || Operator == opIsNotNull) {
+        AppendPart(FieldName);
+        AppendPart(Operator);
+        return Result;
+    }
+    if (Operator.empty()) {
+        if (Exceptions) throw platform::Exception("AppendFilter() Operator can't be empty.");
+        return SoFar;
+    }
+
+    CorrectedValue = Value;
+    if (!Quoted) {
+        if (Value.empty()) {
+            if (Exceptions) throw platform::Exception("AppendFilter() Value must be set.");
+            return SoFar;
+        }
+        AppendPart(FieldName);
+        AppendPart(Operator);
+        AddSeparatingBlank(Result);
+        Result += Value; // exactly as passed
+        return Result;
+    }
+
+    // An empty Wildcards (the dataset filter syntax) takes the value literally.
+    char EscapeChar = '\\';
+    if (!Wildcards.empty())
+        EscapeChar = MoveWildcards(Operator, Value, CorrectedValue, CaseSensitive, Wildcards,
+            TargetWildcards, CaseSensitiveContaining);
+
+    const bool MatchCase = CaseSensitive || ContainingIgnoresCase(Operator, CaseSensitiveContaining);
+    AppendPart(MatchCase ? FieldName : "UPPER(" + FieldName + ")");
+    AppendPart(Operator);
+    AddSeparatingBlank(Result);
+    if (!MatchCase) Value = platform::UpperCase(Value);
+    Result += QuoteString(Value, '\'', EscapeChar);
+    return Result;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Sort-order introspection and sort-change link
+// ---------------------------------------------------------------------------
+
+} // namespace velt
