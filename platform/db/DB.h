@@ -1,0 +1,485 @@
+// The dataset layer: fields, datasets, data sources and data links.
+//
+// Sections: field types and kinds; EDatabaseError; TField and TFields;
+// TDataSet; TDataSource; TDataLink and TFieldDataLink.
+//
+// A dataset shows one current record and keeps only a window of records
+// around it: the records its links show and a page for navigation. Concrete
+// datasets (tables, queries) supply records through a few fetch hooks, so a
+// million-row table costs what is shown, not what is stored.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Classes.h"
+
+// The dataset's end flag is called EOF; the C library's macro of that name
+// is withdrawn (std::char_traits<char>::eof() spells it portably).
+#include <cstdio>
+#undef EOF
+
+namespace platform {
+
+// ---- Field types and kinds -----------------------------------------------------
+
+enum class TFieldType {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
+    ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
+    ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar,
+    ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob,
+    ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd
+};
+const std::vector<std::string>& FieldTypeNames();
+
+// fkData: a stored column value; the others are computed by the dataset.
+enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
+using TFieldKinds = Set<TFieldKind, 8>;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsCalcFields };
+
+enum class TLocateOption { loCaseInsensitive, loPartialKey };
+using TLocateOptions = Set<TLocateOption, 8>;
+
+// ---- EDatabaseError ----------------------------------------------------------
+
+// A failure of the database or of a dataset operation. Sqlstate holds the
+// server's five-character SQLSTATE when the server gave one.
+class EDatabaseError : public Exception {
+public:
+    explicit EDatabaseError(std::string Msg, std::string Sqlstate = {})
+        : Exception(std::move(Msg)), FSqlstate(std::move(Sqlstate)) {}
+    const std::string& Sqlstate() const noexcept { return FSqlstate; }
+
+private:
+    std::string FSqlstate;
+};
+
+class TDataSet;
+class TDataSource;
+class TDataLink;
+class TDbValue;
+struct TRecord;
+using TRecordPtr = std::shared_ptr<TRecord>;
+using TRecordList = std::vector<TRecordPtr>;
+
+// ---- TField and TFields --------------------------------------------------------
+
+// One column of a dataset. Data fields are created by the dataset when it
+// opens (default fields, freed when it closes) or added before Open as
+// persistent fields (new TField(Form), then SetDataSet); calculated and lookup
+// fields are always persistent. Values are read-only except for calculated
+// fields inside OnCalcFields.
+class TField : public TComponent {
+    VELT_CLASS(TField, TComponent)
+public:
+    explicit TField(TComponent* AOwner);
+    ~TField() override;
+
+    const std::string& FieldName() const { return FFieldName; }
+    void SetFieldName(const std::string& Value);
+    // FieldName until one is set.
+    std::string DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+    void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
+    TFieldKind FieldKind() const { return FFieldKind; }
+    void SetFieldKind(TFieldKind Value);
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType Value);
+    int Size() const { return FSize; }
+    void SetSize(int Value) { FSize = Value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value) { FVisible = Value; }
+    bool Calculated() const { return FFieldKind != TFieldKind::fkData; }
+    bool IsBlob() const;
+    // The declared type text of a data field's column.
+    const std::string& TypeName() const { return FTypeName; }
+
+    TDataSet* DataSet() const { return FDataSet; }
+    // Only while the dataset is closed.
+    void SetDataSet(TDataSet* Value);
+    // Position in the dataset's Fields, -1 when it has none.
+    int Index() const;
+
+    // Lookup fields: KeyFields of this dataset matched against LookupKeyFields
+    // of LookupDataSet give LookupResultField of that dataset.
+    TDataSet* LookupDataSet() const { return FLookupDataSet; }
+    void SetLookupDataSet(TDataSet* Value);
+    const std::string& KeyFields() const { return FKeyFields; }
+    void SetKeyFields(const std::string& Value) { FKeyFields = Value; }
+    const std::string& LookupKeyFields() const { return FLookupKeyFields; }
+    void SetLookupKeyFields(const std::string& Value) { FLookupKeyFields = Value; }
+    const std::string& LookupResultField() const { return FLookupResultField; }
+    void SetLookupResultField(const std::string& Value) { FLookupResultField = Value; }
+
+    // Values of the dataset's active record. A closed dataset raises.
+    bool IsNull() const;
+    std::string AsString() const;
+    int AsInteger() const;
+    int64_t AsLargeInt() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    // Calculated fields, inside OnCalcFields only.
+    void SetAsString(const std::string& Value);
+    void SetAsInteger(int64_t Value);
+    void SetAsFloat(double Value);
+    void SetAsBoolean(bool Value);
+    void Clear();
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TTable;
+    const TDbValue& Value() const;
+    void SetValue(const TDbValue& V);
+    [[noreturn]] void Fail(const std::string& What) const;
+
+    std::string FFieldName;
+    std::string FDisplayLabel;
+    std::string FTypeName;
+    TFieldKind FFieldKind = TFieldKind::fkData;
+    TFieldType FDataType = TFieldType::ftUnknown;
+    int FSize = 0;
+    bool FVisible = true;
+    bool FDefault = false;   // created by the dataset at Open
+    TDataSet* FDataSet = nullptr;
+    TDataSet* FLookupDataSet = nullptr;
+    std::string FKeyFields, FLookupKeyFields, FLookupResultField;
+    int FSlot = -1;          // value index in the record (data) or calc slot
+};
+
+class TFields {
+public:
+    int Count() const { return FList.Count(); }
+    TField* operator[](int I) const { return FList[I]; }
+    TField* Fields(int I) const { return FList[I]; }
+    int IndexOf(const TField* F) const { return FList.IndexOf(F); }
+    // Case-insensitive; nullptr when absent.
+    TField* FindField(const std::string& Name) const;
+    auto begin() const { return FList.begin(); }
+    auto end() const { return FList.end(); }
+
+private:
+    friend class TDataSet;
+    TList<TField> FList;
+};
+
+// ---- TDataSet ----------------------------------------------------------------
+
+using TDataSetNotifyEvent = Event<void(TDataSet* DataSet)>;
+
+enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange };
+
+// A saved position: empty for a closed or empty dataset.
+class TBookmark {
+public:
+    TBookmark() = default;
+    bool Empty() const { return !FRecord; }
+    bool operator==(const TBookmark& O) const { return FRecord == O.FRecord && FOwner == O.FOwner; }
+
+private:
+    friend class TDataSet;
+    TRecordPtr FRecord;
+    const TDataSet* FOwner = nullptr;
+};
+
+class TDataSet : public TComponent {
+    VELT_CLASS(TDataSet, TComponent)
+public:
+    explicit TDataSet(TComponent* AOwner);
+    ~TDataSet() override;
+
+    bool Active() const { return FState != TDataSetState::dsInactive; }
+    void SetActive(bool Value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    TDataSetState State() const { return FState; }
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    // Moves by Distance records; returns how far it got.
+    int MoveBy(int Distance);
+    bool EOF() const { return FEOF; }
+    bool BOF() const { return FBOF; }
+    bool IsEmpty() const { return Active() && FWindow.empty(); }
+    // 1-based position of the current record, 0 on an empty or closed dataset.
+    int RecNo() const;
+    int RecordCount() const;
+    // True for a record-numbered local dataset.
+    virtual bool IsSequenced() const { return true; }
+
+    int FieldCount() const { return FFields.Count(); }
+    TFields* Fields() const { return const_cast<TFields*>(&FFields); }
+    // Raises "<Name>: Field '<FieldName>' not found." (without the prefix
+    // when the dataset has no name).
+    TField* FieldByName(const std::string& FieldName) const;
+    TField* FindField(const std::string& FieldName) const { return FFields.FindField(FieldName); }
+    void GetFieldNames(TStrings& List) const;
+
+    TBookmark GetBookmark() const;
+    // Raises "Record not found." when the record no longer exists.
+    void GotoBookmark(const TBookmark& Bookmark);
+    TBookmark Bookmark() const { return GetBookmark(); }
+    void SetBookmark(const TBookmark& B) { GotoBookmark(B); }
+    bool BookmarkValid(const TBookmark& B) const;
+
+    // Nested; while disabled no link hears anything, and the last
+    // EnableControls sends one data-set-changed notice (after an
+    // active-change notice when the dataset was opened or closed meanwhile).
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    // Finds the first record, in the current order, whose KeyField matches
+    // Value, and makes it current. Not found: the position stays, false.
+    bool Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options);
+    // The value of ResultField (as text) in the first record whose
+    // KeyFields (";" list) equal Values; the position does not move. False
+    // when there is none.
+    virtual bool Lookup(const std::string& KeyFields, const std::vector<std::string>& Values,
+                        const std::string& ResultField, std::string& Result, bool& IsNull);
+    // Fetches the records again, keeping the current one where it can.
+    void Refresh();
+
+    // Filtering is not offered yet: setting a non-empty Filter with Filtered
+    // on raises, so a dataset never shows unfiltered rows as filtered ones.
+    const std::string& Filter() const { return FFilter; }
+    void SetFilter(const std::string& Value);
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool Value);
+
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeScroll, AfterScroll, OnCalcFields;
+
+    // For links: records of the window relative to the current record.
+    // Records the dataset holds before and after the current one.
+    int RecordsBefore() const;
+    int RecordsAfter() const;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Loaded() override;
+
+protected:
+    // ---- What a concrete dataset supplies ----
+    // Connects and creates the column descriptions (AddColumn), nothing
+    // fetched yet.
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() = 0;
+    // Records in the dataset's order; fewer than Count means the end.
+    virtual void FetchFirst(int Count, TRecordList& Out) = 0;
+    // The last Count records, the last one first.
+    virtual void FetchLast(int Count, TRecordList& Out) = 0;
+    virtual void FetchAfter(const TRecord& R, int Count, TRecordList& Out) = 0;
+    // The records before R, the nearest first.
+    virtual void FetchBefore(const TRecord& R, int Count, TRecordList& Out) = 0;
+    // R as it is now, nullptr when it is gone.
+    virtual TRecordPtr FetchAgain(const TRecord& R) = 0;
+    virtual int64_t CountAll() = 0;
+    virtual int64_t CountBefore(const TRecord& R) = 0;
+    // Whether two fetched records are the same row.
+    virtual bool SameRecord(const TRecord& A, const TRecord& B) const;
+    // The first record in the current order whose field matches; the
+    // default steps through the dataset. Value has passed CheckLocateValue.
+    virtual TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options);
+    // Raises when Value does not convert to the field's type.
+    static void CheckLocateValue(const TField& Field, const std::string& Value);
+    static bool MatchValue(const TField& F, const TDbValue& V, const std::string& Value,
+                           TLocateOptions Options);
+    // A field's value in record R (calculating it when needed).
+    const TDbValue& RecordValue(TRecord& R, const TField& F);
+    // A subclass destructor's first step: data sources let go, then the
+    // dataset closes without events.
+    void CloseForDestroy();
+
+    // Column descriptions, used by InternalOpen: creates a default field or
+    // binds the persistent data field of that name to record value Slot.
+    void AddColumn(const std::string& Name, TFieldType Type, int Size, const std::string& TypeName,
+                   int Slot);
+    bool HasPersistentDataFields() const;
+    // Drops the window and fetches from the first record (data changed as a
+    // whole); sends a data-set-changed notice.
+    void Resync();
+    // Rebuilds the window around Current (a record of the new order).
+    void ResyncAround(const TRecordPtr& Current);
+    TRecordPtr CurrentRecord() const;
+    void DataEvent(TDataEvent Event, int Info = 0);
+    void CheckActive(const char* Operation) const;
+    std::string Prefix() const;   // "<Name>: " or empty
+    virtual void DoAfterScroll();
+    virtual void DoBeforeScroll();
+    // Hidden persistent state the window is built on; a subclass that
+    // re-queries resets it through these.
+    void ClearWindow();
+    // The window as it stands, for a subclass that must restore it when a
+    // change fails.
+    struct TWindowState {
+        std::deque<TRecordPtr> Window;
+        int Cur;
+        bool BofKnown, EofKnown, AtBOF, AtEOF;
+        int64_t RecNoBase;
+    };
+    TWindowState SaveWindow() const;
+    void RestoreWindow(TWindowState S);
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    friend class TDataLink;
+
+    void DoOpen();
+    void DoClose(bool Quiet);
+    void DetachForDestroy();
+    void CheckFilter() const;
+    void TrimBehind(bool Forward);
+    int FindInWindow(const TRecord& R) const;
+    void MoveToRecord(const TRecordPtr& R);
+    void LinkBufferChanged();
+    void FreeDefaultFields();
+    void AddField(TField* F);
+    void RemoveField(TField* F);
+    int MaxBufferCount() const;
+    void EnsureAround();
+    void FillAfter(int Want);
+    void FillBefore(int Want);
+    void SetDisplayRecord(int Offset);   // relative to current, for links
+    TRecord* DisplayRecord() const;
+    void CalculateFields(TRecord& R);
+    void BuildCalcFields();
+    void SendToLinks(TDataEvent Event, int Info);
+
+    TDataSetState FState = TDataSetState::dsInactive;
+    TFields FFields;
+    std::vector<std::unique_ptr<TField>> FDefaultFields;
+    std::vector<TDataSource*> FDataSources;
+    std::deque<TRecordPtr> FWindow;
+    int FCur = 0;
+    bool FBofKnown = false, FEofKnown = false;
+    bool FBOF = true, FEOF = true;
+    mutable int64_t FRecNoBase = -1;   // record number of FWindow[0], -1 unknown
+    mutable int64_t FRecordCount = -1;
+    int FForwardPage = 0, FBackwardPage = 0;
+    int FDisplayOffset = 0;            // links reading another window row
+    int FDisableCount = 0;
+    bool FDisabledActive = false;      // Active when controls were disabled
+    bool FPendingChange = false;
+    int FCalcSlots = 0;
+    TRecord* FCalcRecord = nullptr;    // the record OnCalcFields works on
+    bool FStreamedActive = false;
+    std::string FFilter;
+    bool FFiltered = false;
+};
+
+// ---- TDataSource -------------------------------------------------------------
+
+using TDataChangeEvent = Event<void(TObject* Sender, TField* Field)>;
+
+class TDataSource : public TComponent {
+    VELT_CLASS(TDataSource, TComponent)
+public:
+    explicit TDataSource(TComponent* AOwner);
+    ~TDataSource() override;
+
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* Value);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    TDataSetState State() const;
+
+    TDataChangeEvent OnDataChange;
+    TNotifyEvent OnStateChange;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TDataLink;
+    void DataEvent(TDataEvent Event, int Info);
+    void NotifyLinksActive();
+
+    TDataSet* FDataSet = nullptr;
+    bool FEnabled = true;
+    std::vector<TDataLink*> FLinks;
+};
+
+// ---- TDataLink and TFieldDataLink ----------------------------------------------
+
+// Connects a control (or anything) to a data source and hears the dataset's
+// notices. Not a component: its creator owns and frees it.
+//
+// A link showing several rows sets BufferCount; the dataset then keeps that
+// many records around the current one. ActiveRecord is the current record's
+// row among the link's RecordCount rows; setting it makes the fields read
+// another row without moving the current record (set it back afterwards).
+// The rows scroll with the current record: they stay put while it moves
+// inside them and follow it past their ends.
+class TDataLink : public TObject {
+public:
+    TDataLink() = default;
+    ~TDataLink() override;
+
+    TDataSource* DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource* Value);
+    TDataSet* DataSet() const;
+    bool Active() const { return FActive; }
+
+    int BufferCount() const { return FBufferCount; }
+    void SetBufferCount(int Value);
+    int ActiveRecord() const;
+    void SetActiveRecord(int Value);
+    int RecordCount() const;
+
+protected:
+    virtual void ActiveChanged() {}
+    virtual void DataSetChanged() { RecordChanged(nullptr); }
+    virtual void DataSetScrolled(int Distance) { DataSetChanged(); }
+    virtual void LayoutChanged() { DataSetChanged(); }
+    virtual void RecordChanged(TField* Field) {}
+    // The field is being freed (its dataset closed).
+    virtual void FieldRemoved(TField* Field) {}
+
+private:
+    friend class TDataSource;
+    friend class TDataSet;
+    void DataEvent(TDataEvent Event, int Info);
+    void UpdateState();
+    void UpdateRange(int Distance);
+
+    TDataSource* FDataSource = nullptr;
+    bool FActive = false;
+    int FBufferCount = 1;
+    int FActiveRecord = 0;   // row of the current record
+    int FShownRecord = -1;   // row the fields read, -1: the current one
+};
+
+// A link bound to one field of the dataset by name.
+class TFieldDataLink : public TDataLink {
+public:
+    const std::string& FieldName() const { return FFieldName; }
+    void SetFieldName(const std::string& Value);
+    TField* Field() const { return FField; }
+
+    // On a change of the current record or its data.
+    TNotifyEvent OnDataChange;
+    // On open and close of the dataset.
+    TNotifyEvent OnActiveChange;
+
+protected:
+    void ActiveChanged() override;
+    void DataSetChanged() override { RecordChanged(nullptr); }
+    void DataSetScrolled(int Distance) override { RecordChanged(nullptr); }
+    void LayoutChanged() override;
+    void RecordChanged(TField* Field) override;
+    void FieldRemoved(TField* F) override;
+
+private:
+    void UpdateField();
+    std::string FFieldName;
+    TField* FField = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,36 @@
+// Internals of the dataset layer shared by its sources and its tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/db/DB.h"
+#include "platform/db/Drivers.h"
+
+namespace platform {
+
+// One fetched record: the values of the dataset's columns (and any hidden
+// identity the dataset appends), the values of its calculated and lookup
+// fields, worked out on first use, and its place in a query's result.
+struct TRecord {
+    TDbRow Values;
+    TDbRow Calc;
+    bool CalcDone = false;
+    int64_t Seq = -1;
+};
+
+// Splits a ";" list into trimmed names; empty entries are dropped.
+std::vector<std::string> SplitFieldNames(const std::string& List);
+
+// Converts Text for a field of type T into a value to bind; raises
+// "'<Text>' is not a valid <kind> value." when it does not convert.
+TDbValue TextToValue(TFieldType T, const std::string& Text);
+
+// The value as text in the field type's form (booleans as True/False,
+// floats in their shortest exact form).
+std::string ValueToText(TFieldType T, const TDbValue& V);
+
+bool IsStringType(TFieldType T);
+bool IsBlobType(TFieldType T);
+
+} // namespace platform

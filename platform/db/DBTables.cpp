@@ -1,0 +1,1114 @@
+// Database datasets: connections by name, tables with indexes and
+// master-detail links, SQL queries with parameters.
+//
+// Sections: TDatabase and database names; SQL fragments and keyset
+// conditions; TIndexDefs; TDBDataSet; TTable (open, order, paging, locate,
+// master-detail); TParams; TQuery.
+
+#include "platform/db/DBTables.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/core/SysUtils.h"
+#include "platform/db/DBTablesInternal.h"
+
+namespace platform {
+
+// ---- TDatabase and database names ---------------------------------------------------
+
+namespace {
+
+std::vector<TDatabase*>& Databases() {
+    static std::vector<TDatabase*> List;
+    return List;
+}
+
+std::map<std::string, std::string>& Aliases() {
+    static std::map<std::string, std::string> Map;
+    return Map;
+}
+
+// Connections by database name, shared while a dataset holds them.
+std::map<std::string, std::weak_ptr<TDbConnection>>& Connections() {
+    static std::map<std::string, std::weak_ptr<TDbConnection>> Map;
+    return Map;
+}
+
+std::string AliasTarget(const std::string& Name) {
+    auto It = Aliases().find(UpperCase(Name));
+    return It == Aliases().end() ? Name : It->second;
+}
+
+} // namespace
+
+VELT_PUBLISHED(TDatabase, TComponent, P) {
+    P.Text("DatabaseName", &TDatabase::DatabaseName, &TDatabase::SetDatabaseName)
+     .Enum<TDriverKind>("DriverKind", {"dkSQLite", "dkPostgreSQL"}, &TDatabase::DriverKind,
+                        &TDatabase::SetDriverKind)
+     .Strings("Params", &TDatabase::Params)
+     .Bool("Connected", &TDatabase::Connected, &TDatabase::SetConnected);
+}
+
+TDatabase::TDatabase(TComponent* AOwner) : TComponent(AOwner), FParams(std::make_unique<TStringList>()) {
+    Databases().push_back(this);
+}
+
+TDatabase::~TDatabase() {
+    auto& L = Databases();
+    L.erase(std::remove(L.begin(), L.end(), this), L.end());
+}
+
+void TDatabase::SetDatabaseName(const std::string& Value) {
+    if (Value == FDatabaseName) return;
+    if (Connected()) throw EDatabaseError("Cannot change the name of a connected database.");
+    FDatabaseName = Value;
+}
+
+void TDatabase::SetDriverKind(TDriverKind Value) {
+    if (Value == FDriverKind) return;
+    if (Connected()) throw EDatabaseError("Cannot change the driver of a connected database.");
+    FDriverKind = Value;
+}
+
+void TDatabase::SetConnected(bool Value) {
+    if (IsLoading()) {
+        FStreamedConnected = Value;
+        return;
+    }
+    if (Value)
+        Connection();
+    else
+        FConnection.reset();   // datasets still open keep theirs until they close
+}
+
+void TDatabase::Loaded() {
+    inherited::Loaded();
+    if (FStreamedConnected) {
+        FStreamedConnected = false;
+        SetConnected(true);
+    }
+}
+
+TDbConnectParams TDatabase::ConnectParams() const {
+    TDbConnectParams P;
+    P.Kind = FDriverKind;
+    for (int I = 0; I < FParams->Count(); ++I) {
+        const std::string& Line = (*FParams)[I];
+        auto Eq = Line.find('=');
+        std::string Key = LowerCase(Trim(Eq == std::string::npos ? Line : Line.substr(0, Eq)));
+        std::string Value = Eq == std::string::npos ? std::string() : Line.substr(Eq + 1);
+        if (Key.empty()) continue;
+        if (Key == "password")
+            throw EDatabaseError("TDatabase " + FDatabaseName +
+                                 ": passwords are not kept in Params; use the PGPASSWORD environment "
+                                 "variable or the password file.");
+        if (FDriverKind == TDriverKind::dkSQLite) {
+            if (Key != "path")
+                throw EDatabaseError("TDatabase " + FDatabaseName + ": unknown SQLite parameter '" + Key + "'.");
+            P.Path = Value;
+        } else if (Key == "uri") {
+            P.Keywords.emplace_back("dbname", Value);
+        } else {
+            P.Keywords.emplace_back(Key, Value);
+        }
+    }
+    return P;
+}
+
+std::shared_ptr<TDbConnection> TDatabase::Connection() {
+    if (!FConnection || FConnection->IsBroken()) {
+        FConnection.reset();
+        FConnection = DbConnect(ConnectParams());
+    }
+    return FConnection;
+}
+
+TDatabase* FindDatabase(const std::string& Name) {
+    if (Name.empty()) return nullptr;
+    for (TDatabase* D : Databases())
+        if (SameText(D->DatabaseName(), Name)) return D;
+    return nullptr;
+}
+
+void SetDatabaseAlias(const std::string& Alias, const std::string& Target) {
+    if (Target.empty())
+        Aliases().erase(UpperCase(Alias));
+    else
+        Aliases()[UpperCase(Alias)] = Target;
+}
+
+bool IsLocalDatabaseName(const std::string& DatabaseName) {
+    if (TDatabase* D = FindDatabase(DatabaseName)) return D->IsLocal();
+    return !IsPostgresUri(AliasTarget(DatabaseName));
+}
+
+std::shared_ptr<TDbConnection> ConnectDatabase(const std::string& DatabaseName) {
+    if (Trim(DatabaseName).empty()) throw EDatabaseError("No DatabaseName given.");
+    if (TDatabase* D = FindDatabase(DatabaseName)) return D->Connection();
+    std::string Target = AliasTarget(DatabaseName);
+    auto& Cache = Connections();
+    auto It = Cache.find(Target);
+    if (It != Cache.end()) {
+        if (auto C = It->second.lock(); C && !C->IsBroken()) return C;
+        Cache.erase(It);
+    }
+    TDbConnectParams P;
+    if (IsPostgresUri(Target)) {
+        P.Kind = TDriverKind::dkPostgreSQL;
+        P.Keywords.emplace_back("dbname", Target);
+    } else {
+        P.Kind = TDriverKind::dkSQLite;
+        P.Path = Target;
+    }
+    auto C = DbConnect(P);
+    // Forget connections nobody holds any more.
+    for (auto I = Cache.begin(); I != Cache.end();) I = I->second.expired() ? Cache.erase(I) : std::next(I);
+    Cache[Target] = C;
+    return C;
+}
+
+// ---- SQL fragments and keyset conditions ---------------------------------------------------
+
+TSqlFragment& TSqlFragment::operator<<(const TSqlFragment& O) {
+    FText.back() += O.FText[0];
+    for (size_t I = 0; I < O.FParams.size(); ++I) {
+        FParams.push_back(O.FParams[I]);
+        FText.push_back(O.FText[I + 1]);
+    }
+    return *this;
+}
+
+std::string TSqlFragment::Render(const TDbConnection& C, TDbParams& Params) const {
+    std::string S = FText[0];
+    for (size_t I = 0; I < FParams.size(); ++I) {
+        Params.push_back(FParams[I]);
+        S += C.Placeholder(int(Params.size()));
+        S += FText[I + 1];
+    }
+    return S;
+}
+
+namespace {
+
+// "column comes after V" in the direction of travel; false when no value
+// can (a NULL where NULLs come last).
+bool After(TSqlFragment& F, const TOrderColumn& C, const TDbValue& V, bool Forward, bool NullsLow) {
+    const char* Op = Forward ? " > " : " < ";
+    if (V.IsNull()) {
+        if (!NullsLow) return false;
+        F << C.Sql << " IS NOT NULL";
+        return true;
+    }
+    if (C.NotNull || NullsLow) {
+        F << C.Sql << Op;
+        F.Bind(V);
+    } else {
+        F << "(" << C.Sql << Op;
+        F.Bind(V);
+        F << " OR " << C.Sql << " IS NULL)";
+    }
+    return true;
+}
+
+void Equal(TSqlFragment& F, const TOrderColumn& C, const TDbValue& V) {
+    if (V.IsNull()) {
+        F << C.Sql << " IS NULL";
+    } else {
+        F << C.Sql << " = ";
+        F.Bind(V);
+    }
+}
+
+// Rows after Key over the columns From..end, as one condition.
+bool AfterFrom(TSqlFragment& F, const std::vector<TOrderColumn>& Order, const TDbRow& Key, size_t From,
+               bool Forward, bool NullsFirst) {
+    std::vector<TSqlFragment> Terms;
+    for (size_t J = From; J < Order.size(); ++J) {
+        TSqlFragment T;
+        for (size_t K = From; K < J; ++K) {
+            Equal(T, Order[K], Key[size_t(Order[K].Slot)]);
+            T << " AND ";
+        }
+        bool NullsLow = Forward ? NullsFirst : !NullsFirst;
+        if (!After(T, Order[J], Key[size_t(Order[J].Slot)], Forward, NullsLow)) continue;
+        Terms.push_back(std::move(T));
+    }
+    if (Terms.empty()) return false;
+    F << "(";
+    for (size_t I = 0; I < Terms.size(); ++I) {
+        if (I) F << " OR ";
+        F << "(" << Terms[I] << ")";
+    }
+    F << ")";
+    return true;
+}
+
+} // namespace
+
+std::vector<TSqlFragment> KeysetPhases(const std::vector<TOrderColumn>& Order, const TDbRow& Key, bool Forward,
+                                       bool NullsFirst) {
+    std::vector<TSqlFragment> Phases;
+    if (Order.empty()) return Phases;
+    const TOrderColumn& C1 = Order[0];
+    const TDbValue& V1 = Key[size_t(C1.Slot)];
+    bool NullsLow = Forward ? NullsFirst : !NullsFirst;
+    if (!V1.IsNull()) {
+        // The range term lets the database seek in an index on the column.
+        TSqlFragment A;
+        A << C1.Sql << (Forward ? " >= " : " <= ");
+        A.Bind(V1);
+        A << " AND (" << C1.Sql << (Forward ? " > " : " < ");
+        A.Bind(V1);
+        TSqlFragment Rest;
+        if (AfterFrom(Rest, Order, Key, 1, Forward, NullsFirst)) {
+            A << " OR (" << C1.Sql << " = ";
+            A.Bind(V1);
+            A << " AND " << Rest << ")";
+        }
+        A << ")";
+        Phases.push_back(std::move(A));
+        if (!C1.NotNull && !NullsLow) Phases.emplace_back(C1.Sql + " IS NULL");
+    } else {
+        TSqlFragment Rest;
+        if (AfterFrom(Rest, Order, Key, 1, Forward, NullsFirst)) {
+            TSqlFragment A(C1.Sql + " IS NULL AND ");
+            A << Rest;
+            Phases.push_back(std::move(A));
+        }
+        if (NullsLow) Phases.emplace_back(C1.Sql + " IS NOT NULL");
+    }
+    return Phases;
+}
+
+std::string OrderByList(const std::vector<TOrderColumn>& Order, bool Forward) {
+    std::string S;
+    for (auto& C : Order) {
+        if (!S.empty()) S += ", ";
+        S += C.Sql;
+        if (!Forward) S += " DESC";
+    }
+    return S;
+}
+
+// ---- TIndexDefs ----------------------------------------------------------------------------
+
+VELT_PUBLISHED(TIndexDef, TCollectionItem, P) {
+    P.Text("Name", &TIndexDef::Name, &TIndexDef::SetName)
+     .Text("Fields", &TIndexDef::Fields, &TIndexDef::SetFields)
+     .SetOf<TIndexOptions>("Options", {"ixPrimary", "ixUnique", "ixDescending", "ixCaseInsensitive"},
+                           &TIndexDef::Options, &TIndexDef::SetOptions);
+}
+
+VELT_PUBLISHED(TIndexDefs, TCollection, P) {}
+
+TIndexDefs::TIndexDefs(TTable* ATable) : TCollection(TIndexDef::StaticClass(), ATable), FTable(ATable) {}
+
+TIndexDef* TIndexDefs::AddIndexDef() { return static_cast<TIndexDef*>(Add()); }
+
+void TIndexDefs::Update() {
+    std::shared_ptr<TDbConnection> Held;
+    TDbConnection* C = FTable->Connection();
+    if (!C) {
+        Held = ConnectDatabase(FTable->DatabaseName());
+        C = Held.get();
+    }
+    std::vector<TDbIndexInfo> List = DbIndexes(*C, FTable->TableName());
+    BeginUpdate();
+    Clear();
+    for (auto& I : List) {
+        TIndexDef* D = AddIndexDef();
+        D->SetName(I.Name);
+        std::string Fields;
+        for (auto& F : I.Fields) Fields += (Fields.empty() ? "" : ";") + F;
+        D->SetFields(Fields);
+        TIndexOptions O;
+        if (I.Primary) O.Include(TIndexOption::ixPrimary);
+        if (I.Unique || I.Primary) O.Include(TIndexOption::ixUnique);
+        if (I.Descending) O.Include(TIndexOption::ixDescending);
+        if (I.CaseInsensitive) O.Include(TIndexOption::ixCaseInsensitive);
+        D->SetOptions(O);
+    }
+    EndUpdate();
+}
+
+int TIndexDefs::IndexOf(const std::string& Name) const {
+    for (int I = 0; I < Count(); ++I)
+        if (SameText(Items(I)->Name(), Name)) return I;
+    return -1;
+}
+
+TIndexDef* TIndexDefs::Find(const std::string& Name) const {
+    int I = IndexOf(Name);
+    if (I < 0) throw EDatabaseError("Index '" + Name + "' not found.");
+    return Items(I);
+}
+
+// ---- TDBDataSet -----------------------------------------------------------------------------
+
+VELT_PUBLISHED(TDBDataSet, TDataSet, P) {
+    P.Text("DatabaseName", &TDBDataSet::DatabaseName, &TDBDataSet::SetDatabaseName);
+}
+
+TDBDataSet::~TDBDataSet() = default;
+
+void TDBDataSet::CheckInactive() const {
+    if (Active()) throw EDatabaseError(Prefix() + "Cannot perform this operation on an open dataset.");
+}
+
+void TDBDataSet::SetDatabaseName(const std::string& Value) {
+    if (Value == FDatabaseName) return;
+    CheckInactive();
+    FDatabaseName = Value;
+}
+
+bool TDBDataSet::IsSequenced() const {
+    if (FConnection) return FConnection->IsLocal();
+    return IsLocalDatabaseName(FDatabaseName);
+}
+
+TDbConnection& TDBDataSet::Connect() {
+    FConnection = ConnectDatabase(FDatabaseName);
+    return *FConnection;
+}
+
+// ---- TTable --------------------------------------------------------------------------------
+
+// Follows the master data source of a detail table.
+class TMasterLink : public TDataLink {
+public:
+    explicit TMasterLink(TTable* T) : FTable(T) {}
+
+protected:
+    void ActiveChanged() override { FTable->MasterChanged(false); }
+    void DataSetChanged() override { FTable->MasterChanged(false); }
+    void DataSetScrolled(int) override { FTable->MasterChanged(false); }
+
+private:
+    TTable* FTable;
+};
+
+VELT_PUBLISHED(TTable, TDBDataSet, P) {
+    P.Text("TableName", &TTable::TableName, &TTable::SetTableName)
+     .Text("IndexFieldNames", &TTable::IndexFieldNames, &TTable::SetIndexFieldNames)
+     .Text("IndexName", &TTable::IndexName, &TTable::SetIndexName)
+     .Ref<TDataSource>("MasterSource", &TTable::MasterSource, &TTable::SetMasterSource)
+     .Text("MasterFields", &TTable::MasterFields, &TTable::SetMasterFields)
+     .Text("DetailFields", &TTable::DetailFields, &TTable::SetDetailFields);
+}
+
+TTable::TTable(TComponent* AOwner)
+    : TDBDataSet(AOwner), FIndexDefs(std::make_unique<TIndexDefs>(this)),
+      FMasterLink(std::make_unique<TMasterLink>(this)) {}
+
+TTable::~TTable() {
+    CloseForDestroy();
+    FMasterLink.reset();
+}
+
+void TTable::SetTableName(const std::string& Value) {
+    if (Value == FTableName) return;
+    CheckInactive();
+    FTableName = Value;
+    FIndexDefs->Clear();
+}
+
+bool TTable::Exists() {
+    try {
+        auto C = ConnectDatabase(DatabaseName());
+        DbTableInfo(*C, FTableName);
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+void TTable::InternalOpen() {
+    if (Trim(FTableName).empty()) throw EDatabaseError(Prefix() + "Missing TableName property.");
+    TDbConnection& C = Connect();
+    auto E = std::make_unique<TTableEngine>();
+    E->Info = DbTableInfo(C, FTableName);
+    E->From = QuoteQualifiedName(FTableName);
+    const auto& Cols = E->Info.Columns;
+    std::string List;
+    for (auto& Col : Cols) List += (List.empty() ? "" : ", ") + QuoteIdentifier(Col.Name);
+    if (!E->Info.RowIdName.empty()) List += ", " + E->Info.RowIdName;
+    E->Select = "SELECT " + List + " FROM " + E->From;
+    for (size_t I = 0; I < Cols.size(); ++I)
+        AddColumn(Cols[I].Name, Cols[I].DataType, Cols[I].Size, Cols[I].TypeName, int(I));
+
+    if (!E->Info.RowIdName.empty()) {
+        E->Identity.push_back(int(Cols.size()));
+    } else if (!E->Info.PrimaryKey.empty()) {
+        E->Identity = E->Info.PrimaryKey;
+    } else {
+        for (auto& I : DbIndexes(C, FTableName)) {
+            if (!I.Unique) continue;
+            std::vector<int> Slots;
+            for (auto& F : I.Fields)
+                for (size_t K = 0; K < Cols.size(); ++K)
+                    if (Cols[K].Name == F && Cols[K].NotNull) Slots.push_back(int(K));
+            if (Slots.size() == I.Fields.size()) {
+                E->Identity = Slots;
+                break;
+            }
+        }
+        if (E->Identity.empty())
+            throw EDatabaseError(Prefix() + "Table '" + FTableName +
+                                 "' has no primary key or unique index on NOT NULL columns; a table needs "
+                                 "one to keep its rows in a stable order.");
+    }
+
+    std::vector<std::string> Detail = SplitFieldNames(FDetailFields.empty() ? FMasterFields : FDetailFields);
+    if (FMasterSource && !FMasterFields.empty()) {
+        if (Detail.size() != SplitFieldNames(FMasterFields).size())
+            throw EDatabaseError(Prefix() + "MasterFields and DetailFields name different numbers of fields.");
+        for (auto& N : Detail) {
+            TField* F = FieldByName(N);
+            if (F->FieldKind() != TFieldKind::fkData)
+                throw EDatabaseError(Prefix() + "Field '" + N + "' is not a data field.");
+            E->DetailColumns.push_back(QuoteIdentifier(Cols[size_t(F->FSlot)].Name));
+        }
+        if (TDataSet* M = FMasterSource->DataSet(); M && M->Active())
+            for (auto& N : SplitFieldNames(FMasterFields)) M->FieldByName(N);
+    }
+    FEngine = std::move(E);
+    try {
+        ApplyOrder(FIndexFieldNames, FIndexName);
+        ReadMasterValues(FEngine->MasterValues, FEngine->NoRows);
+        FEngine->MasterKnown = true;
+    } catch (...) {
+        FEngine.reset();
+        throw;
+    }
+}
+
+void TTable::InternalClose() {
+    FEngine.reset();
+    Disconnect();
+}
+
+// Works out the order of FieldNames (or of the index IndexName, or the
+// primary key) and makes it current; raises and changes nothing when a
+// field is missing.
+void TTable::ApplyOrder(const std::string& FieldNames, const std::string& IndexName) {
+    TTableEngine& E = *FEngine;
+    std::vector<std::string> Names;
+    if (!Trim(FieldNames).empty()) {
+        Names = SplitFieldNames(FieldNames);
+    } else if (!Trim(IndexName).empty()) {
+        if (FIndexDefs->IndexOf(IndexName) < 0) FIndexDefs->Update();
+        if (FIndexDefs->IndexOf(IndexName) < 0)
+            throw EDatabaseError(Prefix() + "Index '" + IndexName + "' not found.");
+        Names = SplitFieldNames(FIndexDefs->Find(IndexName)->Fields());
+    }
+    std::vector<TOrderColumn> Order;
+    std::vector<TField*> Fields;
+    auto HasSlot = [&](int Slot) {
+        return std::any_of(Order.begin(), Order.end(), [&](const TOrderColumn& C) { return C.Slot == Slot; });
+    };
+    auto ColumnOf = [&](int Slot) {
+        TOrderColumn C;
+        C.Slot = Slot;
+        if (Slot == int(E.Info.Columns.size())) {
+            C.Sql = E.Info.RowIdName;
+            C.NotNull = true;
+        } else {
+            C.Sql = QuoteIdentifier(E.Info.Columns[size_t(Slot)].Name);
+            C.NotNull = E.Info.Columns[size_t(Slot)].NotNull;
+        }
+        return C;
+    };
+    if (!Names.empty()) {
+        for (auto& N : Names) {
+            TField* F = FindField(N);
+            if (!F || F->FSlot < 0) throw EDatabaseError(Prefix() + "Field '" + N + "' not found.");
+            if (F->FieldKind() != TFieldKind::fkData)
+                throw EDatabaseError(Prefix() + "Field '" + N + "' is not a data field and cannot order the table.");
+            if (HasSlot(F->FSlot)) continue;
+            Order.push_back(ColumnOf(F->FSlot));
+            Fields.push_back(F);
+        }
+    } else {
+        for (int Slot : E.Info.PrimaryKey) {
+            Order.push_back(ColumnOf(Slot));
+            for (TField* F : *this->Fields())
+                if (F->FieldKind() == TFieldKind::fkData && F->FSlot == Slot) {
+                    Fields.push_back(F);
+                    break;
+                }
+        }
+    }
+    for (int Slot : E.Identity)
+        if (!HasSlot(Slot)) Order.push_back(ColumnOf(Slot));
+    E.Order = std::move(Order);
+    E.IndexFields = std::move(Fields);
+}
+
+void TTable::SetIndexFieldNames(const std::string& Value) {
+    if (!Active()) {
+        FIndexFieldNames = Value;
+        FIndexName.clear();
+        return;
+    }
+    TTableEngine& E = *FEngine;
+    auto OldOrder = E.Order;
+    auto OldFields = E.IndexFields;
+    ApplyOrder(Value, "");
+    std::string OldNames = FIndexFieldNames, OldIndex = FIndexName;
+    FIndexFieldNames = Value;
+    FIndexName.clear();
+    TWindowState Saved = SaveWindow();
+    try {
+        if (TRecordPtr Cur = CurrentRecord())
+            ResyncAround(Cur);
+        else
+            Resync();
+    } catch (...) {
+        E.Order = std::move(OldOrder);
+        E.IndexFields = std::move(OldFields);
+        FIndexFieldNames = OldNames;
+        FIndexName = OldIndex;
+        RestoreWindow(std::move(Saved));
+        throw;
+    }
+}
+
+void TTable::SetIndexName(const std::string& Value) {
+    if (!Active()) {
+        FIndexName = Value;
+        FIndexFieldNames.clear();
+        return;
+    }
+    TTableEngine& E = *FEngine;
+    auto OldOrder = E.Order;
+    auto OldFields = E.IndexFields;
+    ApplyOrder("", Value);
+    std::string OldNames = FIndexFieldNames, OldIndex = FIndexName;
+    FIndexName = Value;
+    FIndexFieldNames.clear();
+    TWindowState Saved = SaveWindow();
+    try {
+        if (TRecordPtr Cur = CurrentRecord())
+            ResyncAround(Cur);
+        else
+            Resync();
+    } catch (...) {
+        E.Order = std::move(OldOrder);
+        E.IndexFields = std::move(OldFields);
+        FIndexFieldNames = OldNames;
+        FIndexName = OldIndex;
+        RestoreWindow(std::move(Saved));
+        throw;
+    }
+}
+
+int TTable::GetIndexFieldCount() const { return Active() && FEngine ? int(FEngine->IndexFields.size()) : 0; }
+
+TField* TTable::GetIndexField(int Index) const {
+    if (Index < 0 || Index >= GetIndexFieldCount())
+        throw EDatabaseError(Prefix() + "Index field " + std::to_string(Index) + " out of range.");
+    return FEngine->IndexFields[size_t(Index)];
+}
+
+// ---- TTable: paging -----------------------------------------------------------------------
+
+namespace {
+
+// SELECT ... WHERE <restriction> [AND (<extra>)] ORDER BY ... LIMIT n.
+TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Forward, int Limit) {
+    TSqlFragment Q(E.Select);
+    bool Where = false;
+    for (size_t I = 0; I < E.DetailColumns.size(); ++I) {
+        Q << (Where ? " AND " : " WHERE ") << E.DetailColumns[I] << " = ";
+        Q.Bind(E.MasterValues[I]);
+        Where = true;
+    }
+    if (Extra) {
+        Q << (Where ? " AND (" : " WHERE (") << *Extra << ")";
+    }
+    Q << " ORDER BY " << OrderByList(E.Order, Forward);
+    if (Limit >= 0) {
+        Q << " LIMIT ";
+        Q.Bind(TDbValue::Integer(Limit));
+    }
+    return Q;
+}
+
+TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra) {
+    TSqlFragment Q("SELECT COUNT(*) FROM " + E.From);
+    bool Where = false;
+    for (size_t I = 0; I < E.DetailColumns.size(); ++I) {
+        Q << (Where ? " AND " : " WHERE ") << E.DetailColumns[I] << " = ";
+        Q.Bind(E.MasterValues[I]);
+        Where = true;
+    }
+    if (Extra) Q << (Where ? " AND (" : " WHERE (") << *Extra << ")";
+    return Q;
+}
+
+void RunPage(TDbConnection& C, const TSqlFragment& Q, int Max, TRecordList& Out) {
+    TDbParams P;
+    std::string Sql = Q.Render(C, P);
+    auto Cursor = DbOpenCursor(C, Sql, P);
+    TDbRow Row;
+    for (int N = 0; N < Max && DbFetch(*Cursor, Row); ++N) {
+        auto R = std::make_shared<TRecord>();
+        R->Values.swap(Row);
+        Out.push_back(std::move(R));
+    }
+}
+
+int64_t RunCount(TDbConnection& C, const TSqlFragment& Q) {
+    TDbParams P;
+    std::string Sql = Q.Render(C, P);
+    auto Cursor = DbOpenCursor(C, Sql, P);
+    TDbRow Row;
+    if (!DbFetch(*Cursor, Row) || Row.empty()) return 0;
+    const TDbValue& V = Row[0];
+    return V.Kind() == TDbValueKind::Integer ? V.AsInteger() : std::stoll(V.AsText());
+}
+
+} // namespace
+
+void TTable::FetchFirst(int Count, TRecordList& Out) {
+    if (FEngine->NoRows || Count <= 0) return;
+    RunPage(*Connection(), PageQuery(*FEngine, nullptr, true, Count), Count, Out);
+}
+
+void TTable::FetchLast(int Count, TRecordList& Out) {
+    if (FEngine->NoRows || Count <= 0) return;
+    RunPage(*Connection(), PageQuery(*FEngine, nullptr, false, Count), Count, Out);
+}
+
+void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
+    if (FEngine->NoRows) return;
+    size_t Start = Out.size();
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, true, Connection()->NullsSortFirst())) {
+        int Left = Count - int(Out.size() - Start);
+        if (Left <= 0) break;
+        RunPage(*Connection(), PageQuery(*FEngine, &Phase, true, Left), Left, Out);
+    }
+}
+
+void TTable::FetchBefore(const TRecord& R, int Count, TRecordList& Out) {
+    if (FEngine->NoRows) return;
+    size_t Start = Out.size();
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst())) {
+        int Left = Count - int(Out.size() - Start);
+        if (Left <= 0) break;
+        RunPage(*Connection(), PageQuery(*FEngine, &Phase, false, Left), Left, Out);
+    }
+}
+
+TRecordPtr TTable::FetchAgain(const TRecord& R) {
+    if (FEngine->NoRows) return nullptr;
+    TSqlFragment Match;
+    for (size_t I = 0; I < FEngine->Identity.size(); ++I) {
+        int Slot = FEngine->Identity[I];
+        if (I) Match << " AND ";
+        std::string Col = Slot == int(FEngine->Info.Columns.size())
+                              ? FEngine->Info.RowIdName
+                              : QuoteIdentifier(FEngine->Info.Columns[size_t(Slot)].Name);
+        Match << Col << " = ";
+        Match.Bind(R.Values[size_t(Slot)]);
+    }
+    TRecordList L;
+    RunPage(*Connection(), PageQuery(*FEngine, &Match, true, 1), 1, L);
+    return L.empty() ? nullptr : L[0];
+}
+
+int64_t TTable::CountAll() {
+    if (FEngine->NoRows) return 0;
+    return RunCount(*Connection(), CountQuery(*FEngine, nullptr));
+}
+
+int64_t TTable::CountBefore(const TRecord& R) {
+    if (FEngine->NoRows) return 0;
+    int64_t N = 0;
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst()))
+        N += RunCount(*Connection(), CountQuery(*FEngine, &Phase));
+    return N;
+}
+
+bool TTable::SameRecord(const TRecord& A, const TRecord& B) const {
+    if (!FEngine) return &A == &B;
+    for (int Slot : FEngine->Identity)
+        if (!(A.Values[size_t(Slot)] == B.Values[size_t(Slot)])) return false;
+    return true;
+}
+
+// ---- TTable: locate and lookup ---------------------------------------------------------------
+
+// The database finds the first match in the current order; nothing is
+// stepped through here.
+TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) {
+    if (Field.FieldKind() != TFieldKind::fkData || Field.FSlot < 0)
+        return TDataSet::FindFirst(Field, Value, Options);
+    if (FEngine->NoRows) return nullptr;
+    std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
+    TSqlFragment M;
+    bool Insensitive = Options.Contains(TLocateOption::loCaseInsensitive);
+    bool Partial = Options.Contains(TLocateOption::loPartialKey);
+    if (IsStringType(Field.DataType()) && (Insensitive || Partial)) {
+        std::string Text = "CAST(" + Col + " AS TEXT)";
+        if (Partial) {
+            // A prefix match of a value sorts at or after the value itself.
+            if (!Insensitive && Connection()->IsLocal()) {
+                M << Col << " >= ";
+                M.Bind(TDbValue::Text(Value));
+                M << " AND ";
+            }
+            Text = "substr(" + Text + ", 1, length(CAST(";
+            M << (Insensitive ? "UPPER(" : "") << Text;
+            M.Bind(TDbValue::Text(Value));
+            M << " AS TEXT)))" << (Insensitive ? ")" : "") << " = " << (Insensitive ? "UPPER(" : "") << "CAST(";
+            M.Bind(TDbValue::Text(Value));
+            M << " AS TEXT)" << (Insensitive ? ")" : "");
+        } else {
+            M << "UPPER(" << Text << ") = UPPER(CAST(";
+            M.Bind(TDbValue::Text(Value));
+            M << " AS TEXT))";
+        }
+    } else {
+        M << Col << " = ";
+        M.Bind(IsStringType(Field.DataType()) ? TDbValue::Text(Value) : TextToValue(Field.DataType(), Value));
+    }
+    TRecordList L;
+    RunPage(*Connection(), PageQuery(*FEngine, &M, true, 1), 1, L);
+    return L.empty() ? nullptr : L[0];
+}
+
+bool TTable::Lookup(const std::string& KeyFields, const std::vector<std::string>& Values,
+                    const std::string& ResultField, std::string& Result, bool& IsNull) {
+    CheckActive("Lookup");
+    std::vector<std::string> Names = SplitFieldNames(KeyFields);
+    if (Names.size() != Values.size() || Names.empty())
+        throw EDatabaseError(Prefix() + "Lookup() takes one value per key field.");
+    TSqlFragment M;
+    for (size_t I = 0; I < Names.size(); ++I) {
+        TField* F = FieldByName(Names[I]);
+        if (F->FieldKind() != TFieldKind::fkData) return TDataSet::Lookup(KeyFields, Values, ResultField, Result, IsNull);
+        if (I) M << " AND ";
+        M << QuoteIdentifier(FEngine->Info.Columns[size_t(F->FSlot)].Name) << " = ";
+        M.Bind(IsStringType(F->DataType()) ? TDbValue::Text(Values[I]) : TextToValue(F->DataType(), Values[I]));
+    }
+    TField* Res = FieldByName(ResultField);
+    if (FEngine->NoRows) return false;
+    TRecordList L;
+    RunPage(*Connection(), PageQuery(*FEngine, &M, true, 1), 1, L);
+    if (L.empty()) return false;
+    const TDbValue& V = RecordValue(*L[0], *Res);
+    IsNull = V.IsNull();
+    Result = ValueToText(Res->DataType(), V);
+    return true;
+}
+
+// ---- TTable: master-detail ----------------------------------------------------------------
+
+void TTable::SetMasterSource(TDataSource* Value) {
+    if (Value == FMasterSource) return;
+    if (Value && Value->DataSet() == this) throw EDatabaseError(Prefix() + "Circular datalinks are not allowed.");
+    if (FMasterSource) RemoveFreeNotification(FMasterSource);
+    FMasterSource = Value;
+    if (Value) FreeNotification(Value);
+    FMasterLink->SetDataSource(Value);
+    MasterChanged(true);
+}
+
+void TTable::SetMasterFields(const std::string& Value) {
+    if (Value == FMasterFields) return;
+    CheckInactive();
+    FMasterFields = Value;
+}
+
+void TTable::SetDetailFields(const std::string& Value) {
+    if (Value == FDetailFields) return;
+    CheckInactive();
+    FDetailFields = Value;
+}
+
+// The master's current values of MasterFields. Returns false when there is
+// no restriction; NoRows when the master is closed or empty, lacks a field
+// or has a NULL key.
+bool TTable::ReadMasterValues(std::vector<TDbValue>& Values, bool& NoRows) const {
+    Values.clear();
+    NoRows = false;
+    TDataSource* S = FMasterLink->DataSource();
+    std::vector<std::string> Names = SplitFieldNames(FMasterFields);
+    if (!S || Names.empty() || !FEngine || FEngine->DetailColumns.empty()) return false;
+    TDataSet* M = S->DataSet();
+    if (!M || !M->Active() || M->IsEmpty()) {
+        NoRows = true;
+        return true;
+    }
+    for (auto& N : Names) {
+        TField* F = M->FindField(N);
+        if (!F || F->IsNull()) {
+            NoRows = true;
+            Values.clear();
+            return true;
+        }
+        Values.push_back(F->Value());
+    }
+    return true;
+}
+
+void TTable::MasterChanged(bool Force) {
+    if (!Active() || IsDestroying() || !FEngine) return;
+    std::vector<TDbValue> Values;
+    bool NoRows = false;
+    if (Force && FEngine->DetailColumns.empty() && FMasterSource && !FMasterFields.empty()) {
+        // The link was set on an open table: the detail columns are new.
+        Close();
+        Open();
+        return;
+    }
+    ReadMasterValues(Values, NoRows);
+    if (!Force && FEngine->MasterKnown && NoRows == FEngine->NoRows && Values == FEngine->MasterValues) return;
+    FEngine->MasterValues = std::move(Values);
+    FEngine->NoRows = NoRows;
+    FEngine->MasterKnown = true;
+    if (FEngine->DetailColumns.empty()) FEngine->NoRows = false;
+    Resync();
+    DoAfterScroll();
+}
+
+void TTable::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FMasterSource) SetMasterSource(nullptr);
+}
+
+// ---- TParams ---------------------------------------------------------------------------------
+
+VELT_PUBLISHED(TParam, TCollectionItem, P) { P.Text("Name", &TParam::Name, &TParam::SetName); }
+VELT_PUBLISHED(TParams, TCollection, P) {}
+
+std::string TParam::AsString() const { return ValueToText(TFieldType::ftString, FValue); }
+
+int64_t TParam::AsInteger() const {
+    if (FValue.Kind() == TDbValueKind::Integer) return FValue.AsInteger();
+    if (FValue.Kind() == TDbValueKind::Float) return int64_t(FValue.AsFloat());
+    if (FValue.IsNull()) return 0;
+    return TextToValue(TFieldType::ftLargeint, FValue.AsText()).AsInteger();
+}
+
+double TParam::AsFloat() const {
+    if (FValue.Kind() == TDbValueKind::Float) return FValue.AsFloat();
+    if (FValue.Kind() == TDbValueKind::Integer) return double(FValue.AsInteger());
+    if (FValue.IsNull()) return 0;
+    return TextToValue(TFieldType::ftFloat, FValue.AsText()).AsFloat();
+}
+
+TParams::TParams(TDBDataSet* AOwner) : TCollection(TParam::StaticClass(), AOwner) {}
+
+TParam* TParams::FindParam(const std::string& Name) const {
+    for (int I = 0; I < Count(); ++I)
+        if (SameText(Items(I)->Name(), Name)) return Items(I);
+    return nullptr;
+}
+
+TParam* TParams::ParamByName(const std::string& Name) const {
+    TParam* P = FindParam(Name);
+    if (!P) throw EDatabaseError("Parameter '" + Name + "' not found.");
+    return P;
+}
+
+// ---- TQuery ------------------------------------------------------------------------------------
+
+std::vector<std::string> SplitParamMarkers(const std::string& Sql, std::vector<std::string>& Names) {
+    std::vector<std::string> Pieces(1);
+    auto IdentStart = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
+    auto IdentChar = [&](char C) { return IdentStart(C) || (C >= '0' && C <= '9'); };
+    size_t I = 0, N = Sql.size();
+    auto CopyTo = [&](size_t End) {
+        Pieces.back().append(Sql, I, End - I);
+        I = End;
+    };
+    while (I < N) {
+        char C = Sql[I];
+        char Next = I + 1 < N ? Sql[I + 1] : '\0';
+        if (C == '\'' || C == '"') {
+            bool Backslash = C == '\'' && I > 0 && (Sql[I - 1] == 'E' || Sql[I - 1] == 'e') &&
+                             (I < 2 || !IdentChar(Sql[I - 2]));
+            size_t J = I + 1;
+            while (J < N) {
+                if (Backslash && Sql[J] == '\\') {
+                    J += 2;
+                    continue;
+                }
+                if (Sql[J] == C) {
+                    if (J + 1 < N && Sql[J + 1] == C) {
+                        J += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++J;
+            }
+            CopyTo(std::min(N, J + 1));
+        } else if (C == '-' && Next == '-') {
+            size_t J = Sql.find('\n', I);
+            CopyTo(J == std::string::npos ? N : J);
+        } else if (C == '/' && Next == '*') {
+            size_t J = Sql.find("*/", I + 2);
+            CopyTo(J == std::string::npos ? N : J + 2);
+        } else if (C == '$' && (Next == '$' || IdentStart(Next)) && (I == 0 || !IdentChar(Sql[I - 1]))) {
+            size_t J = I + 1;
+            while (J < N && IdentChar(Sql[J])) ++J;
+            if (J < N && Sql[J] == '$') {
+                std::string Tag = Sql.substr(I, J - I + 1);
+                size_t End = Sql.find(Tag, J + 1);
+                CopyTo(End == std::string::npos ? N : End + Tag.size());
+            } else {
+                CopyTo(J);
+            }
+        } else if (C == ':' && Next == ':') {
+            CopyTo(I + 2);
+        } else if (C == ':' && IdentStart(Next)) {
+            size_t J = I + 1;
+            while (J < N && IdentChar(Sql[J])) ++J;
+            Names.push_back(Sql.substr(I + 1, J - I - 1));
+            Pieces.emplace_back();
+            I = J;
+        } else {
+            CopyTo(I + 1);
+        }
+    }
+    return Pieces;
+}
+
+VELT_PUBLISHED(TQuery, TDBDataSet, P) { P.Strings("SQL", &TQuery::SQL); }
+
+TQuery::TQuery(TComponent* AOwner)
+    : TDBDataSet(AOwner), FSQL(std::make_unique<TStringList>()), FParams(std::make_unique<TParams>(this)) {
+    FSQL->OnChange.Bind(this, &TQuery::SQLChanged);
+}
+
+TQuery::~TQuery() {
+    CloseForDestroy();
+    FSQL->OnChange.Clear();
+}
+
+// The text changed: the query closes and its parameters follow the markers,
+// keeping the values of those that stay.
+void TQuery::SQLChanged(TObject*) {
+    Close();
+    std::vector<std::string> Names;
+    SplitParamMarkers(FSQL->Text(), Names);
+    std::vector<std::pair<std::string, TDbValue>> Old;
+    for (int I = 0; I < FParams->Count(); ++I) Old.emplace_back(FParams->Items(I)->Name(), FParams->Items(I)->Value());
+    FParams->BeginUpdate();
+    FParams->Clear();
+    for (auto& N : Names) {
+        if (FParams->FindParam(N)) continue;
+        auto* P = static_cast<TParam*>(FParams->Add());
+        P->SetName(N);
+        for (auto& [OldName, V] : Old)
+            if (SameText(OldName, N)) {
+                if (V.Kind() == TDbValueKind::Blob)
+                    P->SetAsBlob(V.AsText());
+                else if (V.Kind() == TDbValueKind::Integer)
+                    P->SetAsInteger(V.AsInteger());
+                else if (V.Kind() == TDbValueKind::Float)
+                    P->SetAsFloat(V.AsFloat());
+                else if (V.Kind() == TDbValueKind::Text)
+                    P->SetAsString(V.AsText());
+            }
+    }
+    FParams->EndUpdate();
+}
+
+std::string TQuery::PrepareSql(TDbConnection& C, TDbParams& Bound) const {
+    std::vector<std::string> Names;
+    std::vector<std::string> Pieces = SplitParamMarkers(FSQL->Text(), Names);
+    std::vector<std::string> Numbered;   // parameter names by marker number
+    std::string Sql = Pieces[0];
+    for (size_t I = 0; I < Names.size(); ++I) {
+        size_t K = 0;
+        while (K < Numbered.size() && !SameText(Numbered[K], Names[I])) ++K;
+        if (K == Numbered.size()) {
+            Numbered.push_back(Names[I]);
+            Bound.push_back(ParamByName(Names[I])->Value());
+        }
+        Sql += C.Placeholder(int(K + 1));
+        Sql += Pieces[I + 1];
+    }
+    return Sql;
+}
+
+void TQuery::InternalOpen() {
+    TDbConnection& C = Connect();
+    TDbParams Bound;
+    std::string Sql = PrepareSql(C, Bound);
+    FCursor = DbOpenCursor(C, Sql, Bound);
+    FRows.clear();
+    for (int I = 0; I < FCursor->ColumnCount(); ++I) {
+        const TDbColumnInfo& Col = FCursor->Column(I);
+        AddColumn(Col.Name, Col.DataType, Col.Size, Col.TypeName, I);
+    }
+}
+
+void TQuery::InternalClose() {
+    FCursor.reset();
+    FRows.clear();
+    Disconnect();
+}
+
+int64_t TQuery::ExecSQL() {
+    auto C = ConnectDatabase(DatabaseName());
+    TDbParams Bound;
+    std::string Sql = PrepareSql(*C, Bound);
+    FRowsAffected = DbExecute(*C, Sql, Bound);
+    return FRowsAffected;
+}
+
+void TQuery::FetchTo(size_t Count) {
+    TDbRow Row;
+    while (FRows.size() < Count && FCursor) {
+        if (!DbFetch(*FCursor, Row)) {
+            FCursor.reset();   // the statement is done: let go of it
+            break;
+        }
+        auto R = std::make_shared<TRecord>();
+        R->Values.swap(Row);
+        R->Seq = int64_t(FRows.size());
+        FRows.push_back(std::move(R));
+    }
+}
+
+void TQuery::FetchFirst(int Count, TRecordList& Out) {
+    FetchTo(size_t(Count));
+    for (size_t I = 0; I < FRows.size() && I < size_t(Count); ++I) Out.push_back(FRows[I]);
+}
+
+void TQuery::FetchLast(int Count, TRecordList& Out) {
+    FetchTo(SIZE_MAX);
+    for (size_t I = FRows.size(); I > 0 && Out.size() < size_t(Count); --I) Out.push_back(FRows[I - 1]);
+}
+
+void TQuery::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
+    size_t From = size_t(R.Seq + 1);
+    FetchTo(From + size_t(Count));
+    for (size_t I = From; I < FRows.size() && I < From + size_t(Count); ++I) Out.push_back(FRows[I]);
+}
+
+void TQuery::FetchBefore(const TRecord& R, int Count, TRecordList& Out) {
+    for (int64_t I = R.Seq - 1; I >= 0 && Out.size() < size_t(Count); --I) Out.push_back(FRows[size_t(I)]);
+}
+
+TRecordPtr TQuery::FetchAgain(const TRecord& R) {
+    if (R.Seq < 0 || size_t(R.Seq) >= FRows.size()) return nullptr;
+    return FRows[size_t(R.Seq)];
+}
+
+int64_t TQuery::CountAll() {
+    FetchTo(SIZE_MAX);
+    return int64_t(FRows.size());
+}
+
+int64_t TQuery::CountBefore(const TRecord& R) { return R.Seq; }
+
+bool TQuery::SameRecord(const TRecord& A, const TRecord& B) const { return A.Seq == B.Seq; }
+
+} // namespace platform

@@ -1,0 +1,308 @@
+// Database datasets: connections by name, tables with indexes and
+// master-detail links, SQL queries with parameters.
+//
+// Sections: TDatabase and database names; TIndexDef and TIndexDefs;
+// TDBDataSet; TTable; TParam and TParams; TQuery.
+//
+// DatabaseName resolves, in this order, to a TDatabase component (or alias)
+// of that name, a postgresql:// (or postgres://) connection URI, or the path
+// of an SQLite file. Datasets naming the same database share one connection
+// while any of them is open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/DB.h"
+#include "platform/db/Drivers.h"
+
+namespace platform {
+
+// ---- TDatabase and database names ----------------------------------------------
+
+// Connection settings under a name that datasets use as their DatabaseName.
+// Params are NAME=VALUE lines: for SQLite PATH=<file>; for PostgreSQL libpq's
+// connection keywords (host, port, dbname, user, options, sslmode, ...) or
+// URI=<postgresql URI>. A password is never a parameter: libpq takes it from
+// the PGPASSWORD environment variable or the user's password file.
+class TDatabase : public TComponent {
+    VELT_CLASS(TDatabase, TComponent)
+public:
+    explicit TDatabase(TComponent* AOwner);
+    ~TDatabase() override;
+
+    const std::string& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const std::string& Value);
+    TDriverKind DriverKind() const { return FDriverKind; }
+    void SetDriverKind(TDriverKind Value);
+    TStrings* Params() const { return FParams.get(); }
+    bool Connected() const { return FConnection && !FConnection->IsBroken(); }
+    void SetConnected(bool Value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+    bool IsLocal() const { return FDriverKind == TDriverKind::dkSQLite; }
+
+    // The live connection, made (again, after a lost one) when needed.
+    std::shared_ptr<TDbConnection> Connection();
+
+    void Loaded() override;
+
+private:
+    TDbConnectParams ConnectParams() const;
+    std::string FDatabaseName;
+    TDriverKind FDriverKind = TDriverKind::dkSQLite;
+    std::unique_ptr<TStringList> FParams;
+    std::shared_ptr<TDbConnection> FConnection;
+    bool FStreamedConnected = false;
+};
+
+// The TDatabase whose DatabaseName is Name (case-insensitive), or nullptr.
+TDatabase* FindDatabase(const std::string& Name);
+// A process-wide alias: DatabaseName Alias stands for Target (a URI or an
+// SQLite path). An empty Target removes the alias.
+void SetDatabaseAlias(const std::string& Alias, const std::string& Target);
+// Whether DatabaseName names a local (SQLite) database; no connection made.
+bool IsLocalDatabaseName(const std::string& DatabaseName);
+// The shared connection of DatabaseName.
+std::shared_ptr<TDbConnection> ConnectDatabase(const std::string& DatabaseName);
+
+// ---- TIndexDef and TIndexDefs ----------------------------------------------------
+
+enum class TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive };
+using TIndexOptions = Set<TIndexOption, 8>;
+
+class TIndexDef : public TCollectionItem {
+    VELT_CLASS(TIndexDef, TCollectionItem)
+public:
+    explicit TIndexDef(TCollection* ACollection) : TCollectionItem(ACollection) {}
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& V) { FName = V; }
+    // The index's fields as a ";" list.
+    const std::string& Fields() const { return FFields; }
+    void SetFields(const std::string& V) { FFields = V; }
+    TIndexOptions Options() const { return FOptions; }
+    void SetOptions(TIndexOptions V) { FOptions = V; }
+    std::string DisplayName() const override { return FName; }
+
+private:
+    std::string FName, FFields;
+    TIndexOptions FOptions;
+};
+
+class TTable;
+
+class TIndexDefs : public TCollection {
+    VELT_CLASS(TIndexDefs, TCollection)
+public:
+    explicit TIndexDefs(TTable* ATable);
+    TIndexDef* Items(int I) const { return static_cast<TIndexDef*>(TCollection::Items(I)); }
+    TIndexDef* operator[](int I) const { return Items(I); }
+    TIndexDef* AddIndexDef();
+    // Re-reads the table's indexes from the database's catalogue (the
+    // primary key first, then by name).
+    void Update();
+    // Case-insensitive; -1 when absent.
+    int IndexOf(const std::string& Name) const;
+    // Raises "Index '<Name>' not found.".
+    TIndexDef* Find(const std::string& Name) const;
+
+private:
+    TTable* FTable;
+};
+
+// ---- TDBDataSet --------------------------------------------------------------------
+
+// A dataset on a named database.
+class TDBDataSet : public TDataSet {
+    VELT_CLASS(TDBDataSet, TDataSet)
+public:
+    explicit TDBDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+    ~TDBDataSet() override;
+
+    const std::string& DatabaseName() const { return FDatabaseName; }
+    // Only while closed.
+    void SetDatabaseName(const std::string& Value);
+    // True on a local (SQLite) database, false on a server.
+    bool IsSequenced() const override;
+    // The connection while open.
+    TDbConnection* Connection() const { return FConnection.get(); }
+
+protected:
+    TDbConnection& Connect();
+    void Disconnect() { FConnection.reset(); }
+    void CheckInactive() const;
+
+private:
+    std::string FDatabaseName;
+    std::shared_ptr<TDbConnection> FConnection;
+};
+
+// ---- TTable --------------------------------------------------------------------------
+
+struct TTableEngine;
+class TMasterLink;
+
+// A database table in an order of its fields. Records are fetched a page at
+// a time by their order key (keyset paging), so opening, re-ordering and
+// scrolling a large table read only what is shown and what navigation needs;
+// RecordCount and RecNo are counted by the database on demand.
+//
+// The order is IndexFieldNames, else the fields of IndexName, else the
+// primary key. A stable row identity is always appended to the database's
+// ORDER BY (not reported as an index field), so rows with equal keys keep one
+// order: the rowid of a local table, else the primary key, else a unique index
+// over NOT NULL columns. A table with none of these cannot be opened.
+class TTable : public TDBDataSet {
+    VELT_CLASS(TTable, TDBDataSet)
+public:
+    explicit TTable(TComponent* AOwner);
+    ~TTable() override;
+
+    const std::string& TableName() const { return FTableName; }
+    // Only while closed. "schema.table" names a table of another schema.
+    void SetTableName(const std::string& Value);
+
+    // The ";" list as written; writing it on an open table re-orders it,
+    // keeping the current record. A field the table lacks raises and leaves
+    // the order as it was.
+    const std::string& IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const std::string& Value);
+    const std::string& IndexName() const { return FIndexName; }
+    void SetIndexName(const std::string& Value);
+    TIndexDefs* IndexDefs() const { return FIndexDefs.get(); }
+    // The fields of the current order (the primary key in the default
+    // order); none while closed.
+    int GetIndexFieldCount() const;
+    TField* GetIndexField(int Index) const;
+
+    // A detail table shows the rows whose DetailFields (by default the
+    // fields named in MasterFields) equal the MasterFields of the master's
+    // current record; it follows the master as it moves, and a closed master
+    // leaves it without rows.
+    TDataSource* MasterSource() const { return FMasterSource; }
+    void SetMasterSource(TDataSource* Value);
+    const std::string& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const std::string& Value);
+    const std::string& DetailFields() const { return FDetailFields; }
+    void SetDetailFields(const std::string& Value);
+
+    bool Exists();
+    bool Lookup(const std::string& KeyFields, const std::vector<std::string>& Values,
+                const std::string& ResultField, std::string& Result, bool& IsNull) override;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void FetchFirst(int Count, TRecordList& Out) override;
+    void FetchLast(int Count, TRecordList& Out) override;
+    void FetchAfter(const TRecord& R, int Count, TRecordList& Out) override;
+    void FetchBefore(const TRecord& R, int Count, TRecordList& Out) override;
+    TRecordPtr FetchAgain(const TRecord& R) override;
+    int64_t CountAll() override;
+    int64_t CountBefore(const TRecord& R) override;
+    bool SameRecord(const TRecord& A, const TRecord& B) const override;
+    TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) override;
+
+private:
+    friend class TMasterLink;
+    friend class TIndexDefs;
+    void ApplyOrder(const std::string& FieldNames, const std::string& IndexName);
+    void MasterChanged(bool Force);
+    bool ReadMasterValues(std::vector<TDbValue>& Values, bool& NoRows) const;
+
+    std::string FTableName, FIndexFieldNames, FIndexName, FMasterFields, FDetailFields;
+    TDataSource* FMasterSource = nullptr;
+    std::unique_ptr<TIndexDefs> FIndexDefs;
+    std::unique_ptr<TMasterLink> FMasterLink;
+    std::unique_ptr<TTableEngine> FEngine;
+};
+
+// ---- TParam and TParams ----------------------------------------------------------------
+
+class TParam : public TCollectionItem {
+    VELT_CLASS(TParam, TCollectionItem)
+public:
+    explicit TParam(TCollection* ACollection) : TCollectionItem(ACollection) {}
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& V) { FName = V; }
+    bool IsNull() const { return FValue.IsNull(); }
+    std::string AsString() const;
+    void SetAsString(const std::string& V) { FValue = TDbValue::Text(V); }
+    int64_t AsInteger() const;
+    void SetAsInteger(int64_t V) { FValue = TDbValue::Integer(V); }
+    double AsFloat() const;
+    void SetAsFloat(double V) { FValue = TDbValue::Float(V); }
+    void SetAsBoolean(bool V) { FValue = TDbValue::Integer(V ? 1 : 0); }
+    void SetAsBlob(const std::string& V) { FValue = TDbValue::Blob(V); }
+    void Clear() { FValue = TDbValue(); }
+    const TDbValue& Value() const { return FValue; }
+    std::string DisplayName() const override { return FName; }
+
+private:
+    std::string FName;
+    TDbValue FValue;
+};
+
+class TParams : public TCollection {
+    VELT_CLASS(TParams, TCollection)
+public:
+    explicit TParams(TDBDataSet* AOwner);
+    TParam* Items(int I) const { return static_cast<TParam*>(TCollection::Items(I)); }
+    TParam* operator[](int I) const { return Items(I); }
+    // Case-insensitive; nullptr when absent.
+    TParam* FindParam(const std::string& Name) const;
+    // Raises "Parameter '<Name>' not found.".
+    TParam* ParamByName(const std::string& Name) const;
+};
+
+// ---- TQuery ----------------------------------------------------------------------------
+
+// The application's own SQL, sent to the database as written except that
+// each :name marker becomes the database's parameter marker and is bound to
+// the parameter of that name (markers inside quotes and comments, and "::"
+// casts, are left alone). Changing the SQL closes the query. Rows are read
+// as the query is navigated and kept for moving back.
+class TQuery : public TDBDataSet {
+    VELT_CLASS(TQuery, TDBDataSet)
+public:
+    explicit TQuery(TComponent* AOwner);
+    ~TQuery() override;
+
+    TStrings* SQL() const { return FSQL.get(); }
+    TParams* Params() const { return FParams.get(); }
+    TParam* ParamByName(const std::string& Name) const { return FParams->ParamByName(Name); }
+    int ParamCount() const { return FParams->Count(); }
+    // True on a local (SQLite) database.
+    bool Local() const { return IsSequenced(); }
+    // Runs a statement that returns no rows; the number of rows it changed.
+    int64_t ExecSQL();
+    int64_t RowsAffected() const { return FRowsAffected; }
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void FetchFirst(int Count, TRecordList& Out) override;
+    void FetchLast(int Count, TRecordList& Out) override;
+    void FetchAfter(const TRecord& R, int Count, TRecordList& Out) override;
+    void FetchBefore(const TRecord& R, int Count, TRecordList& Out) override;
+    TRecordPtr FetchAgain(const TRecord& R) override;
+    int64_t CountAll() override;
+    int64_t CountBefore(const TRecord& R) override;
+    bool SameRecord(const TRecord& A, const TRecord& B) const override;
+
+private:
+    void SQLChanged(TObject* Sender);
+    std::string PrepareSql(TDbConnection& C, TDbParams& Bound) const;
+    void FetchTo(size_t Count);
+
+    std::unique_ptr<TStringList> FSQL;
+    std::unique_ptr<TParams> FParams;
+    std::unique_ptr<TDbCursor> FCursor;
+    std::vector<TRecordPtr> FRows;
+    int64_t FRowsAffected = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,79 @@
+// Internals of DBTables: SQL fragments with bound values, the keyset
+// conditions a table pages with, the table's engine state and the parameter
+// marker scanner of queries. Shared by DBTables.cpp and the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/db/DBInternal.h"
+#include "platform/db/DBTables.h"
+
+namespace platform {
+
+// Statement text with values bound in place; rendered for one connection,
+// whose parameter markers it then carries. No value ever becomes SQL text.
+class TSqlFragment {
+public:
+    TSqlFragment() = default;
+    explicit TSqlFragment(const std::string& S) { FText[0] = S; }
+    TSqlFragment& operator<<(const std::string& S) {
+        FText.back() += S;
+        return *this;
+    }
+    TSqlFragment& operator<<(const TSqlFragment& O);
+    TSqlFragment& Bind(const TDbValue& V) {
+        FParams.push_back(V);
+        FText.emplace_back();
+        return *this;
+    }
+    bool Empty() const { return FParams.empty() && FText[0].empty(); }
+    // The text with the connection's markers; Params gets the values.
+    std::string Render(const TDbConnection& C, TDbParams& Params) const;
+
+private:
+    std::vector<std::string> FText{std::string()};
+    TDbParams FParams;
+};
+
+// One column of a table's ORDER BY.
+struct TOrderColumn {
+    std::string Sql;     // quoted column name
+    int Slot = 0;        // its value in the record
+    bool NotNull = false;
+};
+
+// The conditions selecting the rows that come after (Forward) or before Key
+// in Order, which ends with a unique identity. Each entry is one phase: the
+// rows of phase 1 all come before those of phase 2 in the direction of
+// travel, so a page is filled by running them in turn. NullsFirst tells
+// where the database sorts NULLs in ascending order; a phase's leading term
+// is an index range on the first order column wherever the NULL rules allow.
+std::vector<TSqlFragment> KeysetPhases(const std::vector<TOrderColumn>& Order, const TDbRow& Key,
+                                       bool Forward, bool NullsFirst);
+
+// The ORDER BY list of Order, reversed when going backwards.
+std::string OrderByList(const std::vector<TOrderColumn>& Order, bool Forward);
+
+// What an open table knows about its database table.
+struct TTableEngine {
+    TDbTableInfo Info;
+    std::string From;                    // quoted table name
+    std::string Select;                  // SELECT <columns> FROM <table>
+    std::vector<int> Identity;           // record slots of the row identity
+    std::vector<TOrderColumn> Order;     // current order with the identity appended
+    std::vector<TField*> IndexFields;    // the reported index fields
+    // Master-detail restriction.
+    std::vector<std::string> DetailColumns;
+    std::vector<TDbValue> MasterValues;
+    bool NoRows = false;
+    bool MasterKnown = false;
+};
+
+// Splits statement text at its :name markers: returns the text pieces
+// (Names.size() + 1 of them) and fills Names in order of appearance. Quoted
+// text, quoted names, comments, dollar-quoted text and "::" casts are not
+// markers.
+std::vector<std::string> SplitParamMarkers(const std::string& Sql, std::vector<std::string>& Names);
+
+} // namespace platform

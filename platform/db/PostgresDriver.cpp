@@ -1,0 +1,403 @@
+// The PostgreSQL driver: a server database, through libpq.
+//
+// Sections: handles and errors; type mapping; cursor; connection; entry.
+//
+// Every statement is sent with PQsendQuery(Params) and all of its results are
+// read before the call returns, so nothing is left pending for the next
+// statement. Values travel as text, blobs (bytea) as binary; a lost
+// connection marks the connection broken and is reported, never retried.
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/core/SysUtils.h"
+#include "platform/db/DriversInternal.h"
+
+namespace platform {
+
+namespace {
+
+// ---- Handles and errors ----------------------------------------------------------
+
+struct TConnCloser {
+    void operator()(PGconn* C) const { PQfinish(C); }
+};
+struct TResultClearer {
+    void operator()(PGresult* R) const { PQclear(R); }
+};
+using TConnHandle = std::unique_ptr<PGconn, TConnCloser>;
+using TResultHandle = std::unique_ptr<PGresult, TResultClearer>;
+
+std::string FirstLine(const char* Text) {
+    std::string S = Text ? Text : "";
+    auto P = S.find('\n');
+    if (P != std::string::npos) S.erase(P);
+    S = Trim(S);
+    if (S.rfind("ERROR:", 0) == 0 || S.rfind("FATAL:", 0) == 0) S = Trim(S.substr(6));
+    return S;
+}
+
+// The one place where libpq's failures become the platform's exception: the
+// server's primary message and its SQLSTATE, or libpq's own message when the
+// server said nothing (a dropped connection).
+[[noreturn]] void Raise(PGconn* Conn, const PGresult* R, bool Lost) {
+    std::string Msg, State;
+    if (R) {
+        if (const char* S = PQresultErrorField(R, PG_DIAG_SQLSTATE)) State = S;
+        if (const char* M = PQresultErrorField(R, PG_DIAG_MESSAGE_PRIMARY))
+            Msg = M;
+        else
+            Msg = FirstLine(PQresultErrorMessage(R));
+    }
+    if (Msg.empty() && Conn) Msg = FirstLine(PQerrorMessage(Conn));
+    if (Msg.empty()) Msg = "Unknown PostgreSQL error";
+    if (!State.empty()) Msg += " (SQLSTATE " + State + ")";
+    if (Lost) Msg += "; the connection to the server was lost";
+    if (Msg.back() != '.') Msg += ".";
+    throw EDatabaseError(Msg, State);
+}
+
+void IgnoreNotice(void*, const char*) {}
+
+} // namespace
+
+// ---- Type mapping ----------------------------------------------------------------
+//
+//   PostgreSQL type                 field type
+//   -----------------------------   -----------------------------------------
+//   smallint (int2)                 ftSmallint
+//   integer (int4)                  ftInteger
+//   bigint (int8), oid              ftLargeint
+//   serial, identity columns        ftAutoInc (set by TableInfo)
+//   boolean                         ftBoolean
+//   real (float4), double (float8)  ftFloat
+//   numeric(p,s)                    ftBCD (Size = scale)
+//   money                           ftCurrency
+//   text, name                      ftString: the usual string type of the
+//                                   server, so it is sorted, filtered and
+//                                   located like varchar (not a memo)
+//   varchar(n)                      ftString (Size = n)
+//   char(n) (bpchar), "char"        ftFixedChar (Size = n)
+//   date                            ftDate
+//   time, timetz                    ftTime
+//   timestamp                       ftDateTime
+//   timestamptz                     ftTimeStamp
+//   bytea                           ftBlob
+//   json, jsonb, xml                ftMemo
+//   uuid                            ftGuid
+//   anything else                   ftString (its text form)
+
+TFieldType PostgresFieldType(unsigned Oid, int Typmod, int& Size) {
+    Size = 0;
+    switch (Oid) {
+    case 21: return TFieldType::ftSmallint;
+    case 23: return TFieldType::ftInteger;
+    case 20:
+    case 26: return TFieldType::ftLargeint;
+    case 16: return TFieldType::ftBoolean;
+    case 700:
+    case 701: return TFieldType::ftFloat;
+    case 1700:
+        if (Typmod >= 4) Size = (Typmod - 4) & 0xffff;
+        return TFieldType::ftBCD;
+    case 790: return TFieldType::ftCurrency;
+    case 25:
+    case 19: return TFieldType::ftString;
+    case 1043:
+        if (Typmod >= 4) Size = Typmod - 4;
+        return TFieldType::ftString;
+    case 1042:
+        if (Typmod >= 4) Size = Typmod - 4;
+        return TFieldType::ftFixedChar;
+    case 18: Size = 1; return TFieldType::ftFixedChar;
+    case 1082: return TFieldType::ftDate;
+    case 1083:
+    case 1266: return TFieldType::ftTime;
+    case 1114: return TFieldType::ftDateTime;
+    case 1184: return TFieldType::ftTimeStamp;
+    case 17: return TFieldType::ftBlob;
+    case 114:
+    case 3802:
+    case 142: return TFieldType::ftMemo;
+    case 2950: return TFieldType::ftGuid;
+    default: return TFieldType::ftString;
+    }
+}
+
+namespace {
+
+class TPgConnection;
+
+// ---- Cursor ------------------------------------------------------------------------
+
+// Reads the rows of one complete result.
+class TPgCursor : public TDbCursor {
+public:
+    explicit TPgCursor(TResultHandle R) : FResult(std::move(R)) {
+        int N = PQnfields(FResult.get());
+        FColumns.resize(size_t(N));
+        FBytea.resize(size_t(N));
+        for (int I = 0; I < N; ++I) {
+            auto& Col = FColumns[size_t(I)];
+            Col.Name = PQfname(FResult.get(), I);
+            unsigned Oid = PQftype(FResult.get(), I);
+            Col.DataType = PostgresFieldType(Oid, PQfmod(FResult.get(), I), Col.Size);
+            FBytea[size_t(I)] = Oid == 17;
+        }
+        FRows = PQntuples(FResult.get());
+    }
+    int ColumnCount() const override { return int(FColumns.size()); }
+    const TDbColumnInfo& Column(int I) const override { return FColumns.at(size_t(I)); }
+    bool Next(TDbRow& Row) override {
+        if (FRow >= FRows) return false;
+        PGresult* R = FResult.get();
+        int N = int(FColumns.size());
+        Row.resize(size_t(N));
+        for (int I = 0; I < N; ++I) {
+            TDbValue& V = Row[size_t(I)];
+            if (PQgetisnull(R, FRow, I)) {
+                V.SetNull();
+            } else if (FBytea[size_t(I)]) {
+                size_t Len = 0;
+                unsigned char* Bytes =
+                    PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(R, FRow, I)), &Len);
+                if (!Bytes) throw EDatabaseError("Out of memory while reading a bytea value.");
+                V = TDbValue::Blob(std::string(reinterpret_cast<char*>(Bytes), Len));
+                PQfreemem(Bytes);
+            } else {
+                V.SetText(PQgetvalue(R, FRow, I), size_t(PQgetlength(R, FRow, I)));
+            }
+        }
+        ++FRow;
+        return true;
+    }
+
+private:
+    TResultHandle FResult;
+    std::vector<TDbColumnInfo> FColumns;
+    std::vector<bool> FBytea;
+    int FRows = 0;
+    int FRow = 0;
+};
+
+// ---- Connection ----------------------------------------------------------------------
+
+class TPgConnection : public TDbConnection {
+public:
+    TPgConnection(TConnHandle C, std::string Display) : FConn(std::move(C)), FDisplay(std::move(Display)) {}
+
+    bool IsLocal() const override { return false; }
+    bool NullsSortFirst() const override { return false; }
+    std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
+    bool IsBroken() const override { return FBroken || PQstatus(FConn.get()) != CONNECTION_OK; }
+    std::string DisplayName() const override { return FDisplay; }
+
+    int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
+        TResultHandle R = Run(Sql, Params);
+        if (!R) return 0;
+        const char* N = PQcmdTuples(R.get());
+        return N && *N ? std::strtoll(N, nullptr, 10) : 0;
+    }
+
+    std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) override {
+        TResultHandle R = Run(Sql, Params);
+        if (!R || PQresultStatus(R.get()) != PGRES_TUPLES_OK)
+            throw EDatabaseError("The statement returns no rows.");
+        return std::make_unique<TPgCursor>(std::move(R));
+    }
+
+    TDbTableInfo TableInfo(const std::string& Table) override {
+        std::string Oid = TableOid(Table);
+        TDbTableInfo Info;
+        TDbRow Row;
+        auto C = OpenCursor(
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.atttypid::int8, a.atttypmod,"
+            " a.attnotnull, a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false)"
+            " FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+            " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+            {TDbValue::Text(Oid)});
+        std::vector<bool> Serial;
+        while (C->Next(Row)) {
+            TDbColumnInfo Col;
+            Col.Name = Row[0].AsText();
+            Col.TypeName = Row[1].AsText();
+            Col.DataType = PostgresFieldType(unsigned(std::stoul(Row[2].AsText())), std::stoi(Row[3].AsText()),
+                                             Col.Size);
+            Col.NotNull = Row[4].AsText() == "t";
+            Serial.push_back(Row[5].AsText() == "t");
+            Info.Columns.push_back(std::move(Col));
+        }
+        auto K = OpenCursor(
+            "SELECT a.attname FROM pg_index x"
+            " CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord)"
+            " JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum"
+            " WHERE x.indrelid = $1::oid AND x.indisprimary ORDER BY k.ord",
+            {TDbValue::Text(Oid)});
+        while (K->Next(Row))
+            for (size_t I = 0; I < Info.Columns.size(); ++I)
+                if (Info.Columns[I].Name == Row[0].AsText()) Info.PrimaryKey.push_back(int(I));
+        for (size_t I = 0; I < Info.Columns.size(); ++I)
+            if (Serial[I] && (Info.Columns[I].DataType == TFieldType::ftInteger ||
+                              Info.Columns[I].DataType == TFieldType::ftLargeint ||
+                              Info.Columns[I].DataType == TFieldType::ftSmallint))
+                Info.Columns[I].DataType = TFieldType::ftAutoInc;
+        return Info;
+    }
+
+    std::vector<TDbIndexInfo> Indexes(const std::string& Table) override {
+        std::string Oid = TableOid(Table);
+        auto C = OpenCursor(
+            "SELECT c.relname, x.indisprimary, x.indisunique, a.attname,"
+            " pg_index_column_has_property(x.indexrelid, k.ord::int, 'desc')"
+            " FROM pg_index x JOIN pg_class c ON c.oid = x.indexrelid"
+            " CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord)"
+            " LEFT JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum AND k.attnum > 0"
+            " WHERE x.indrelid = $1::oid AND k.ord <= x.indnkeyatts"
+            " ORDER BY x.indisprimary DESC, c.relname, k.ord",
+            {TDbValue::Text(Oid)});
+        std::vector<TDbIndexInfo> Result;
+        std::vector<bool> Expression;
+        TDbRow Row;
+        while (C->Next(Row)) {
+            if (Result.empty() || Result.back().Name != Row[0].AsText()) {
+                TDbIndexInfo I;
+                I.Name = Row[0].AsText();
+                I.Primary = Row[1].AsText() == "t";
+                I.Unique = Row[2].AsText() == "t";
+                I.Descending = Row[4].AsText() == "t";
+                Result.push_back(std::move(I));
+                Expression.push_back(false);
+            }
+            if (Row[3].IsNull())
+                Expression.back() = true;
+            else
+                Result.back().Fields.push_back(Row[3].AsText());
+        }
+        std::vector<TDbIndexInfo> Kept;
+        for (size_t I = 0; I < Result.size(); ++I)
+            if (!Expression[I]) Kept.push_back(std::move(Result[I]));
+        return Kept;
+    }
+
+private:
+    std::string TableOid(const std::string& Table) {
+        auto C = OpenCursor("SELECT to_regclass($1)::oid::int8", {TDbValue::Text(QuoteQualifiedName(Table))});
+        TDbRow Row;
+        if (!C->Next(Row) || Row[0].IsNull()) throw EDatabaseError("no such table: " + Table);
+        return Row[0].AsText();
+    }
+
+    // Reads whatever an earlier, interrupted call left behind.
+    void Drain() {
+        while (PGresult* R = PQgetResult(FConn.get())) PQclear(R);
+    }
+
+    void CheckUsable() {
+        if (FBroken || PQstatus(FConn.get()) != CONNECTION_OK) {
+            FBroken = true;
+            throw EDatabaseError("The connection to the server was lost: " + FDisplay +
+                                 " must be opened again.");
+        }
+    }
+
+    // Sends one statement (or, without parameters, a script) and reads all of
+    // its results; returns the last one, raises for the first error.
+    TResultHandle Run(const std::string& Sql, const TDbParams& Params) {
+        CheckUsable();
+        Drain();
+        int Ok;
+        if (Params.empty()) {
+            Ok = PQsendQuery(FConn.get(), Sql.c_str());
+        } else {
+            std::vector<std::string> Text(Params.size());
+            std::vector<const char*> Values(Params.size());
+            std::vector<int> Lengths(Params.size()), Formats(Params.size());
+            for (size_t I = 0; I < Params.size(); ++I) {
+                const TDbValue& V = Params[I];
+                switch (V.Kind()) {
+                case TDbValueKind::Null: Values[I] = nullptr; break;
+                case TDbValueKind::Integer: Text[I] = std::to_string(V.AsInteger()); break;
+                case TDbValueKind::Float: {
+                    char Buf[64];
+                    auto Res = std::to_chars(Buf, Buf + sizeof Buf, V.AsFloat());
+                    Text[I].assign(Buf, Res.ptr);
+                    break;
+                }
+                case TDbValueKind::Text: break;
+                case TDbValueKind::Blob: Formats[I] = 1; break;
+                }
+                if (V.IsNull()) continue;
+                const std::string& S =
+                    (V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) ? V.AsText() : Text[I];
+                Values[I] = S.c_str();
+                Lengths[I] = int(S.size());
+            }
+            Ok = PQsendQueryParams(FConn.get(), Sql.c_str(), int(Params.size()), nullptr, Values.data(),
+                                   Lengths.data(), Formats.data(), 0);
+        }
+        if (!Ok) Fail(nullptr);
+        TResultHandle Last, Error;
+        while (PGresult* R = PQgetResult(FConn.get())) {
+            TResultHandle H(R);
+            ExecStatusType S = PQresultStatus(R);
+            if (S == PGRES_FATAL_ERROR || S == PGRES_BAD_RESPONSE || S == PGRES_NONFATAL_ERROR) {
+                if (!Error) Error = std::move(H);
+            } else {
+                Last = std::move(H);
+            }
+        }
+        if (Error) Fail(Error.get());
+        if (PQstatus(FConn.get()) != CONNECTION_OK) Fail(nullptr);
+        return Last;
+    }
+
+    [[noreturn]] void Fail(const PGresult* R) {
+        bool Lost = PQstatus(FConn.get()) != CONNECTION_OK;
+        if (Lost) FBroken = true;
+        Raise(FConn.get(), R, Lost);
+    }
+
+    TConnHandle FConn;
+    std::string FDisplay;
+    bool FBroken = false;
+};
+
+std::string DescribeKeywords(const TDbConnectParams& P) {
+    std::string S;
+    for (auto& [K, V] : P.Keywords) {
+        if (K == "dbname" && IsPostgresUri(V)) return RedactUri(V);
+        if (K == "host" || K == "port" || K == "dbname" || K == "user") {
+            if (!S.empty()) S += " ";
+            S += K + "=" + V;
+        }
+    }
+    return S.empty() ? std::string("PostgreSQL") : S;
+}
+
+} // namespace
+
+// ---- Entry -------------------------------------------------------------------------------
+
+std::shared_ptr<TDbConnection> OpenPostgresConnection(const TDbConnectParams& Params) {
+    std::vector<const char*> Keys, Values;
+    // A connection attempt never hangs; the caller's own setting wins.
+    Keys.push_back("connect_timeout");
+    Values.push_back("10");
+    for (auto& [K, V] : Params.Keywords) {
+        Keys.push_back(K.c_str());
+        Values.push_back(V.c_str());
+    }
+    Keys.push_back(nullptr);
+    Values.push_back(nullptr);
+    std::string Display = DescribeKeywords(Params);
+    TConnHandle C(PQconnectdbParams(Keys.data(), Values.data(), 1));
+    if (!C) throw EDatabaseError("Cannot connect to " + Display + ": out of memory.");
+    if (PQstatus(C.get()) != CONNECTION_OK)
+        throw EDatabaseError("Cannot connect to " + Display + ": " + FirstLine(PQerrorMessage(C.get())));
+    PQsetNoticeProcessor(C.get(), IgnoreNotice, nullptr);
+    return std::make_shared<TPgConnection>(std::move(C), Display);
+}
+
+} // namespace platform

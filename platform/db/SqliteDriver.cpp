@@ -1,0 +1,486 @@
+// The SQLite driver: a file database on this machine, through the SQLite C
+// API.
+//
+// Sections: handles and errors; type mapping; cursor; connection; entry.
+//
+// Connections switch double-quoted string literals off, so "Name" is always a
+// name and a misspelt one is an error rather than a text constant. Prepared
+// statements are kept per connection and reused: datasets send the same few
+// statements again and again while they navigate.
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/core/SysUtils.h"
+#include "platform/db/DriversInternal.h"
+
+namespace platform {
+
+namespace {
+
+// ---- Handles and errors ----------------------------------------------------------
+
+struct TDbCloser {
+    void operator()(sqlite3* Db) const { sqlite3_close_v2(Db); }
+};
+struct TStmtFinalizer {
+    void operator()(sqlite3_stmt* S) const { sqlite3_finalize(S); }
+};
+using TDbHandle = std::unique_ptr<sqlite3, TDbCloser>;
+using TStmtHandle = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
+
+// The one place where SQLite's failures become the platform's exception.
+[[noreturn]] void Raise(sqlite3* Db, int Rc, const std::string& Context = {}) {
+    std::string Msg = Db ? sqlite3_errmsg(Db) : sqlite3_errstr(Rc);
+    if (!Context.empty()) Msg = Context + ": " + Msg;
+    throw EDatabaseError(Msg);
+}
+
+} // namespace
+
+// ---- Type mapping ----------------------------------------------------------------
+//
+// SQLite declares column types freely and stores by affinity. Known type names
+// are taken first, then SQLite's affinity rules decide:
+//
+//   declared type                              field type
+//   ----------------------------------------   ------------------------------
+//   INTEGER PRIMARY KEY of a rowid table       ftAutoInc (set by TableInfo)
+//   BOOLEAN, BOOL                              ftBoolean
+//   DATE                                       ftDate
+//   TIME                                       ftTime
+//   DATETIME, TIMESTAMP                        ftDateTime
+//   MONEY, CURRENCY                            ftCurrency
+//   DECIMAL(p,s), NUMERIC(p,s), NUMERIC        ftBCD (Size = scale)
+//   UUID, GUID                                 ftGuid
+//   contains "INT": BIGINT, INT8               ftLargeint
+//                   SMALLINT, INT2, TINYINT    ftSmallint
+//                   INT, INTEGER, MEDIUMINT..  ftInteger
+//   contains "CHAR", "CLOB" or "TEXT":
+//                   CHAR(n), NCHAR(n)          ftFixedChar (Size = n)
+//                   CLOB                       ftMemo
+//                   TEXT, VARCHAR(n), ...      ftString (Size = n or 0)
+//   contains "BLOB"                            ftBlob
+//   no declared type                           ftVariant (holds any value)
+//   contains "REAL", "FLOA" or "DOUB"          ftFloat
+//   anything else (NUMERIC affinity)           ftFloat
+//
+// A result column with no declared type (an expression) takes the type of
+// its first value: integer ftLargeint, real ftFloat, text ftString, blob
+// ftBlob, NULL ftString.
+
+TFieldType SqliteFieldType(const std::string& DeclaredType, int& Size) {
+    Size = 0;
+    std::string T = UpperCase(Trim(DeclaredType));
+    std::string Base = T;
+    int Args[2] = {0, 0};
+    int NArgs = 0;
+    if (auto P = T.find('('); P != std::string::npos) {
+        Base = Trim(T.substr(0, P));
+        std::string Inside = T.substr(P + 1);
+        size_t Pos = 0;
+        while (NArgs < 2 && Pos < Inside.size()) {
+            size_t End = Inside.find_first_of(",)", Pos);
+            if (End == std::string::npos) End = Inside.size();
+            Args[NArgs++] = StrToIntDef(Trim(Inside.substr(Pos, End - Pos)), 0);
+            if (End >= Inside.size() || Inside[End] == ')') break;
+            Pos = End + 1;
+        }
+    }
+    auto Has = [&](const char* S) { return Base.find(S) != std::string::npos; };
+    if (Base == "BOOLEAN" || Base == "BOOL") return TFieldType::ftBoolean;
+    if (Base == "DATE") return TFieldType::ftDate;
+    if (Base == "TIME") return TFieldType::ftTime;
+    if (Base == "DATETIME" || Base == "TIMESTAMP") return TFieldType::ftDateTime;
+    if (Base == "MONEY" || Base == "CURRENCY") return TFieldType::ftCurrency;
+    if (Base == "DECIMAL" || Base == "NUMERIC") {
+        Size = NArgs >= 2 ? Args[1] : 0;
+        return TFieldType::ftBCD;
+    }
+    if (Base == "UUID" || Base == "GUID") return TFieldType::ftGuid;
+    if (Has("INT")) {
+        if (Base == "BIGINT" || Base == "INT8" || Base == "UNSIGNED BIG INT") return TFieldType::ftLargeint;
+        if (Base == "SMALLINT" || Base == "INT2" || Base == "TINYINT") return TFieldType::ftSmallint;
+        return TFieldType::ftInteger;
+    }
+    if (Has("CHAR") || Has("CLOB") || Has("TEXT")) {
+        Size = NArgs >= 1 ? Args[0] : 0;
+        if (Base == "CHAR" || Base == "NCHAR" || Base == "CHARACTER" || Base == "NATIVE CHARACTER")
+            return TFieldType::ftFixedChar;
+        if (Base == "CLOB") return TFieldType::ftMemo;
+        return TFieldType::ftString;
+    }
+    if (Has("BLOB")) return TFieldType::ftBlob;
+    if (Base.empty()) return TFieldType::ftVariant;
+    return TFieldType::ftFloat;
+}
+
+namespace {
+
+TFieldType StorageClassType(int ColumnType) {
+    switch (ColumnType) {
+    case SQLITE_INTEGER: return TFieldType::ftLargeint;
+    case SQLITE_FLOAT: return TFieldType::ftFloat;
+    case SQLITE_BLOB: return TFieldType::ftBlob;
+    default: return TFieldType::ftString;
+    }
+}
+
+void Bind(sqlite3* Db, sqlite3_stmt* S, const TDbParams& Params) {
+    int N = sqlite3_bind_parameter_count(S);
+    if (int(Params.size()) != N)
+        throw EDatabaseError("The statement takes " + std::to_string(N) + " parameters, " +
+                             std::to_string(Params.size()) + " given.");
+    for (int I = 0; I < N; ++I) {
+        const TDbValue& V = Params[size_t(I)];
+        int Rc = SQLITE_OK;
+        switch (V.Kind()) {
+        case TDbValueKind::Null: Rc = sqlite3_bind_null(S, I + 1); break;
+        case TDbValueKind::Integer: Rc = sqlite3_bind_int64(S, I + 1, V.AsInteger()); break;
+        case TDbValueKind::Float: Rc = sqlite3_bind_double(S, I + 1, V.AsFloat()); break;
+        case TDbValueKind::Text:
+            Rc = sqlite3_bind_text64(S, I + 1, V.AsText().data(), V.AsText().size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        case TDbValueKind::Blob:
+            Rc = sqlite3_bind_blob64(S, I + 1, V.AsText().data(), V.AsText().size(), SQLITE_TRANSIENT);
+            break;
+        }
+        if (Rc != SQLITE_OK) Raise(Db, Rc);
+    }
+}
+
+void ReadValue(sqlite3_stmt* S, int I, TDbValue& V) {
+    switch (sqlite3_column_type(S, I)) {
+    case SQLITE_NULL: V.SetNull(); break;
+    case SQLITE_INTEGER: V.SetInteger(sqlite3_column_int64(S, I)); break;
+    case SQLITE_FLOAT: V.SetFloat(sqlite3_column_double(S, I)); break;
+    case SQLITE_BLOB: {
+        const void* P = sqlite3_column_blob(S, I);
+        int N = sqlite3_column_bytes(S, I);
+        V = TDbValue::Blob(std::string(static_cast<const char*>(P), size_t(N)));
+        break;
+    }
+    default: {
+        const unsigned char* P = sqlite3_column_text(S, I);
+        int N = sqlite3_column_bytes(S, I);
+        V.SetText(reinterpret_cast<const char*>(P), size_t(N));
+        break;
+    }
+    }
+}
+
+class TSqliteConnection;
+
+// ---- Cursor ------------------------------------------------------------------------
+
+class TSqliteCursor : public TDbCursor {
+public:
+    TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string Sql, TStmtHandle S);
+    ~TSqliteCursor() override;
+    int ColumnCount() const override { return int(FColumns.size()); }
+    const TDbColumnInfo& Column(int I) const override { return FColumns.at(size_t(I)); }
+    bool Next(TDbRow& Row) override;
+
+private:
+    int Step();
+    std::shared_ptr<TSqliteConnection> FConn;
+    std::string FSql;
+    TStmtHandle FStmt;
+    std::vector<TDbColumnInfo> FColumns;
+    bool FPending = false;   // a row stepped to while reading the column types
+    bool FDone = false;
+};
+
+// ---- Connection ----------------------------------------------------------------------
+
+class TSqliteConnection : public TDbConnection, public std::enable_shared_from_this<TSqliteConnection> {
+public:
+    TSqliteConnection(TDbHandle Db, std::string Path) : FDb(std::move(Db)), FPath(std::move(Path)) {}
+    ~TSqliteConnection() override {
+        FCache.clear();   // statements before the database handle
+    }
+
+    bool IsLocal() const override { return true; }
+    bool NullsSortFirst() const override { return true; }
+    std::string Placeholder(int N) const override { return "?" + std::to_string(N); }
+    bool IsBroken() const override { return false; }
+    std::string DisplayName() const override { return FPath; }
+
+    int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
+        if (Params.empty()) return ExecuteScript(Sql);
+        TStmtHandle S = Take(Sql);
+        Bind(Db(), S.get(), Params);
+        int Rc;
+        while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
+        if (Rc != SQLITE_DONE) {
+            sqlite3_reset(S.get());
+            Raise(Db(), Rc);
+        }
+        Give(Sql, std::move(S));
+        return sqlite3_changes64(Db());
+    }
+
+    std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) override {
+        TStmtHandle S = Take(Sql);
+        Bind(Db(), S.get(), Params);
+        return std::make_unique<TSqliteCursor>(shared_from_this(), Sql, std::move(S));
+    }
+
+    TDbTableInfo TableInfo(const std::string& Table) override {
+        auto [Schema, Name] = SplitName(Table);
+        TDbTableInfo Info;
+        bool IsTable = false, WithoutRowId = false, Found = false;
+        {
+            auto C = OpenCursor("SELECT type, wr FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE"
+                                " AND (?2 IS NULL OR schema = ?2 COLLATE NOCASE)",
+                                {TDbValue::Text(Name), Schema.empty() ? TDbValue() : TDbValue::Text(Schema)});
+            TDbRow R;
+            if (C->Next(R)) {
+                Found = true;
+                IsTable = R[0].AsText() == "table";
+                WithoutRowId = R[1].AsInteger() != 0;
+            }
+        }
+        if (!Found) throw EDatabaseError("no such table: " + Table);
+        std::string Sql = Schema.empty()
+            ? "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)"
+            : "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)";
+        TDbParams P{TDbValue::Text(Name)};
+        if (!Schema.empty()) P.push_back(TDbValue::Text(Schema));
+        std::vector<std::pair<int64_t, int>> Pk;
+        {
+            auto C = OpenCursor(Sql, P);
+            TDbRow R;
+            while (C->Next(R)) {
+                TDbColumnInfo Col;
+                Col.Name = R[0].AsText();
+                Col.TypeName = R[1].AsText();
+                Col.DataType = SqliteFieldType(Col.TypeName, Col.Size);
+                Col.NotNull = R[2].AsInteger() != 0;
+                if (R[3].AsInteger() > 0) Pk.emplace_back(R[3].AsInteger(), int(Info.Columns.size()));
+                Info.Columns.push_back(std::move(Col));
+            }
+        }
+        std::sort(Pk.begin(), Pk.end());
+        for (auto& [Pos, Col] : Pk) Info.PrimaryKey.push_back(Col);
+        if (IsTable && !WithoutRowId) {
+            for (const char* Candidate : {"rowid", "_rowid_", "oid"}) {
+                bool Shadowed = false;
+                for (auto& Col : Info.Columns)
+                    if (SameText(Col.Name, Candidate)) Shadowed = true;
+                if (!Shadowed) {
+                    Info.RowIdName = Candidate;
+                    break;
+                }
+            }
+            // INTEGER PRIMARY KEY is the rowid itself.
+            if (Info.PrimaryKey.size() == 1) {
+                auto& Col = Info.Columns[size_t(Info.PrimaryKey[0])];
+                if (UpperCase(Trim(Col.TypeName)) == "INTEGER") {
+                    Col.DataType = TFieldType::ftAutoInc;
+                    Col.NotNull = true;
+                    Info.RowIdName.clear();
+                }
+            }
+        }
+        return Info;
+    }
+
+    std::vector<TDbIndexInfo> Indexes(const std::string& Table) override {
+        TDbTableInfo Info = TableInfo(Table);
+        auto [Schema, Name] = SplitName(Table);
+        std::vector<TDbIndexInfo> Result;
+        if (Info.PrimaryKey.size() == 1 &&
+            Info.Columns[size_t(Info.PrimaryKey[0])].DataType == TFieldType::ftAutoInc) {
+            TDbIndexInfo Pk;
+            Pk.Name = "PRIMARY";
+            Pk.Fields.push_back(Info.Columns[size_t(Info.PrimaryKey[0])].Name);
+            Pk.Primary = Pk.Unique = true;
+            Result.push_back(std::move(Pk));
+        }
+        TDbParams P{TDbValue::Text(Name)};
+        if (!Schema.empty()) P.push_back(TDbValue::Text(Schema));
+        std::vector<TDbIndexInfo> List;
+        {
+            auto C = OpenCursor(Schema.empty() ? "SELECT name, \"unique\", origin FROM pragma_index_list(?1)"
+                                               : "SELECT name, \"unique\", origin FROM pragma_index_list(?1, ?2)",
+                                P);
+            TDbRow R;
+            while (C->Next(R)) {
+                TDbIndexInfo I;
+                I.Name = R[0].AsText();
+                I.Unique = R[1].AsInteger() != 0;
+                I.Primary = R[2].AsText() == "pk";
+                List.push_back(std::move(I));
+            }
+        }
+        for (auto& I : List) {
+            TDbParams Q{TDbValue::Text(I.Name)};
+            if (!Schema.empty()) Q.push_back(TDbValue::Text(Schema));
+            auto C = OpenCursor(Schema.empty()
+                                    ? "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"
+                                    : "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno",
+                                Q);
+            TDbRow R;
+            bool Expression = false;
+            while (C->Next(R)) {
+                if (R[0].AsInteger() < 0) {
+                    Expression = true;   // an expression or the rowid: no field list
+                    continue;
+                }
+                if (I.Fields.empty()) {
+                    I.Descending = R[2].AsInteger() != 0;
+                    I.CaseInsensitive = SameText(R[3].AsText(), "NOCASE");
+                }
+                I.Fields.push_back(R[1].AsText());
+            }
+            if (!Expression && !I.Fields.empty()) Result.push_back(std::move(I));
+        }
+        std::stable_sort(Result.begin(), Result.end(), [](const TDbIndexInfo& A, const TDbIndexInfo& B) {
+            if (A.Primary != B.Primary) return A.Primary;
+            return CompareText(A.Name, B.Name) < 0;
+        });
+        return Result;
+    }
+
+    sqlite3* Db() const { return FDb.get(); }
+
+    // A prepared statement for Sql, from the cache when one is idle.
+    TStmtHandle Take(const std::string& Sql) {
+        auto It = FCache.find(Sql);
+        if (It != FCache.end()) {
+            TStmtHandle S = std::move(It->second);
+            FCache.erase(It);
+            return S;
+        }
+        sqlite3_stmt* S = nullptr;
+        const char* Tail = nullptr;
+        int Rc = sqlite3_prepare_v3(Db(), Sql.c_str(), int(Sql.size()), SQLITE_PREPARE_PERSISTENT, &S, &Tail);
+        TStmtHandle H(S);
+        if (Rc != SQLITE_OK) Raise(Db(), Rc);
+        if (!H) throw EDatabaseError("The statement is empty.");
+        if (Tail && *Tail) {
+            std::string Rest = Trim(Tail);
+            if (!Rest.empty() && Rest != ";")
+                throw EDatabaseError("Only one statement can be run with parameters or as a query.");
+        }
+        return H;
+    }
+
+    // Back into the cache, reset, when there is room.
+    void Give(const std::string& Sql, TStmtHandle S) {
+        sqlite3_reset(S.get());
+        sqlite3_clear_bindings(S.get());
+        if (FCache.size() < 64 && !FCache.count(Sql)) FCache.emplace(Sql, std::move(S));
+    }
+
+private:
+    static std::pair<std::string, std::string> SplitName(const std::string& Table) {
+        auto P = Table.find('.');
+        if (P == std::string::npos) return {std::string(), Table};
+        return {Table.substr(0, P), Table.substr(P + 1)};
+    }
+
+    int64_t ExecuteScript(const std::string& Sql) {
+        const char* P = Sql.c_str();
+        const char* End = P + Sql.size();
+        while (P < End) {
+            sqlite3_stmt* Raw = nullptr;
+            const char* Tail = nullptr;
+            int Rc = sqlite3_prepare_v2(Db(), P, int(End - P), &Raw, &Tail);
+            TStmtHandle S(Raw);
+            if (Rc != SQLITE_OK) Raise(Db(), Rc);
+            P = Tail;
+            if (!S) continue;   // white space or a comment
+            while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
+            if (Rc != SQLITE_DONE) Raise(Db(), Rc);
+        }
+        return sqlite3_changes64(Db());
+    }
+
+    TDbHandle FDb;
+    std::string FPath;
+    std::unordered_map<std::string, TStmtHandle> FCache;
+};
+
+TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string Sql, TStmtHandle S)
+    : FConn(std::move(C)), FSql(std::move(Sql)), FStmt(std::move(S)) {
+    int N = sqlite3_column_count(FStmt.get());
+    FColumns.resize(size_t(N));
+    bool Untyped = false;
+    for (int I = 0; I < N; ++I) {
+        auto& Col = FColumns[size_t(I)];
+        const char* Name = sqlite3_column_name(FStmt.get(), I);
+        Col.Name = Name ? Name : "";
+        const char* Decl = sqlite3_column_decltype(FStmt.get(), I);
+        if (Decl) {
+            Col.TypeName = Decl;
+            Col.DataType = SqliteFieldType(Col.TypeName, Col.Size);
+        } else {
+            Untyped = true;
+        }
+    }
+    if (Untyped) {
+        int Rc = Step();
+        FPending = Rc == SQLITE_ROW;
+        for (int I = 0; I < N; ++I) {
+            auto& Col = FColumns[size_t(I)];
+            if (Col.TypeName.empty())
+                Col.DataType = FPending ? StorageClassType(sqlite3_column_type(FStmt.get(), I))
+                                        : TFieldType::ftString;
+        }
+    }
+}
+
+TSqliteCursor::~TSqliteCursor() {
+    if (FStmt) FConn->Give(FSql, std::move(FStmt));
+}
+
+int TSqliteCursor::Step() {
+    int Rc = sqlite3_step(FStmt.get());
+    if (Rc == SQLITE_ROW) return Rc;
+    FDone = true;
+    if (Rc != SQLITE_DONE) {
+        sqlite3_reset(FStmt.get());
+        Raise(FConn->Db(), Rc);
+    }
+    return Rc;
+}
+
+bool TSqliteCursor::Next(TDbRow& Row) {
+    if (FPending) {
+        FPending = false;
+    } else {
+        if (FDone || Step() != SQLITE_ROW) return false;
+    }
+    int N = int(FColumns.size());
+    Row.resize(size_t(N));
+    for (int I = 0; I < N; ++I) ReadValue(FStmt.get(), I, Row[size_t(I)]);
+    return true;
+}
+
+} // namespace
+
+// ---- Entry -------------------------------------------------------------------------------
+
+std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Params) {
+    if (Params.Path.empty()) throw EDatabaseError("No SQLite database file given.");
+    sqlite3* Raw = nullptr;
+    int Flags = SQLITE_OPEN_READWRITE | (Params.Create ? SQLITE_OPEN_CREATE : 0);
+    int Rc = sqlite3_open_v2(Params.Path.c_str(), &Raw, Flags, nullptr);
+    TDbHandle Db(Raw);
+    if (Rc != SQLITE_OK) Raise(Db.get(), Rc, "Cannot open database '" + Params.Path + "'");
+    sqlite3_extended_result_codes(Db.get(), 1);
+    sqlite3_db_config(Db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(Db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(Db.get(), 2000);
+    // A file that is not a database fails here rather than at the first query.
+    Rc = sqlite3_exec(Db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (Rc != SQLITE_OK) Raise(Db.get(), Rc, "Cannot open database '" + Params.Path + "'");
+    return std::make_shared<TSqliteConnection>(std::move(Db), Params.Path);
+}
+
+} // namespace platform
