@@ -1,5 +1,6 @@
 # Script mode: writes OUT, a source file holding FILES as byte arrays and a
 # static registrar that hands them to the resource table of MODULE.
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "#include \"platform/core/Resources.h\"\nnamespace {\n")
 set(regs "")
 set(i 0)
