@@ -1,0 +1,459 @@
+#include "platform/controls/Controls.h"
+
+#include <algorithm>
+
+#include "platform/controls/ControlsInternal.h"
+
+namespace platform {
+
+namespace {
+
+// Topmost controls whose peers are attached (shown forms), so that a change
+// of widget set can take their peers away and give them new ones.
+std::vector<TControl*>& AttachedRootList() {
+    static std::vector<TControl*> L;
+    return L;
+}
+
+// Sets a flag for the lifetime of a scope, also when it is left by an exception.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& F) : FFlag(F) { FFlag = true; }
+    ~TFlagScope() { FFlag = false; }
+
+private:
+    bool& FFlag;
+};
+
+} // namespace
+
+namespace detail {
+std::vector<TControl*> AttachedRoots() { return AttachedRootList(); }
+} // namespace detail
+
+const std::vector<std::string>& ShiftStateNames() {
+    static const std::vector<std::string> Names = {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"};
+    return Names;
+}
+
+// ---- TControl --------------------------------------------------------------
+
+VELT_PUBLISHED(TControl, TComponent, P) {
+    P.Int("Left", &TControl::Left, &TControl::SetLeft)
+     .Int("Top", &TControl::Top, &TControl::SetTop)
+     .Int("Width", &TControl::Width, &TControl::SetWidth)
+     .Int("Height", &TControl::Height, &TControl::SetHeight)
+     .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled)
+     .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
+     .Int("Color", &TControl::Color, &TControl::SetColor, ColorIdents())
+     .Object("Font", &TControl::Font)
+     .Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
+     .Event("OnClick", &TControl::OnClick)
+     .Event("OnDblClick", &TControl::OnDblClick)
+     .Event("OnMouseDown", &TControl::OnMouseDown)
+     .Event("OnMouseEnter", &TControl::OnMouseEnter)
+     .Event("OnMouseLeave", &TControl::OnMouseLeave)
+     .Event("OnMouseMove", &TControl::OnMouseMove)
+     .Event("OnMouseUp", &TControl::OnMouseUp)
+     .Event("OnResize", &TControl::OnResize);
+}
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>()) {
+    FFont->OnChange.Bind(this, &TControl::FontChangeNotice);
+    FControlStyle = {TControlStyleItem::csCaptureMouse, TControlStyleItem::csClickEvents,
+                     TControlStyleItem::csDoubleClicks};
+}
+
+TControl::~TControl() {
+    FFont->OnChange.Clear();
+    RemoveFromParent();
+    DetachPeers();
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+    if (auto* W = dynamic_cast<TWinControl*>(Value)) SetParent(W);
+}
+
+void TControl::SetParent(TWinControl* AParent) {
+    if (AParent == FParent) return;
+    if (AParent) {
+        for (TControl* P = AParent; P; P = P->FParent)
+            if (P == this) throw EInvalidOperation("A control cannot have itself or a control inside it as its parent.");
+    }
+    RemoveFromParent();
+    DetachPeers(); // a topmost control that joins a parent gives up its own window
+    if (!AParent) return;
+    AParent->FControls.push_back(this);
+    FParent = AParent;
+    if (FParentFont) TakeParentFont();
+    if (AParent->FPeersAttached) AttachPeers(WidgetSet());
+}
+
+void TControl::RemoveFromParent() {
+    if (!FParent) return;
+    if (auto* R = dynamic_cast<TWinControl*>(Root())) R->DefocusControl(this, false);
+    DetachPeers();
+    auto& L = FParent->FControls;
+    L.erase(std::remove(L.begin(), L.end(), this), L.end());
+    FParent = nullptr;
+}
+
+TControl* TControl::Root() const {
+    const TControl* C = this;
+    while (C->FParent) C = C->FParent;
+    return const_cast<TControl*>(C);
+}
+
+TPoint TControl::ClientToRoot(TPoint P) const {
+    for (const TControl* C = this; C->FParent; C = C->FParent) {
+        TPoint O = C->ClientOffset();
+        P.X += C->FLeft + O.X;
+        P.Y += C->FTop + O.Y;
+    }
+    return P;
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    bool Sized = AWidth != FWidth || AHeight != FHeight;
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    if (FPeer) FPeer->BoundsChanged();
+    if (Sized) Resize();
+}
+
+void TControl::SetBoundsFromInput(int ALeft, int ATop, int AWidth, int AHeight) {
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    bool Sized = AWidth != FWidth || AHeight != FHeight;
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    if (Sized) Resize();
+}
+
+void TControl::Resize() {
+    if (OnResize) OnResize(this);
+}
+
+bool TControl::Showing() const {
+    for (const TControl* C = this; C; C = C->FParent)
+        if (!C->FVisible) return false;
+    return true;
+}
+
+void TControl::SetVisible(bool V) {
+    if (V == FVisible) return;
+    FVisible = V;
+    if (FPeer) FPeer->VisibleChanged();
+    VisibleChanged();
+}
+
+void TControl::VisibleChanged() {}
+
+void TControl::SetEnabled(bool V) {
+    if (V == FEnabled) return;
+    FEnabled = V;
+    if (FPeer) FPeer->EnabledChanged();
+    EnabledChanged();
+}
+
+void TControl::EnabledChanged() { Invalidate(); }
+
+void TControl::SetText(const std::string& V) {
+    if (V == FText) return;
+    FText = V;
+    if (FPeer) FPeer->TextChanged();
+    TextChanged();
+}
+
+void TControl::SetTextFromInput(const std::string& V) {
+    if (V == FText) return;
+    FText = V;
+    TextChanged();
+}
+
+void TControl::FontChangeNotice(TObject*) {
+    if (!FTakingParentFont) FParentFont = false;
+    if (FPeer) FPeer->FontChanged();
+    FontChanged();
+}
+
+void TControl::FontChanged() { Invalidate(); }
+
+void TControl::TakeParentFont() {
+    if (!FParent) return;
+    TFlagScope Taking(FTakingParentFont);
+    FFont->Assign(FParent->Font());
+}
+
+void TControl::SetParentFont(bool V) {
+    if (V == FParentFont) return;
+    FParentFont = V;
+    if (V) TakeParentFont();
+}
+
+void TControl::SetColor(TColor V) {
+    if (V == FColor) return;
+    FColor = V;
+    if (FPeer) FPeer->ColorChanged();
+    ColorChanged();
+    Invalidate();
+}
+
+void TControl::Invalidate() {
+    if (FPeer) FPeer->Invalidate();
+}
+
+void TControl::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TControl::DblClick() {
+    if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::CMMouseEnter() {
+    if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TControl::CMMouseLeave() {
+    if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TControl::Input(TInput& Message) { HandleInput(Message); }
+
+void TControl::HandleInput(TInput& M) {
+    using K = TInputKind;
+    bool Clicks = FControlStyle.Contains(TControlStyleItem::csClickEvents);
+    switch (M.Kind) {
+    case K::MouseMove:
+        MouseMove(M.Shift, M.X, M.Y);
+        break;
+    case K::MouseDown:
+        if (M.Button == TMouseButton::mbLeft && Clicks) FClicked = true;
+        MouseDown(M.Button, M.Shift, M.X, M.Y);
+        break;
+    case K::DoubleClick:
+        if (FControlStyle.Contains(TControlStyleItem::csDoubleClicks)) DblClick();
+        MouseDown(M.Button, M.Shift + TShiftState{ssDouble}, M.X, M.Y);
+        break;
+    case K::MouseUp: {
+        // A press and release inside the control is a click, run before the
+        // release handler as the platform does.
+        bool WasClicked = FClicked && M.Button == TMouseButton::mbLeft;
+        if (M.Button == TMouseButton::mbLeft) FClicked = false;
+        if (WasClicked && Rect(0, 0, FWidth, FHeight).Contains({M.X, M.Y})) Click();
+        MouseUp(M.Button, M.Shift, M.X, M.Y);
+        break;
+    }
+    case K::MouseEnter:
+        FMouseInControl = true;
+        CMMouseEnter();
+        break;
+    case K::MouseLeave:
+        FMouseInControl = false;
+        FClicked = false;
+        CMMouseLeave();
+        break;
+    case K::Resize:
+        SetBoundsFromInput(FLeft, FTop, M.X, M.Y);
+        break;
+    case K::Move:
+        SetBoundsFromInput(M.X, M.Y, FWidth, FHeight);
+        break;
+    default:
+        break;
+    }
+}
+
+std::unique_ptr<TControlPeer> TControl::CreatePeer(TWidgetSet& WS) { return WS.CreateControlPeer(*this); }
+
+void TControl::AttachPeers(TWidgetSet& WS) {
+    if (FPeersAttached) return;
+    FPeersAttached = true;
+    if (!FParent) AttachedRootList().push_back(this);
+    FPeer = CreatePeer(WS);
+}
+
+void TControl::DetachPeers() {
+    if (!FPeersAttached) return;
+    FPeer.reset();
+    FPeersAttached = false;
+    auto& L = AttachedRootList();
+    L.erase(std::remove(L.begin(), L.end(), this), L.end());
+}
+
+// ---- TWinControl -----------------------------------------------------------
+
+VELT_PUBLISHED(TWinControl, TControl, P) {
+    P.Int("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder)
+     .Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
+     .Event("OnEnter", &TWinControl::OnEnter)
+     .Event("OnExit", &TWinControl::OnExit)
+     .Event("OnKeyDown", &TWinControl::OnKeyDown)
+     .Event("OnKeyPress", &TWinControl::OnKeyPress)
+     .Event("OnKeyUp", &TWinControl::OnKeyUp);
+}
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+    while (!FControls.empty()) FControls.back()->RemoveFromParent();
+    // Children's peers are gone; this control's own goes before its members.
+    DetachPeers();
+}
+
+TControl* TWinControl::Controls(int Index) const {
+    if (Index < 0 || Index >= ControlCount())
+        throw Exception("List index out of bounds (" + std::to_string(Index) + ").");
+    return FControls[size_t(Index)];
+}
+
+bool TWinControl::ContainsControl(const TControl* C) const {
+    for (; C; C = C->FParent)
+        if (C == this) return true;
+    return false;
+}
+
+void TWinControl::KeyDown(int& Key, TShiftState Shift) {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(int& Key, TShiftState Shift) {
+    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key) {
+    if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+void TWinControl::DoEnter() {
+    if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+    if (OnExit) OnExit(this);
+}
+
+bool TWinControl::Focused() const {
+    auto* R = static_cast<TWinControl*>(Root());
+    return R->FFocusedControl == this;
+}
+
+bool TWinControl::CanFocus() const {
+    for (const TControl* C = this; C; C = C->Parent()) {
+        if (!C->Enabled()) return false;
+        // A hidden form may still choose the control that gets the focus.
+        if (C->Parent() && !C->Visible()) return false;
+    }
+    return true;
+}
+
+void TWinControl::SetFocus() {
+    if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window.");
+    static_cast<TWinControl*>(Root())->SetFocusedControl(this);
+}
+
+void TWinControl::SetFocusedControl(TWinControl* C, bool FromPeer) {
+    if (C == FFocusedControl) {
+        if (C && !FromPeer && C->Peer()) C->Peer()->FocusChanged();
+        return;
+    }
+    TWinControl* Old = FFocusedControl;
+    FFocusedControl = C;
+    if (Old && Old->Peer()) Old->Peer()->FocusChanged();
+    if (C && !FromPeer && C->Peer()) C->Peer()->FocusChanged();
+    if (Old) Old->DoExit();
+    if (C && FFocusedControl == C) C->DoEnter();
+}
+
+void TWinControl::DefocusControl(TControl* Control, bool CallExit) {
+    TWinControl* Old = FFocusedControl;
+    if (!Old) return;
+    bool Inside = false;
+    for (const TControl* P = Old; P; P = P->FParent)
+        if (P == Control) Inside = true;
+    if (!Inside) return;
+    FFocusedControl = nullptr;
+    if (Old->Peer()) Old->Peer()->FocusChanged();
+    if (CallExit) Old->DoExit();
+}
+
+void TWinControl::FontChanged() {
+    TControl::FontChanged();
+    for (TControl* C : std::vector<TControl*>(FControls))
+        if (C->FParentFont) C->TakeParentFont();
+}
+
+void TWinControl::VisibleChanged() {
+    TControl::VisibleChanged();
+    // A topmost control keeps its focused control while hidden.
+    if (!Visible() && Parent()) static_cast<TWinControl*>(Root())->DefocusControl(this, true);
+}
+
+void TWinControl::EnabledChanged() {
+    TControl::EnabledChanged();
+    if (!Enabled()) static_cast<TWinControl*>(Root())->DefocusControl(this, true);
+}
+
+void TWinControl::HandleInput(TInput& M) {
+    using K = TInputKind;
+    switch (M.Kind) {
+    case K::KeyDown:
+        KeyDown(M.Key, M.Shift);
+        break;
+    case K::KeyUp:
+        KeyUp(M.Key, M.Shift);
+        break;
+    case K::KeyPress:
+        KeyPress(M.Char);
+        break;
+    case K::FocusIn:
+        static_cast<TWinControl*>(Root())->SetFocusedControl(this, true);
+        break;
+    case K::MouseDown:
+        TControl::HandleInput(M);
+        // Without a widget the press itself gives a focusable control the focus.
+        if (!Peer() && TabStop() && M.Button == TMouseButton::mbLeft && CanFocus() && !Focused()) SetFocus();
+        break;
+    default:
+        TControl::HandleInput(M);
+        break;
+    }
+}
+
+void TWinControl::AttachPeers(TWidgetSet& WS) {
+    if (PeersAttached()) return;
+    TControl::AttachPeers(WS);
+    for (TControl* C : std::vector<TControl*>(FControls)) C->AttachPeers(WS);
+}
+
+void TWinControl::DetachPeers() {
+    if (!PeersAttached()) return;
+    // Children first: a real widget takes its children with it.
+    for (TControl* C : FControls) C->DetachPeers();
+    TControl::DetachPeers();
+}
+
+} // namespace platform

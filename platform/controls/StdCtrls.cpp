@@ -1,0 +1,523 @@
+#include "platform/controls/StdCtrls.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// The text part of an edit box or combo box, as a native widget edits it.
+struct TEditState {
+    std::string Text;
+    int SelStart = 0;
+    int SelLength = 0;
+
+    void Replace(const std::string& S) {
+        Text.replace(size_t(SelStart), size_t(SelLength), S);
+        SelStart += int(S.size());
+        SelLength = 0;
+    }
+};
+
+int Clamp(int V, int Lo, int Hi) { return std::max(Lo, std::min(V, Hi)); }
+
+// Caret keys and Delete; true when the state changed.
+bool EditByKey(TEditState& S, int Key, bool ReadOnly) {
+    int Len = int(S.Text.size());
+    int Caret = S.SelStart;
+    switch (Key) {
+    case VK_LEFT:
+        Caret = S.SelLength > 0 ? S.SelStart : std::max(0, S.SelStart - 1);
+        break;
+    case VK_RIGHT:
+        Caret = S.SelLength > 0 ? S.SelStart + S.SelLength : std::min(Len, S.SelStart + 1);
+        break;
+    case VK_HOME:
+        Caret = 0;
+        break;
+    case VK_END:
+        Caret = Len;
+        break;
+    case VK_DELETE:
+        if (ReadOnly) return false;
+        if (S.SelLength == 0) {
+            if (S.SelStart >= Len) return false;
+            S.SelLength = 1;
+        }
+        S.Replace("");
+        return true;
+    default:
+        return false;
+    }
+    bool Changed = Caret != S.SelStart || S.SelLength != 0;
+    S.SelStart = Caret;
+    S.SelLength = 0;
+    return Changed;
+}
+
+// A typed character: Backspace or a printable one; true when the state changed.
+bool EditByChar(TEditState& S, char Ch, bool ReadOnly, int MaxLength) {
+    if (ReadOnly) return false;
+    if (Ch == '\b') {
+        if (S.SelLength == 0) {
+            if (S.SelStart == 0) return false;
+            --S.SelStart;
+            S.SelLength = 1;
+        }
+        S.Replace("");
+        return true;
+    }
+    if (static_cast<unsigned char>(Ch) < 32 || Ch == 127) return false;
+    if (MaxLength > 0 && int(S.Text.size()) - S.SelLength + 1 > MaxLength) return false;
+    S.Replace(std::string(1, Ch));
+    return true;
+}
+
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& F) : FFlag(F), FOld(F) { FFlag = true; }
+    ~TFlagScope() { FFlag = FOld; }
+
+private:
+    bool& FFlag;
+    bool FOld;
+};
+
+} // namespace
+
+// ---- TCustomEdit, TEdit ----------------------------------------------------
+
+VELT_PUBLISHED(TCustomEdit, TWinControl, P) {}
+
+VELT_PUBLISHED(TEdit, TCustomEdit, P) {
+    P.Int("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength)
+     .Bool("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly)
+     .Text("Text", &TEdit::Text, &TEdit::SetText)
+     .Event<TNotifyEvent>("OnChange", &TEdit::OnChange);
+}
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+    SetBounds(0, 0, 121, 21);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+TCustomEdit::~TCustomEdit() { DetachPeers(); }
+
+std::unique_ptr<TControlPeer> TCustomEdit::CreatePeer(TWidgetSet& WS) { return WS.CreateEditPeer(*this); }
+
+void TCustomEdit::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::TextChanged() {
+    // Set text puts the caret at the start; typed text brings its own.
+    bool Typed = FEditing;
+    FEditing = false;
+    if (!Typed) {
+        FSelStart = 0;
+        FSelLength = 0;
+    }
+    Change();
+}
+
+void TCustomEdit::SetSelStart(int V) {
+    FSelStart = Clamp(V, 0, int(Text().size()));
+    FSelLength = 0;
+    if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
+}
+
+void TCustomEdit::SetSelLength(int V) {
+    FSelLength = Clamp(V, 0, int(Text().size()) - FSelStart);
+    if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
+}
+
+std::string TCustomEdit::SelText() const { return Text().substr(size_t(FSelStart), size_t(FSelLength)); }
+
+void TCustomEdit::SetSelText(const std::string& V) {
+    TEditState S{Text(), FSelStart, FSelLength};
+    S.Replace(V);
+    if (S.Text != Text()) {
+        FSelStart = S.SelStart;
+        FSelLength = 0;
+        FEditing = true; // keeps the caret after the new text
+        SetText(S.Text);
+        FEditing = false;
+    } else {
+        FSelStart = S.SelStart;
+        FSelLength = 0;
+    }
+    if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
+}
+
+void TCustomEdit::SelectAll() {
+    FSelStart = 0;
+    FSelLength = int(Text().size());
+    if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
+}
+
+void TCustomEdit::SetReadOnly(bool V) {
+    if (V == FReadOnly) return;
+    FReadOnly = V;
+    if (auto* P = PeerAs<TEditPeer>()) P->ReadOnlyChanged();
+}
+
+void TCustomEdit::SetMaxLength(int V) {
+    V = std::max(V, 0);
+    if (V == FMaxLength) return;
+    FMaxLength = V;
+    if (auto* P = PeerAs<TEditPeer>()) P->MaxLengthChanged();
+}
+
+void TCustomEdit::Edited(const std::string& NewText, int NewSelStart, int NewSelLength) {
+    int Len = int(NewText.size());
+    NewSelStart = Clamp(NewSelStart, 0, Len);
+    NewSelLength = Clamp(NewSelLength, 0, Len - NewSelStart);
+    FSelStart = NewSelStart;
+    FSelLength = NewSelLength;
+    if (NewText == Text()) return;
+    FModified = true;
+    FEditing = true;
+    try {
+        SetTextFromInput(NewText);
+    } catch (...) {
+        FEditing = false;
+        throw;
+    }
+    FEditing = false;
+}
+
+void TCustomEdit::HandleInput(TInput& M) {
+    TWinControl::HandleInput(M);
+    switch (M.Kind) {
+    case TInputKind::TextEdited:
+        Edited(M.Text, M.SelStart, M.SelLength);
+        break;
+    case TInputKind::SelectionEdited: {
+        int Len = int(Text().size());
+        FSelStart = Clamp(M.SelStart, 0, Len);
+        FSelLength = Clamp(M.SelLength, 0, Len - FSelStart);
+        break;
+    }
+    case TInputKind::KeyDown:
+        if (!Peer() && M.Key) {
+            TEditState S{Text(), FSelStart, FSelLength};
+            if (EditByKey(S, M.Key, FReadOnly)) Edited(S.Text, S.SelStart, S.SelLength);
+        }
+        break;
+    case TInputKind::KeyPress:
+        if (!Peer() && M.Char) {
+            TEditState S{Text(), FSelStart, FSelLength};
+            if (EditByChar(S, M.Char, FReadOnly, FMaxLength)) Edited(S.Text, S.SelStart, S.SelLength);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- TCustomComboBox, TComboBox --------------------------------------------
+
+// The entries tell their combo box of every change.
+class TCustomComboBox::TItems : public TStringList {
+public:
+    explicit TItems(TCustomComboBox& Owner) : FOwner(Owner) {}
+    TPersistent* GetOwner() const override { return &FOwner; }
+    bool Sorting = false;
+
+protected:
+    void Changed() override {
+        TStringList::Changed();
+        FOwner.ItemsChanged();
+    }
+
+private:
+    TCustomComboBox& FOwner;
+};
+
+VELT_PUBLISHED(TCustomComboBox, TWinControl, P) {}
+
+VELT_PUBLISHED(TComboBox, TCustomComboBox, P) {
+    P.Enum<TComboBoxStyle>("Style",
+                           {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"},
+                           &TComboBox::Style, &TComboBox::SetStyle)
+     .Int("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount)
+     .Int("MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength)
+     .Bool("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted)
+     .Strings("Items", &TComboBox::Items)
+     .Int("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex)
+     .Text("Text", &TComboBox::Text, &TComboBox::SetText)
+     .Event<TNotifyEvent>("OnChange", &TComboBox::OnChange)
+     .Event<TNotifyEvent>("OnCloseUp", &TComboBox::OnCloseUp)
+     .Event<TNotifyEvent>("OnDropDown", &TComboBox::OnDropDown)
+     .Event<TNotifyEvent>("OnSelect", &TComboBox::OnSelect);
+}
+
+TCustomComboBox::TCustomComboBox(TComponent* AOwner)
+    : TWinControl(AOwner), FItems(std::make_unique<TItems>(*this)) {
+    SetBounds(0, 0, 145, 21);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+TCustomComboBox::~TCustomComboBox() {
+    DetachPeers();
+    FItems.reset();
+}
+
+std::unique_ptr<TControlPeer> TCustomComboBox::CreatePeer(TWidgetSet& WS) { return WS.CreateComboBoxPeer(*this); }
+
+TComboBoxPeer* TCustomComboBox::ComboPeer() const { return PeerAs<TComboBoxPeer>(); }
+
+TStrings* TCustomComboBox::Items() const { return FItems.get(); }
+
+void TCustomComboBox::SetItems(const TStrings* V) { FItems->Assign(V); }
+
+void TCustomComboBox::ItemsChanged() {
+    if (!FItems) return; // construction or destruction
+    if (FSorted && !FItems->Sorting) {
+        TFlagScope S(FItems->Sorting);
+        FItems->Sort();
+    }
+    if (FItemIndex >= FItems->Count()) FItemIndex = -1;
+    if (auto* P = ComboPeer()) P->ItemsChanged();
+}
+
+void TCustomComboBox::SetItemIndex(int V) {
+    if (V < -1 || V >= FItems->Count())
+        throw Exception("List index out of bounds (" + std::to_string(V) + ").");
+    FItemIndex = V;
+    {
+        TFlagScope S(FSettingText);
+        SetText(V >= 0 ? FItems->Get(V) : std::string());
+    }
+    if (auto* P = ComboPeer()) P->ItemIndexChanged();
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle V) {
+    if (V == FStyle) return;
+    FStyle = V;
+    if (auto* P = ComboPeer()) P->StyleChanged();
+    if (FStyle == TComboBoxStyle::csDropDownList) TextChanged();
+}
+
+void TCustomComboBox::SetDroppedDown(bool V) {
+    if (V == FDroppedDown) return;
+    if (V) {
+        DropDown(); // fills the list; a failure leaves it closed
+        FDroppedDown = true;
+        if (auto* P = ComboPeer()) P->DroppedDownChanged();
+    } else {
+        FDroppedDown = false;
+        if (auto* P = ComboPeer()) P->DroppedDownChanged();
+        CloseUp();
+    }
+}
+
+void TCustomComboBox::SetDropDownCount(int V) {
+    V = std::max(V, 1);
+    if (V == FDropDownCount) return;
+    FDropDownCount = V;
+    if (auto* P = ComboPeer()) P->DropDownCountChanged();
+}
+
+void TCustomComboBox::SetSorted(bool V) {
+    if (V == FSorted) return;
+    FSorted = V;
+    if (V) ItemsChanged();
+}
+
+void TCustomComboBox::SetSelStart(int V) {
+    FSelStart = Clamp(V, 0, int(Text().size()));
+    FSelLength = 0;
+    if (auto* P = ComboPeer()) P->SelectionChanged();
+}
+
+void TCustomComboBox::SetSelLength(int V) {
+    FSelLength = Clamp(V, 0, int(Text().size()) - FSelStart);
+    if (auto* P = ComboPeer()) P->SelectionChanged();
+}
+
+void TCustomComboBox::SelectAll() {
+    FSelStart = 0;
+    FSelLength = int(Text().size());
+    if (auto* P = ComboPeer()) P->SelectionChanged();
+}
+
+void TCustomComboBox::DropDown() {
+    if (OnDropDown) OnDropDown(this);
+}
+
+void TCustomComboBox::CloseUp() {
+    if (OnCloseUp) OnCloseUp(this);
+}
+
+void TCustomComboBox::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TCustomComboBox::Select() {
+    if (OnSelect)
+        OnSelect(this);
+    else
+        Change();
+}
+
+void TCustomComboBox::TextChanged() {
+    bool Typed = FTyping;
+    FTyping = false;
+    if (!Typed) {
+        FSelStart = 0;
+        FSelLength = 0;
+    }
+    if (FSettingText) return;
+    if (FStyle == TComboBoxStyle::csDropDownList) {
+        // Only an entry can be shown.
+        int I = FItemIndex >= 0 && FItems->Get(FItemIndex) == Text() ? FItemIndex : FItems->IndexOf(Text());
+        FItemIndex = I;
+        std::string T = I >= 0 ? FItems->Get(I) : std::string();
+        if (T != Text()) {
+            TFlagScope S(FSettingText);
+            SetText(T);
+        }
+        if (auto* P = ComboPeer()) P->ItemIndexChanged();
+        return;
+    }
+    if (Typed) {
+        FItemIndex = -1;
+        for (int I = 0; I < FItems->Count(); ++I)
+            if (FItems->Get(I) == Text()) {
+                FItemIndex = I;
+                break;
+            }
+        Change();
+    }
+}
+
+void TCustomComboBox::Typed(const std::string& NewText, int NewSelStart, int NewSelLength) {
+    int Len = int(NewText.size());
+    FSelStart = Clamp(NewSelStart, 0, Len);
+    FSelLength = Clamp(NewSelLength, 0, Len - FSelStart);
+    if (NewText == Text()) return;
+    FTyping = true;
+    try {
+        SetTextFromInput(NewText);
+    } catch (...) {
+        FTyping = false;
+        throw;
+    }
+    FTyping = false;
+}
+
+void TCustomComboBox::PickItem(int Index) { DoPick(Index, false); }
+
+void TCustomComboBox::DoPick(int Index, bool FromPeer) {
+    if (Index < 0 || Index >= FItems->Count())
+        throw Exception("List index out of bounds (" + std::to_string(Index) + ").");
+    // The list closes first, so Click sees it closed.
+    if (FDroppedDown) {
+        FDroppedDown = false;
+        if (!FromPeer)
+            if (auto* P = ComboPeer()) P->DroppedDownChanged();
+        CloseUp();
+    }
+    FItemIndex = Index;
+    {
+        TFlagScope S(FSettingText);
+        if (FromPeer)
+            SetTextFromInput(FItems->Get(Index));
+        else
+            SetText(FItems->Get(Index));
+    }
+    if (!FromPeer)
+        if (auto* P = ComboPeer()) P->ItemIndexChanged();
+    Click();
+    Select();
+}
+
+void TCustomComboBox::Highlight(int Index, bool FromPeer) {
+    if (Index < 0 || Index >= FItems->Count() || Index == FItemIndex) return;
+    FItemIndex = Index;
+    {
+        TFlagScope S(FSettingText);
+        SetText(FItems->Get(Index));
+    }
+    if (!FromPeer)
+        if (auto* P = ComboPeer()) P->ItemIndexChanged();
+    Click();
+    Select();
+}
+
+void TCustomComboBox::HandleInput(TInput& M) {
+    TWinControl::HandleInput(M);
+    bool Editable = FStyle != TComboBoxStyle::csDropDownList;
+    switch (M.Kind) {
+    case TInputKind::DropDown:
+        SetDroppedDown(true);
+        break;
+    case TInputKind::CloseUp:
+        if (FDroppedDown) {
+            FDroppedDown = false;
+            CloseUp();
+        }
+        break;
+    case TInputKind::PickItem:
+        DoPick(M.Index, true);
+        break;
+    case TInputKind::HighlightItem:
+        Highlight(M.Index, true);
+        break;
+    case TInputKind::TextEdited:
+        if (Editable) Typed(M.Text, M.SelStart, M.SelLength);
+        break;
+    case TInputKind::SelectionEdited: {
+        int Len = int(Text().size());
+        FSelStart = Clamp(M.SelStart, 0, Len);
+        FSelLength = Clamp(M.SelLength, 0, Len - FSelStart);
+        break;
+    }
+    case TInputKind::KeyDown: {
+        if (Peer() || !M.Key) break;
+        // What the native combo box does with the keys its handler left.
+        if ((M.Key == VK_DOWN && M.Shift.Contains(ssAlt)) || M.Key == VK_F4) {
+            SetDroppedDown(!FDroppedDown);
+        } else if (M.Key == VK_DOWN || M.Key == VK_UP) {
+            if (FItems->Count() > 0) {
+                int I = FItemIndex < 0 ? 0 : Clamp(FItemIndex + (M.Key == VK_DOWN ? 1 : -1), 0, FItems->Count() - 1);
+                Highlight(I, false);
+            }
+        } else if ((M.Key == VK_RETURN || M.Key == VK_ESCAPE) && FDroppedDown) {
+            SetDroppedDown(false);
+        } else if (Editable) {
+            TEditState S{Text(), FSelStart, FSelLength};
+            if (EditByKey(S, M.Key, false)) Typed(S.Text, S.SelStart, S.SelLength);
+        }
+        break;
+    }
+    case TInputKind::KeyPress: {
+        if (Peer() || !M.Char) break;
+        if (Editable) {
+            TEditState S{Text(), FSelStart, FSelLength};
+            if (EditByChar(S, M.Char, false, FMaxLength)) Typed(S.Text, S.SelStart, S.SelLength);
+        } else if (static_cast<unsigned char>(M.Char) >= 32) {
+            // A list-only box selects the next entry that starts with the character.
+            int N = FItems->Count();
+            char Up = M.Char >= 'a' && M.Char <= 'z' ? char(M.Char - 32) : M.Char;
+            for (int K = 1; K <= N; ++K) {
+                int I = (std::max(FItemIndex, -1) + K) % N;
+                const std::string& E = FItems->Get(I);
+                char First = E.empty() ? 0 : (E[0] >= 'a' && E[0] <= 'z' ? char(E[0] - 32) : E[0]);
+                if (First == Up) {
+                    Highlight(I, false);
+                    break;
+                }
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace platform

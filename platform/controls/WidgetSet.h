@@ -1,0 +1,226 @@
+// The widget-set seam: peers, the widget-set factory, input messages and the
+// headless widget set.
+//
+// The controls hold all state. A widget set attaches a peer to each control
+// of a form when the form is shown; the control owns the peer and tells it
+// through the notices below that some of its state changed; the peer reads
+// the new state from the control (its plain back-reference) and mirrors it in
+// a real widget. Real input comes back through TControl::Input, which runs
+// the control's own handlers. A peer never echoes its own update: input that
+// carries the widget's new state (typed text, a picked entry) is stored by the
+// control without a notice back to the peer that sent it.
+//
+// Every notice has a do-nothing default, so a widget set can grow one
+// capability at a time; a factory that returns no peer leaves that kind of
+// control without a real widget.
+//
+// Sections: input messages; peers; the widget set; the headless widget set.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/controls/Keyboard.h"
+
+namespace platform {
+
+class TControl;
+class TCustomEdit;
+class TCustomComboBox;
+class TCustomGrid;
+class TSpeedButton;
+class TForm;
+
+// ---- Input messages --------------------------------------------------------
+
+enum class TInputKind {
+    MouseMove,    // Shift, X, Y (client coordinates)
+    MouseDown,    // Button, Shift, X, Y
+    MouseUp,      // Button, Shift, X, Y
+    DoubleClick,  // Button, Shift, X, Y: the second press of a double click
+    MouseWheel,   // Shift, X, Y, Delta (positive away from the user)
+    MouseEnter,
+    MouseLeave,
+    KeyDown,      // Key (in/out: 0 when the control consumed it), Shift
+    KeyUp,        // Key, Shift
+    KeyPress,     // Char (in/out: 0 when the control consumed it)
+    FocusIn,      // the widget received the input focus
+    TextEdited,   // Text, SelStart, SelLength: the user changed the text
+    SelectionEdited, // SelStart, SelLength: the user moved the caret or selection
+    DropDown,     // the user asks to open the list
+    CloseUp,      // the list closed without a pick
+    PickItem,     // Index: the user picked an entry; the list is closed
+    HighlightItem, // Index: the selection moved inside the open list
+    Scroll,       // Vertical, Position: a scroll bar moved
+    Resize,       // X, Y are the new width and height (windows resized by the user)
+    Move,         // X, Y are the new left and top
+    Close,        // the user asks to close the window
+};
+
+struct TInput {
+    TInputKind Kind = TInputKind::MouseMove;
+    TShiftState Shift;
+    TMouseButton Button = TMouseButton::mbLeft;
+    int X = 0;
+    int Y = 0;
+    int Delta = 0;
+    int Key = 0;
+    char Char = 0;
+    int Index = -1;
+    bool Vertical = false;
+    int Position = 0;
+    std::string Text;
+    int SelStart = 0;
+    int SelLength = 0;
+
+    static TInput Mouse(TInputKind Kind, TShiftState Shift, int X, int Y, TMouseButton Button = TMouseButton::mbLeft);
+    static TInput KeyMessage(TInputKind Kind, int Key, TShiftState Shift);
+    static TInput CharMessage(char Ch);
+    static TInput Notice(TInputKind Kind);
+    static TInput ItemMessage(TInputKind Kind, int Index);
+    static TInput TextMessage(const std::string& Text, int SelStart, int SelLength);
+};
+
+// ---- Peers -----------------------------------------------------------------
+
+class TControlPeer {
+public:
+    explicit TControlPeer(TControl& AControl) : FControl(AControl) {}
+    TControlPeer(const TControlPeer&) = delete;
+    TControlPeer& operator=(const TControlPeer&) = delete;
+    virtual ~TControlPeer() = default;
+
+    TControl& Control() const { return FControl; }
+
+    virtual void BoundsChanged() {}
+    virtual void VisibleChanged() {}
+    virtual void EnabledChanged() {}
+    virtual void TextChanged() {}
+    virtual void ColorChanged() {}
+    virtual void FontChanged() {}
+    // The control gained or lost the focus of its form.
+    virtual void FocusChanged() {}
+    // The control's look changed; repaint it from the control.
+    virtual void Invalidate() {}
+
+private:
+    TControl& FControl;
+};
+
+class TEditPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    virtual void SelectionChanged() {}
+    virtual void ReadOnlyChanged() {}
+    virtual void MaxLengthChanged() {}
+};
+
+class TComboBoxPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    virtual void ItemsChanged() {}
+    virtual void ItemIndexChanged() {}
+    // Open or close the list as DroppedDown says.
+    virtual void DroppedDownChanged() {}
+    virtual void StyleChanged() {}
+    virtual void DropDownCountChanged() {}
+    virtual void SelectionChanged() {}
+};
+
+class TGridPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    // Counts, sizes, options, scroll bars or the scroll position changed.
+    virtual void LayoutChanged() {}
+    virtual void CellChanged(int ACol, int ARow) {}
+    // The current cell or the selection moved.
+    virtual void SelectionChanged() {}
+};
+
+class TButtonPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    virtual void GlyphChanged() {}
+    // Down, flat or the mouse-over state changed.
+    virtual void StateChanged() {}
+};
+
+class TFormPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    // Bring the window to the front and make it the active one.
+    virtual void Activate() {}
+};
+
+// ---- The widget set --------------------------------------------------------
+
+class TWidgetSet {
+public:
+    TWidgetSet() = default;
+    TWidgetSet(const TWidgetSet&) = delete;
+    TWidgetSet& operator=(const TWidgetSet&) = delete;
+    virtual ~TWidgetSet() = default;
+
+    virtual std::string Name() const = 0;
+
+    // One factory per control kind; controls of other kinds ask for a plain
+    // control peer. No peer is a valid answer.
+    virtual std::unique_ptr<TControlPeer> CreateControlPeer(TControl& Control) { return nullptr; }
+    virtual std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) { return nullptr; }
+    virtual std::unique_ptr<TEditPeer> CreateEditPeer(TCustomEdit& Edit) { return nullptr; }
+    virtual std::unique_ptr<TComboBoxPeer> CreateComboBoxPeer(TCustomComboBox& ComboBox) { return nullptr; }
+    virtual std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) { return nullptr; }
+    virtual std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) { return nullptr; }
+
+    // Whether a key is down now.
+    virtual bool IsKeyDown(int VirtualKey) = 0;
+
+    // The event loop: handle what is pending, run until Quit, stop running.
+    virtual void ProcessMessages() {}
+    virtual void Run() {}
+    virtual void Quit() {}
+    // Shows a failure that reached the event loop.
+    virtual void ShowException(const std::string& Message);
+};
+
+// The widget set in use: the headless one until another is installed.
+TWidgetSet& WidgetSet();
+// Installs a widget set: the peers of the old one are taken away first, and
+// forms that are showing get peers of the new one.
+void SetWidgetSet(std::unique_ptr<TWidgetSet> NewSet);
+
+// ---- The headless widget set -----------------------------------------------
+
+// No peers and no event loop: tests drive the controls' handlers directly or
+// through the input helpers below, which send the same messages a peer sends
+// (a control without a peer also does the editing a native widget would do),
+// and set the keyboard state by hand.
+class THeadlessWidgetSet : public TWidgetSet {
+public:
+    std::string Name() const override { return "headless"; }
+    bool IsKeyDown(int VirtualKey) override;
+
+    static void PressKey(int VirtualKey);
+    static void ReleaseKey(int VirtualKey);
+    static void ReleaseAllKeys();
+
+    // Input as a user gives it, through TControl::Input.
+    static void MouseMove(TControl& Control, int X, int Y, TShiftState Shift = {});
+    static void MouseDown(TControl& Control, int X, int Y, TMouseButton Button = TMouseButton::mbLeft, TShiftState Shift = {});
+    static void MouseUp(TControl& Control, int X, int Y, TMouseButton Button = TMouseButton::mbLeft, TShiftState Shift = {});
+    // Down and up at one point.
+    static void ClickAt(TControl& Control, int X, int Y, TShiftState Shift = {});
+    static void MouseEnter(TControl& Control);
+    static void MouseLeave(TControl& Control);
+    // A key press: key down, then the character it types (if any) unless the
+    // control consumed the key; returns the key code left after handling.
+    static int Key(TControl& Control, int VirtualKey, TShiftState Shift = {}, char Ch = 0);
+    // Each character as a key press.
+    static void Type(TControl& Control, const std::string& Text);
+    static void Focus(TControl& Control);
+    static void OpenList(TCustomComboBox& ComboBox);
+    static void PickItem(TCustomComboBox& ComboBox, int Index);
+    static void CloseList(TCustomComboBox& ComboBox);
+};
+
+} // namespace platform

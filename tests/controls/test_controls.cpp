@@ -1,0 +1,291 @@
+// TControl and TWinControl: parents, fonts, visibility, input handlers,
+// focus and the keyboard state.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/Forms.h"
+
+using namespace platform;
+
+namespace {
+
+// Records the handlers it runs, after the inherited ones.
+class TProbe : public TWinControl {
+public:
+    explicit TProbe(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+    std::vector<std::string>* Log = nullptr;
+    int KeySeen = -1;
+    void KeyDown(int& Key, TShiftState Shift) override {
+        TWinControl::KeyDown(Key, Shift);
+        KeySeen = Key;
+        if (Log) Log->push_back("KeyDown " + std::to_string(Key));
+    }
+    void Click() override {
+        TWinControl::Click();
+        if (Log) Log->push_back("Click");
+    }
+    void CMMouseLeave() override {
+        TWinControl::CMMouseLeave();
+        if (Log) Log->push_back("MouseLeave");
+    }
+    void DoEnter() override {
+        TWinControl::DoEnter();
+        if (Log) Log->push_back("Enter " + Name());
+    }
+    void DoExit() override {
+        TWinControl::DoExit();
+        if (Log) Log->push_back("Exit " + Name());
+    }
+};
+
+class KeysReleased : public ::testing::Test {
+protected:
+    void TearDown() override { THeadlessWidgetSet::ReleaseAllKeys(); }
+};
+
+} // namespace
+
+TEST(Parent, ChildrenFollowTheirParent) {
+    TForm F(nullptr);
+    TWinControl* A = new TWinControl(&F);
+    TControl* B = new TControl(&F);
+    A->SetParent(&F);
+    B->SetParent(A);
+    EXPECT_EQ(F.ControlCount(), 1);
+    EXPECT_EQ(A->Controls(0), B);
+    EXPECT_EQ(B->GetParentComponent(), A);
+    B->SetParentComponent(&F);
+    EXPECT_EQ(A->ControlCount(), 0);
+    EXPECT_EQ(F.ControlCount(), 2);
+    EXPECT_TRUE(F.ContainsControl(B));
+    EXPECT_THROW(A->Controls(0), Exception);
+    delete B;
+    EXPECT_EQ(F.ControlCount(), 1);
+}
+
+TEST(Parent, ACycleIsRefused) {
+    TWinControl A(nullptr), B(nullptr);
+    B.SetParent(&A);
+    EXPECT_THROW(A.SetParent(&B), EInvalidOperation);
+    EXPECT_THROW(A.SetParent(&A), EInvalidOperation);
+    EXPECT_EQ(A.Parent(), nullptr);
+}
+
+TEST(Parent, AFreedParentLetsGoOfItsChildren) {
+    auto Child = std::make_unique<TControl>(nullptr);
+    {
+        TWinControl P(nullptr);
+        Child->SetParent(&P);
+    }
+    EXPECT_EQ(Child->Parent(), nullptr);
+}
+
+TEST(Font, ParentFontFollowsUntilTheFontIsChanged) {
+    TWinControl P(nullptr);
+    TControl C(nullptr);
+    P.Font()->SetName("Parent");
+    C.SetParent(&P);
+    EXPECT_TRUE(C.ParentFont());
+    EXPECT_EQ(C.Font()->Name(), "Parent");
+    P.Font()->SetColor(clRed);
+    EXPECT_EQ(C.Font()->Color(), clRed);
+    C.Font()->SetStyle({fsBold});
+    EXPECT_FALSE(C.ParentFont());
+    P.Font()->SetColor(clBlue);
+    EXPECT_EQ(C.Font()->Color(), clRed);
+    C.SetParentFont(true);
+    EXPECT_EQ(C.Font()->Color(), clBlue);
+    EXPECT_TRUE(C.Font()->Style().Empty());
+}
+
+TEST(Geometry, BoundsAndResize) {
+    TControl C(nullptr);
+    int Resized = 0;
+    C.OnResize = [&](TObject*) { ++Resized; };
+    C.SetBounds(5, 6, 70, 80);
+    EXPECT_EQ(C.BoundsRect(), Rect(5, 6, 75, 86));
+    EXPECT_EQ(Resized, 1);
+    C.SetLeft(9); // a move is no resize
+    EXPECT_EQ(Resized, 1);
+    C.SetWidth(-4);
+    EXPECT_EQ(C.Width(), 0);
+    EXPECT_EQ(C.ClientRect(), Rect(0, 0, 0, 80));
+}
+
+TEST(Visibility, ShowingNeedsEveryParentVisible) {
+    TWinControl P(nullptr);
+    TControl C(nullptr);
+    C.SetParent(&P);
+    EXPECT_TRUE(C.Showing());
+    P.Hide();
+    EXPECT_TRUE(C.Visible());
+    EXPECT_FALSE(C.Showing());
+    P.Show();
+    C.Hide();
+    EXPECT_FALSE(C.Showing());
+}
+
+TEST(Input, KeyDownRunsTheApplicationHandlerFirst) {
+    struct Case {
+        int SetTo; // what the application's handler leaves, -1 for no handler
+        int Seen;
+    };
+    for (Case C : {Case{-1, VK_RETURN}, Case{VK_RETURN, VK_RETURN}, Case{0, 0}, Case{VK_TAB, VK_TAB}}) {
+        TProbe P(nullptr);
+        std::vector<std::string> Log;
+        P.Log = &Log;
+        if (C.SetTo >= 0)
+            P.OnKeyDown = [&, C](TObject* Sender, int& Key, TShiftState) {
+                EXPECT_EQ(Sender, &P);
+                Log.push_back("OnKeyDown " + std::to_string(Key));
+                Key = C.SetTo;
+            };
+        int Left = THeadlessWidgetSet::Key(P, VK_RETURN);
+        EXPECT_EQ(P.KeySeen, C.Seen);
+        EXPECT_EQ(Left, C.Seen);
+        ASSERT_FALSE(Log.empty());
+        if (C.SetTo >= 0) {
+            EXPECT_EQ(Log.front(), "OnKeyDown 13");
+        }
+        EXPECT_EQ(Log.back(), "KeyDown " + std::to_string(C.Seen));
+    }
+}
+
+TEST(Input, AKeyConsumedTypesNothing) {
+    TProbe P(nullptr);
+    int Chars = 0;
+    P.OnKeyPress = [&](TObject*, char&) { ++Chars; };
+    THeadlessWidgetSet::Key(P, 'A');
+    EXPECT_EQ(Chars, 1);
+    P.OnKeyDown = [](TObject*, int& Key, TShiftState) { Key = 0; };
+    THeadlessWidgetSet::Key(P, 'A');
+    EXPECT_EQ(Chars, 1);
+}
+
+TEST(Input, PressAndReleaseInsideIsAClick) {
+    TProbe P(nullptr);
+    P.SetTabStop(false);
+    P.SetBounds(0, 0, 50, 20);
+    std::vector<std::string> Log;
+    P.Log = &Log;
+    P.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { Log.push_back("OnMouseUp"); };
+    THeadlessWidgetSet::ClickAt(P, 10, 10);
+    EXPECT_EQ(Log, (std::vector<std::string>{"Click", "OnMouseUp"}));
+    Log.clear();
+    THeadlessWidgetSet::MouseDown(P, 10, 10);
+    THeadlessWidgetSet::MouseUp(P, 60, 10); // released outside
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnMouseUp"}));
+    Log.clear();
+    THeadlessWidgetSet::MouseDown(P, 10, 10, mbRight);
+    THeadlessWidgetSet::MouseUp(P, 10, 10, mbRight);
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnMouseUp"}));
+}
+
+TEST(Input, MouseMovesAndLeaving) {
+    TProbe P(nullptr);
+    std::vector<std::string> Log;
+    P.Log = &Log;
+    TShiftState Seen;
+    int SeenX = -1, SeenY = -1;
+    P.OnMouseMove = [&](TObject*, TShiftState S, int X, int Y) {
+        Seen = S;
+        SeenX = X;
+        SeenY = Y;
+    };
+    int Left = 0;
+    P.OnMouseLeave = [&](TObject*) { ++Left; };
+    THeadlessWidgetSet::MouseEnter(P);
+    EXPECT_TRUE(P.MouseInControl());
+    THeadlessWidgetSet::MouseMove(P, 3, 4, {ssShift});
+    EXPECT_EQ(SeenX, 3);
+    EXPECT_EQ(SeenY, 4);
+    EXPECT_EQ(Seen, TShiftState{ssShift});
+    THeadlessWidgetSet::MouseLeave(P);
+    EXPECT_FALSE(P.MouseInControl());
+    EXPECT_EQ(Left, 1);
+    EXPECT_EQ(Log, (std::vector<std::string>{"MouseLeave"}));
+}
+
+TEST(Focus, OneFocusedControlPerForm) {
+    TForm F(nullptr);
+    F.SetName("F");
+    auto* A = new TProbe(&F);
+    auto* B = new TProbe(&F);
+    A->SetName("A");
+    B->SetName("B");
+    A->SetParent(&F);
+    B->SetParent(&F);
+    std::vector<std::string> Log;
+    A->Log = B->Log = &Log;
+    A->SetFocus(); // a hidden form may choose its focused control
+    EXPECT_TRUE(A->Focused());
+    EXPECT_EQ(F.ActiveControl(), A);
+    B->SetFocus();
+    EXPECT_FALSE(A->Focused());
+    EXPECT_TRUE(B->Focused());
+    EXPECT_EQ(Log, (std::vector<std::string>{"Enter A", "Exit A", "Enter B"}));
+    Log.clear();
+    B->Hide();
+    EXPECT_EQ(F.ActiveControl(), nullptr);
+    EXPECT_EQ(Log, (std::vector<std::string>{"Exit B"}));
+    EXPECT_FALSE(B->CanFocus());
+    EXPECT_THROW(B->SetFocus(), EInvalidOperation);
+    A->SetEnabled(false);
+    EXPECT_THROW(F.SetActiveControl(A), EInvalidOperation);
+}
+
+TEST(Focus, AControlThatLeavesTakesTheFocusAway) {
+    TForm F(nullptr);
+    auto* A = new TProbe(&F);
+    A->SetParent(&F);
+    A->SetFocus();
+    delete A;
+    EXPECT_EQ(F.ActiveControl(), nullptr);
+    TProbe Other(nullptr);
+    EXPECT_THROW(F.SetActiveControl(&Other), EInvalidOperation);
+}
+
+TEST(Focus, APressGivesAFocusableControlTheFocus) {
+    TForm F(nullptr);
+    auto* A = new TProbe(&F);
+    A->SetParent(&F);
+    A->SetBounds(0, 0, 10, 10);
+    THeadlessWidgetSet::ClickAt(*A, 2, 2);
+    EXPECT_TRUE(A->Focused());
+}
+
+TEST_F(KeysReleased, KeyStateHasTheHighBitWhileDown) {
+    for (int VK : {VK_SHIFT, VK_MENU, VK_CONTROL}) {
+        EXPECT_EQ(GetKeyState(VK), 0);
+        THeadlessWidgetSet::PressKey(VK);
+        EXPECT_LT(GetKeyState(VK), 0);
+        EXPECT_NE(GetKeyState(VK) & 0x8000, 0);
+        THeadlessWidgetSet::ReleaseKey(VK);
+        EXPECT_EQ(GetKeyState(VK), 0);
+    }
+    THeadlessWidgetSet::PressKey(VK_CONTROL);
+    THeadlessWidgetSet::PressKey(VK_SHIFT);
+    EXPECT_EQ(GetShiftState(), (TShiftState{ssShift, ssCtrl}));
+    EXPECT_EQ(VK_SHIFT, 0x10);
+    EXPECT_EQ(VK_MENU, 0x12);
+    EXPECT_EQ(VK_CONTROL, 0x11);
+}
+
+TEST(Reflection, ControlsPublishTheirStateInOrder) {
+    std::vector<std::string> Names;
+    for (auto* P : TWinControl::StaticClass().Properties()) Names.push_back(P->Name);
+    std::vector<std::string> Start(Names.begin(), Names.begin() + 6);
+    EXPECT_EQ(Start, (std::vector<std::string>{"Name", "Tag", "Left", "Top", "Width", "Height"}));
+    TWinControl C(nullptr);
+    const TPropInfo* Color = C.ClassInfo().FindProperty("Color");
+    ASSERT_TRUE(Color);
+    EXPECT_FALSE(Color->Idents.empty());
+    Color->SetOrd(C, clRed);
+    EXPECT_EQ(C.Color(), clRed);
+    const TPropInfo* Font = C.ClassInfo().FindProperty("Font");
+    ASSERT_TRUE(Font);
+    EXPECT_EQ(Font->GetObject(C), C.Font());
+    EXPECT_TRUE(C.ClassInfo().FindProperty("OnKeyDown"));
+}

@@ -1,0 +1,253 @@
+// The edit box and the combo box: the order of their events and what typing does.
+#include <gtest/gtest.h>
+
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+
+using namespace platform;
+
+namespace {
+
+class TLoggedCombo : public TCustomComboBox {
+public:
+    explicit TLoggedCombo(TComponent* AOwner, std::vector<std::string>& Log) : TCustomComboBox(AOwner), FLog(Log) {}
+    void DropDown() override {
+        FLog.push_back("DropDown dropped=" + std::to_string(DroppedDown()) + " items=" +
+                       std::to_string(Items()->Count()));
+        if (FailDropDown) throw Exception("no list");
+        TCustomComboBox::DropDown();
+        Items()->Clear();
+        Items()->Add("alpha");
+        Items()->Add("beta");
+        Items()->Add("gamma");
+    }
+    void Click() override {
+        TCustomComboBox::Click();
+        FLog.push_back("Click text=" + Text() + " index=" + std::to_string(ItemIndex()) +
+                       " dropped=" + std::to_string(DroppedDown()));
+    }
+    void CloseUp() override {
+        TCustomComboBox::CloseUp();
+        FLog.push_back("CloseUp");
+    }
+    bool FailDropDown = false;
+
+private:
+    std::vector<std::string>& FLog;
+};
+
+} // namespace
+
+// ---- Edit ------------------------------------------------------------------
+
+TEST(Edit, ChangeOnEverySetText) {
+    TEdit E(nullptr);
+    std::vector<std::string> Seen;
+    E.OnChange = [&](TObject* S) { Seen.push_back(static_cast<TEdit*>(S)->Text()); };
+    E.SetText("one");
+    E.SetText("one"); // the same text is no change
+    E.SetText("two");
+    E.Clear();
+    EXPECT_EQ(Seen, (std::vector<std::string>{"one", "two", ""}));
+    EXPECT_FALSE(E.Modified());
+}
+
+TEST(Edit, ChangeOnEveryTypedCharacter) {
+    TEdit E(nullptr);
+    std::vector<std::string> Seen;
+    E.OnChange = [&](TObject*) { Seen.push_back(E.Text() + "|" + std::to_string(E.SelStart())); };
+    THeadlessWidgetSet::Type(E, "smI");
+    EXPECT_EQ(Seen, (std::vector<std::string>{"s|1", "sm|2", "smI|3"}));
+    EXPECT_TRUE(E.Modified());
+    Seen.clear();
+    THeadlessWidgetSet::Key(E, VK_BACK);
+    THeadlessWidgetSet::Key(E, VK_HOME);
+    THeadlessWidgetSet::Key(E, VK_DELETE);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"sm|2", "m|0"}));
+}
+
+TEST(Edit, ReadOnlyAndMaxLengthLimitTypingOnly) {
+    TEdit E(nullptr);
+    E.SetMaxLength(2);
+    THeadlessWidgetSet::Type(E, "abc");
+    EXPECT_EQ(E.Text(), "ab");
+    E.SetText("longer than two");
+    EXPECT_EQ(E.Text(), "longer than two");
+    E.SetReadOnly(true);
+    THeadlessWidgetSet::Type(E, "x");
+    THeadlessWidgetSet::Key(E, VK_DELETE);
+    EXPECT_EQ(E.Text(), "longer than two");
+}
+
+TEST(Edit, SelectionReplacesAndSetTextResetsIt) {
+    TEdit E(nullptr);
+    E.SetText("Smithers");
+    EXPECT_EQ(E.SelStart(), 0);
+    E.SetSelStart(3);
+    E.SetSelLength(20);
+    EXPECT_EQ(E.SelLength(), 5);
+    EXPECT_EQ(E.SelText(), "thers");
+    int Changes = 0;
+    int CaretSeen = -1;
+    E.OnChange = [&](TObject*) {
+        ++Changes;
+        CaretSeen = E.SelStart();
+    };
+    E.SetSelText("th");
+    EXPECT_EQ(E.Text(), "Smith");
+    EXPECT_EQ(Changes, 1);
+    EXPECT_EQ(CaretSeen, 5);
+    E.SelectAll();
+    THeadlessWidgetSet::Type(E, "x"); // typing replaces the selection
+    EXPECT_EQ(E.Text(), "x");
+}
+
+TEST(Edit, TextFromTheWidgetIsStoredAndChangesOnce) {
+    TEdit E(nullptr);
+    int Changes = 0;
+    E.OnChange = [&](TObject*) { ++Changes; };
+    TInput M = TInput::TextMessage("abc", 3, 0);
+    E.Input(M);
+    E.Input(M); // the same text again is no change
+    EXPECT_EQ(E.Text(), "abc");
+    EXPECT_EQ(E.SelStart(), 3);
+    EXPECT_EQ(Changes, 1);
+}
+
+// ---- Combo box -------------------------------------------------------------
+
+TEST(Combo, StartsEditableWithEightLines) {
+    TComboBox C(nullptr);
+    EXPECT_EQ(C.Style(), TComboBoxStyle::csDropDown);
+    EXPECT_EQ(C.DropDownCount(), 8);
+    EXPECT_EQ(C.ItemIndex(), -1);
+    EXPECT_FALSE(C.DroppedDown());
+}
+
+TEST(Combo, ItemIndexSetsTheTextWithoutEvents) {
+    TComboBox C(nullptr);
+    C.Items()->Add("a");
+    C.Items()->Add("b");
+    int Events = 0;
+    C.OnChange = C.OnClick = [&](TObject*) { ++Events; };
+    C.SetItemIndex(1);
+    EXPECT_EQ(C.Text(), "b");
+    C.SetItemIndex(-1);
+    EXPECT_EQ(C.Text(), "");
+    EXPECT_EQ(Events, 0);
+    EXPECT_THROW(C.SetItemIndex(2), Exception);
+    C.SetItemIndex(0);
+    C.SetText("typed elsewhere"); // set text keeps the selected entry
+    EXPECT_EQ(C.ItemIndex(), 0);
+    C.Items()->Clear();
+    EXPECT_EQ(C.ItemIndex(), -1);
+    EXPECT_EQ(C.Text(), "typed elsewhere");
+}
+
+TEST(Combo, DroppedDownCallsDropDownJustBeforeTheListOpens) {
+    std::vector<std::string> Log;
+    TLoggedCombo C(nullptr, Log);
+    C.OnDropDown = [&](TObject*) { Log.push_back("OnDropDown"); };
+    C.SetDroppedDown(true);
+    EXPECT_TRUE(C.DroppedDown());
+    EXPECT_EQ(Log, (std::vector<std::string>{"DropDown dropped=0 items=0", "OnDropDown"}));
+    C.SetDroppedDown(false);
+    EXPECT_EQ(Log.back(), "CloseUp");
+    C.FailDropDown = true;
+    EXPECT_THROW(C.SetDroppedDown(true), Exception);
+    EXPECT_FALSE(C.DroppedDown());
+}
+
+TEST(Combo, APickClosesTheListSetsTheTextThenClicks) {
+    std::vector<std::string> Log;
+    TLoggedCombo C(nullptr, Log);
+    int Changes = 0;
+    C.OnChange = [&](TObject*) { ++Changes; };
+    THeadlessWidgetSet::PickItem(C, 1);
+    EXPECT_EQ(Log, (std::vector<std::string>{"DropDown dropped=0 items=0", "CloseUp", "Click text=beta index=1 dropped=0"}));
+    EXPECT_EQ(Changes, 1); // Select without OnSelect
+    Log.clear();
+    C.SetDroppedDown(true);
+    C.PickItem(2);
+    EXPECT_EQ(Log.back(), "Click text=gamma index=2 dropped=0");
+    EXPECT_THROW(C.PickItem(5), Exception);
+}
+
+TEST(Combo, ArrowsInTheOpenListClickWhileItStaysOpen) {
+    std::vector<std::string> Log;
+    TLoggedCombo C(nullptr, Log);
+    C.SetDroppedDown(true);
+    Log.clear();
+    THeadlessWidgetSet::Key(C, VK_DOWN);
+    THeadlessWidgetSet::Key(C, VK_DOWN);
+    THeadlessWidgetSet::Key(C, VK_UP);
+    EXPECT_EQ(Log, (std::vector<std::string>{"Click text=alpha index=0 dropped=1", "Click text=beta index=1 dropped=1",
+                                             "Click text=alpha index=0 dropped=1"}));
+    THeadlessWidgetSet::Key(C, VK_RETURN);
+    EXPECT_FALSE(C.DroppedDown());
+    EXPECT_EQ(Log.back(), "CloseUp");
+}
+
+TEST(Combo, AKeyHandlerRunsBeforeTheListMoves) {
+    std::vector<std::string> Log;
+    TLoggedCombo C(nullptr, Log);
+    C.Items()->Add("x");
+    C.OnKeyDown = [&](TObject*, int& Key, TShiftState) {
+        Log.push_back("OnKeyDown");
+        Key = 0;
+    };
+    THeadlessWidgetSet::Key(C, VK_DOWN);
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnKeyDown"}));
+    EXPECT_EQ(C.ItemIndex(), -1);
+    THeadlessWidgetSet::Key(C, VK_DOWN, {ssAlt});
+    EXPECT_FALSE(C.DroppedDown());
+}
+
+TEST(Combo, TypingChangesAndSelectsTheEqualEntry) {
+    TComboBox C(nullptr);
+    C.Items()->Add("Name");
+    C.Items()->Add("Name;City");
+    std::vector<std::string> Seen;
+    C.OnChange = [&](TObject*) { Seen.push_back(C.Text() + "/" + std::to_string(C.ItemIndex())); };
+    THeadlessWidgetSet::Type(C, "Name");
+    EXPECT_EQ(Seen, (std::vector<std::string>{"N/-1", "Na/-1", "Nam/-1", "Name/0"}));
+    C.SetText("set");
+    EXPECT_EQ(Seen.size(), 4u); // set text is no typing
+}
+
+TEST(Combo, ListOnlyStyleShowsOnlyEntries) {
+    TComboBox C(nullptr);
+    C.Items()->Add("One");
+    C.Items()->Add("Two");
+    C.SetStyle(TComboBoxStyle::csDropDownList);
+    C.SetText("two");
+    EXPECT_EQ(C.Text(), "Two");
+    EXPECT_EQ(C.ItemIndex(), 1);
+    C.SetText("three");
+    EXPECT_EQ(C.Text(), "");
+    EXPECT_EQ(C.ItemIndex(), -1);
+    THeadlessWidgetSet::Type(C, "t");
+    EXPECT_EQ(C.Text(), "Two");
+}
+
+TEST(Combo, SortedKeepsEntriesInOrder) {
+    TComboBox C(nullptr);
+    C.Items()->Add("b");
+    C.Items()->Add("A");
+    C.SetSorted(true);
+    C.Items()->Add("c");
+    C.Items()->Add("a2");
+    ASSERT_EQ(C.Items()->Count(), 4);
+    EXPECT_EQ(C.Items()->Get(0), "A");
+    EXPECT_EQ(C.Items()->Get(1), "a2");
+    EXPECT_EQ(C.Items()->Get(3), "c");
+}
+
+TEST(Combo, IsReflectedForFormFiles) {
+    std::vector<std::string> Own;
+    for (auto& P : TComboBox::StaticClass().OwnProperties) Own.push_back(P.Name);
+    EXPECT_EQ(Own, (std::vector<std::string>{"Style", "DropDownCount", "MaxLength", "Sorted", "Items", "ItemIndex",
+                                             "Text", "OnChange", "OnCloseUp", "OnDropDown", "OnSelect"}));
+    EXPECT_TRUE(FindClassInfo("TComboBox"));
+    EXPECT_TRUE(FindClassInfo("TEdit"));
+}
