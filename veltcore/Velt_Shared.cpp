@@ -8,6 +8,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/DBTables.h"
 #include "veltcore/Velt_SharedInternal.h"
 
 namespace velt {
@@ -298,5 +299,55 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
 // ---------------------------------------------------------------------------
 // 3. Sort-order introspection and sort-change link
 // ---------------------------------------------------------------------------
+
+int CountFieldNames(const std::string& FieldNames) {
+    int N = 0;
+    for (size_t I = 0; I < FieldNames.size(); ++I)
+        if (FieldNames[I] == ';' || I + 1 == FieldNames.size()) ++N;
+    return N;
+}
+
+platform::TDataSource* GetMasterSource(platform::TDataSet* DataSet) {
+    auto* T = dynamic_cast<platform::TTable*>(DataSet);
+    if (!T) throw platform::Exception("GetMasterSource() Unknown DataSet type.");
+    return T->MasterSource();
+}
+
+std::string GetMasterFields(platform::TDataSet* DataSet) {
+    auto* T = dynamic_cast<platform::TTable*>(DataSet);
+    if (!T) throw platform::Exception("GetMasterFields() Unknown DataSet type.");
+    return T->MasterFields();
+}
+
+std::string ExtractSortFieldNames(const platform::TDataSet* DataSet) {
+    auto* T = dynamic_cast<const platform::TTable*>(DataSet);
+    std::string R;
+    if (!T) return R;
+    for (int I = 0; I < T->GetIndexFieldCount(); ++I) {
+        if (!R.empty()) R += ';';
+        R += T->GetIndexField(I)->FieldName();
+    }
+    return R;
+}
+
+std::string ExtractFirstSortFieldName(const platform::TDataSet* DataSet) {
+    auto* T = dynamic_cast<const platform::TTable*>(DataSet);
+    if (!T || !T->Active()) return "";
+    int K = 0;
+    if (platform::TDataSource* M = T->MasterSource())
+        if (M->DataSet() && M->DataSet()->Active()) K = CountFieldNames(T->MasterFields());
+    if (K >= T->GetIndexFieldCount()) return "";
+    return T->GetIndexField(K)->FieldName();
+}
+
+void TSortDataLink::DataSetChanged() {
+    platform::TDataSet* D = DataSet();
+    if (!D || !dynamic_cast<platform::TTable*>(D)) return;
+    std::string New = ExtractSortFieldNames(D);
+    if (New == LastSortFieldNames) return;
+    bool Done = true;
+    if (OnSortChange) OnSortChange(this, LastSortFieldNames, New, Done);
+    if (Done) LastSortFieldNames = New;
+}
 
 } // namespace velt

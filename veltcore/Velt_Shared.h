@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "platform/db/DB.h"
+
 namespace velt {
 
 // ---------------------------------------------------------------------------
@@ -81,5 +83,32 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
 // ---------------------------------------------------------------------------
 // 3. Sort-order introspection and sort-change link
 // ---------------------------------------------------------------------------
+
+// Raised when a table's sort field list changes; a handler that sets Done
+// to false refuses the change for now and is offered it again.
+using TSortChangeEvent = platform::Event<void(platform::TObject* Sender, const std::string& OldFields,
+                                              const std::string& NewFields, bool& Done)>;
+
+// Raise "GetMasterSource() Unknown DataSet type." / "GetMasterFields() ..."
+// for anything but a table, an absent dataset included.
+platform::TDataSource* GetMasterSource(platform::TDataSet* DataSet);
+std::string GetMasterFields(platform::TDataSet* DataSet);
+// The table's current index fields joined by ";"; empty for anything else.
+std::string ExtractSortFieldNames(const platform::TDataSet* DataSet);
+// The first index field of an open table that its master link leaves free.
+std::string ExtractFirstSortFieldName(const platform::TDataSet* DataSet);
+
+// Watches one data source and reports every change of its table's sort
+// field list.
+class TSortDataLink : public platform::TDataLink {
+public:
+    TSortDataLink() = default;
+
+    TSortChangeEvent OnSortChange;
+    std::string LastSortFieldNames;
+
+protected:
+    void DataSetChanged() override;
+};
 
 } // namespace velt

@@ -68,4 +68,8 @@ std::string TranslateWildcards(const std::string& Text, char MultiWildcard,
     char SingleWildcard, char EscapeChar, char TargetMultiWildcard,
     char TargetSingleWildcard, char TargetEscapeChar);
 
+// The number of names in a ";" list: positions holding ";" or the last
+// one, a position that is both counting once. No trimming.
+int CountFieldNames(const std::string& FieldNames);
+
 } // namespace velt
