@@ -420,7 +420,11 @@ TCollectionItem* TCollection::Items(int I) const {
 }
 
 TCollectionItem* TCollection::Add() {
-    return FItemClass->CreateItem(this);
+    TCollectionItem* Item = FItemClass->CreateItem(this);
+    // Told only now, when the item is whole.
+    Notify(Item, true);
+    Changed();
+    return Item;
 }
 
 TCollectionItem* TCollection::Insert(int Index) {
@@ -456,8 +460,6 @@ void TCollection::InsertItem(TCollectionItem* Item) {
     Item->FCollection = this;
     Item->FID = FNextID++;
     FItems.push_back(Item);
-    Notify(Item, true);
-    Changed();
 }
 
 void TCollection::RemoveItem(TCollectionItem* Item) {

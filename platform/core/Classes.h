@@ -303,6 +303,7 @@ public:
     int Count() const { return int(FItems.size()); }
     TCollectionItem* Items(int I) const;
     TCollectionItem* operator[](int I) const { return Items(I); }
+    // Creates an item of ItemClass; Notify and Update follow once it is whole.
     TCollectionItem* Add();
     TCollectionItem* Insert(int Index);
     void Delete(int Index);

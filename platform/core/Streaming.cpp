@@ -621,6 +621,7 @@ private:
     void Props(TObject& O, const std::string& Prefix, int Depth) {
         for (const TPropInfo* P : O.ClassInfo().Properties()) {
             if (Prefix.empty() && P->Name == "Name" && dynamic_cast<TComponent*>(&O)) continue;
+            if (P->Stored && !P->Stored(O)) continue;
             std::string Key = Prefix + P->Name;
             switch (P->Kind) {
                 case TPropKind::Integer: {

@@ -45,6 +45,8 @@ struct TPropInfo {
     std::function<std::string(TObject&)> GetHandlerName; // Event
     // Binds the handler (nullptr clears); raises when its signature differs.
     std::function<void(TObject&, const std::any*, const std::string&)> SetHandler;
+    // Whether form files store the value; none means always.
+    std::function<bool(TObject&)> Stored;
 
     // Ordinal of an enumeration member name, -1 when unknown (case-insensitive).
     int OrdinalOf(const std::string& Member) const;
@@ -138,8 +140,9 @@ public:
     template <class G>
     TPropsBuilder& Strings(const std::string& N, G Get) { return Sub(N, TPropKind::Strings, Get); }
 
-    template <class Ev>
-    TPropsBuilder& Event(const std::string& N, Ev T::*Member) {
+    template <class Ev, class C>
+    TPropsBuilder& Event(const std::string& N, Ev C::*Member) {
+        static_assert(std::is_base_of_v<C, T>, "the event belongs to the class or an ancestor");
         TPropInfo& P = Add(N, TPropKind::Event);
         P.GetHandlerName = [Member](TObject& O) { return (Self(O).*Member).HandlerName(); };
         P.SetHandler = [Member, N](TObject& O, const std::any* H, const std::string& Name) {
@@ -152,6 +155,14 @@ public:
             if (!Fn) throw Exception("Event handler '" + Name + "' does not match event '" + N + "'.");
             E.Assign(*Fn, Name);
         };
+        return *this;
+    }
+
+    // The last declared property is stored only while Pred holds.
+    template <class Pr>
+    TPropsBuilder& StoredIf(Pr Pred) {
+        VELT_ASSERT(!FInfo.OwnProperties.empty());
+        FInfo.OwnProperties.back().Stored = [Pred](TObject& O) { return bool(std::invoke(Pred, Self(O))); };
         return *this;
     }
 

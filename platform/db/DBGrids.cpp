@@ -1,0 +1,432 @@
+#include "platform/db/DBGrids.h"
+
+#include <algorithm>
+
+#include "platform/controls/Keyboard.h"
+
+namespace platform {
+
+// ---- TColumnTitle ----------------------------------------------------------
+
+VELT_PUBLISHED(TColumnTitle, TPersistent, P) {
+    P.Text("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption)
+     .StoredIf(&TColumnTitle::IsCaptionStored)
+     .Int("Color", &TColumnTitle::Color, &TColumnTitle::SetColor, ColorIdents())
+     .Object("Font", &TColumnTitle::Font);
+}
+
+TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn), FFont(std::make_unique<TFont>()) {
+    if (TCustomDBGrid* G = AColumn ? AColumn->Grid() : nullptr) FFont->Assign(G->TitleFont());
+    FFont->OnChange = [this](TObject*) { Changed(); };
+}
+
+TColumnTitle::~TColumnTitle() = default;
+
+std::string TColumnTitle::Caption() const {
+    if (FCaptionAssigned) return FCaption;
+    if (TField* F = FColumn ? FColumn->Field() : nullptr) return F->DisplayLabel();
+    return FColumn ? FColumn->FieldName() : std::string();
+}
+
+void TColumnTitle::SetCaption(const std::string& Value) {
+    FCaption = Value;
+    FCaptionAssigned = true;
+    Changed();
+}
+
+void TColumnTitle::SetColor(TColor Value) {
+    if (Value == FColor) return;
+    FColor = Value;
+    Changed();
+}
+
+void TColumnTitle::Assign(const TPersistent* Source) {
+    auto* S = dynamic_cast<const TColumnTitle*>(Source);
+    if (!S) return TPersistent::Assign(Source);
+    FCaption = S->FCaption;
+    FCaptionAssigned = S->FCaptionAssigned;
+    FColor = S->FColor;
+    FFont->Assign(S->FFont.get());
+    Changed();
+}
+
+TPersistent* TColumnTitle::GetOwner() const { return FColumn; }
+
+// A title change shows at once.
+void TColumnTitle::Changed() {
+    if (TCustomDBGrid* G = FColumn ? FColumn->Grid() : nullptr) G->Invalidate();
+}
+
+// ---- TColumn ---------------------------------------------------------------
+
+VELT_PUBLISHED(TColumn, TCollectionItem, P) {
+    P.Text("FieldName", &TColumn::FieldName, &TColumn::SetFieldName)
+     .Object("Title", &TColumn::Title)
+     .Int("Width", &TColumn::Width, &TColumn::SetWidth)
+     .Bool("Visible", &TColumn::Visible, &TColumn::SetVisible);
+}
+
+TColumn::TColumn(TCollection* ACollection) : TCollectionItem(ACollection) {
+    FTitle = std::make_unique<TColumnTitle>(this);
+}
+
+TColumn::~TColumn() = default;
+
+TCustomDBGrid* TColumn::Grid() const {
+    auto* C = dynamic_cast<TDBGridColumns*>(Collection());
+    return C ? C->Grid() : nullptr;
+}
+
+TField* TColumn::Field() const {
+    TCustomDBGrid* G = Grid();
+    TDataSource* S = G ? G->DataSource() : nullptr;
+    TDataSet* D = S ? S->DataSet() : nullptr;
+    if (!D || FFieldName.empty()) return nullptr;
+    return D->FindField(FFieldName);
+}
+
+void TColumn::SetFieldName(const std::string& Value) {
+    if (Value == FFieldName) return;
+    FFieldName = Value;
+    Changed();
+}
+
+int TColumn::Width() const {
+    if (FWidth >= 0) return FWidth;
+    TCustomDBGrid* G = Grid();
+    return G ? G->DefaultColWidth() : 64;
+}
+
+void TColumn::SetWidth(int Value) {
+    if (Value < 0) throw Exception("TColumn.SetWidth() Width is negative.");
+    FWidth = Value;
+    Changed();
+}
+
+void TColumn::SetVisible(bool Value) {
+    if (Value == FVisible) return;
+    FVisible = Value;
+    Changed();
+}
+
+std::string TColumn::DisplayName() const { return FFieldName.empty() ? ClassName() : FFieldName; }
+
+void TColumn::Assign(const TPersistent* Source) {
+    auto* S = dynamic_cast<const TColumn*>(Source);
+    if (!S) return TPersistent::Assign(Source);
+    FFieldName = S->FFieldName;
+    FWidth = S->FWidth;
+    FVisible = S->FVisible;
+    FTitle->Assign(S->FTitle.get());
+    Changed();
+}
+
+void TColumn::Changed() { TCollectionItem::Changed(false); }
+
+// ---- TDBGridColumns --------------------------------------------------------
+
+VELT_PUBLISHED(TDBGridColumns, TCollection, P) {}
+
+TDBGridColumns::TDBGridColumns(TCustomDBGrid* AGrid) : TCollection(TColumn::StaticClass(), AGrid), FGrid(AGrid) {}
+
+TDBGridColumnsState TDBGridColumns::State() const {
+    return Count() > 0 && !Items(0)->IsDefault() ? TDBGridColumnsState::csCustomized
+                                                 : TDBGridColumnsState::csDefault;
+}
+
+void TDBGridColumns::SetState(TDBGridColumnsState Value) {
+    if (Value == TDBGridColumnsState::csCustomized) {
+        for (int I = 0; I < Count(); ++I) Items(I)->FDefault = false;
+        return;
+    }
+    FRebuilding = true;
+    Clear();
+    FRebuilding = false;
+    RebuildColumns();
+    FGrid->ColumnsChanged();
+}
+
+void TDBGridColumns::RebuildColumns() {
+    if (State() == TDBGridColumnsState::csCustomized) return;
+    TDataSource* S = FGrid->DataSource();
+    TDataSet* D = S ? S->DataSet() : nullptr;
+    // Rebuilding tells the grid nothing; its callers lay it out afterwards.
+    struct TRebuild {
+        bool& Flag;
+        explicit TRebuild(bool& F) : Flag(F) { Flag = true; }
+        ~TRebuild() { Flag = false; }
+    } Guard(FRebuilding);
+    Clear();
+    if (D && D->Active())
+        for (TField* F : *D->Fields()) {
+            if (!F->Visible()) continue;
+            TColumn* C = Add();
+            C->FDefault = true;
+            C->FFieldName = F->FieldName();
+        }
+}
+
+void TDBGridColumns::Notify(TCollectionItem* Item, bool Added) {
+    // The first column the application adds replaces the default ones.
+    if (!Added || FRebuilding) return;
+    FRebuilding = true;
+    for (int I = Count() - 1; I >= 0; --I)
+        if (Items(I) != Item && Items(I)->IsDefault()) delete Items(I);
+    FRebuilding = false;
+}
+
+void TDBGridColumns::Update(TCollectionItem* Item) {
+    if (FRebuilding) return;
+    // Without persistent columns the grid shows its default ones again.
+    if (Count() == 0 && !FGrid->IsDestroying() && !FGrid->IsLoading()) {
+        RebuildColumns();
+        return;
+    }
+    FGrid->ColumnsChanged();
+}
+
+// ---- TCustomDBGrid ---------------------------------------------------------
+
+const std::vector<std::string>& DBGridOptionNames() {
+    static const std::vector<std::string> Names{
+        "dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize", "dgColLines", "dgRowLines",
+        "dgTabs", "dgRowSelect", "dgAlwaysShowSelection", "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"};
+    return Names;
+}
+
+class TCustomDBGrid::TGridDataLink : public TDataLink {
+public:
+    explicit TGridDataLink(TCustomDBGrid* AGrid) : FGrid(AGrid) {}
+
+protected:
+    void ActiveChanged() override { FGrid->LinkActive(); }
+    void DataSetChanged() override { FGrid->DataChanged(); }
+    void DataSetScrolled(int) override { FGrid->Scrolled(); }
+    void LayoutChanged() override { FGrid->LayoutChanged(); }
+    void RecordChanged(TField*) override { FGrid->Invalidate(); }
+
+private:
+    TCustomDBGrid* FGrid;
+};
+
+VELT_PUBLISHED(TCustomDBGrid, TCustomGrid, P) {}
+
+TCustomDBGrid::TCustomDBGrid(TComponent* AOwner)
+    : TCustomGrid(AOwner), FTitleFont(std::make_unique<TFont>()) {
+    using O = TDBGridOption;
+    FDBOptions = {O::dgEditing, O::dgTitles, O::dgIndicator, O::dgColumnResize, O::dgColLines, O::dgRowLines,
+                  O::dgTabs, O::dgConfirmDelete, O::dgCancelOnExit};
+    FColumns = std::make_unique<TDBGridColumns>(this);
+    FDataLink = std::make_unique<TGridDataLink>(this);
+    FTitleFont->OnChange = [this](TObject*) { Invalidate(); };
+    SetDefaultColWidth(64);
+    UpdateRowCount();
+}
+
+TCustomDBGrid::~TCustomDBGrid() {
+    // Nothing may reach the grid through its link while it goes.
+    FDataLink->SetDataSource(nullptr);
+}
+
+TDataSource* TCustomDBGrid::DataSource() const { return FDataLink->DataSource(); }
+
+void TCustomDBGrid::SetDataSource(TDataSource* Value) {
+    if (Value == FDataLink->DataSource()) return;
+    if (TDataSource* Old = FDataLink->DataSource()) RemoveFreeNotification(Old);
+    FDataLink->SetDataSource(Value);
+    if (Value) FreeNotification(Value);
+    LinkActive();
+}
+
+void TCustomDBGrid::SetDBOptions(TDBGridOptions Value) {
+    FDBOptions = Value;
+    ColumnsChanged();
+}
+
+void TCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomGrid::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+void TCustomDBGrid::Loaded() {
+    TCustomGrid::Loaded();
+    LinkActive();
+}
+
+TColumn* TCustomDBGrid::ColumnAt(int ACol) const {
+    int I = ACol - FixedDataCols();
+    return I >= 0 && I < FColumns->Count() ? FColumns->Items(I) : nullptr;
+}
+
+int TCustomDBGrid::VisibleDataRows() const {
+    int Line = std::max(GridLineWidth(), 0);
+    int Avail = ClientHeight() - TitleRows() * (DefaultRowHeight() + Line);
+    return std::max(1, Avail / std::max(1, DefaultRowHeight() + Line));
+}
+
+int TCustomDBGrid::CurrentDataRow() const { return FDataLink->Active() ? FDataLink->ActiveRecord() : -1; }
+
+std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
+    if (ColumnIndex < 0 || ColumnIndex >= FColumns->Count() || !FDataLink->Active()) return "";
+    if (VisibleRow < 0 || VisibleRow >= FDataLink->RecordCount()) return "";
+    TField* F = FColumns->Items(ColumnIndex)->Field();
+    if (!F) return "";
+    int Current = FDataLink->ActiveRecord();
+    FDataLink->SetActiveRecord(VisibleRow);
+    std::string Text;
+    try {
+        Text = F->AsString();
+    } catch (...) {
+        FDataLink->SetActiveRecord(Current);
+        throw;
+    }
+    FDataLink->SetActiveRecord(Current);
+    return Text;
+}
+
+void TCustomDBGrid::LinkActive() {
+    if (IsLoading() || IsDestroying()) return;
+    FDataLink->SetBufferCount(VisibleDataRows());
+    FColumns->RebuildColumns();
+    ColumnsChanged();
+}
+
+void TCustomDBGrid::LayoutChanged() {
+    if (IsLoading() || IsDestroying()) return;
+    FColumns->RebuildColumns();
+    ColumnsChanged();
+}
+
+void TCustomDBGrid::ColumnsChanged() {
+    if (IsDestroying()) return;
+    int Fixed = FixedDataCols();
+    int Cols = Fixed + std::max(1, FColumns->Count());
+    SetColCount(Cols);
+    SetFixedCols(Fixed);
+    for (int I = 0; I < FColumns->Count(); ++I) {
+        TColumn* C = FColumns->Items(I);
+        SetColWidths(Fixed + I, C->Visible() ? C->Width() : 0);
+    }
+    UpdateRowCount();
+    Invalidate();
+}
+
+void TCustomDBGrid::UpdateRowCount() {
+    int Titles = TitleRows();
+    int Records = FDataLink ? FDataLink->RecordCount() : 0;
+    FSyncing = true;
+    SetRowCount(Titles + std::max(1, Records));
+    SetFixedRows(Titles);
+    if (Records > 0) SetRow(Titles + FDataLink->ActiveRecord());
+    FSyncing = false;
+}
+
+void TCustomDBGrid::DataChanged() {
+    UpdateRowCount();
+    Invalidate();
+}
+
+void TCustomDBGrid::Scrolled() {
+    UpdateRowCount();
+    Invalidate();
+}
+
+void TCustomDBGrid::Resize() {
+    TCustomGrid::Resize();
+    if (FDataLink && !IsDestroying()) {
+        FDataLink->SetBufferCount(VisibleDataRows());
+        UpdateRowCount();
+    }
+}
+
+// Moving to another data row moves the dataset; the grid follows its notice.
+bool TCustomDBGrid::SelectCell(int ACol, int ARow) {
+    if (FSyncing) return TCustomGrid::SelectCell(ACol, ARow);
+    TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    int Current = TitleRows() + CurrentDataRow();
+    if (D && ARow >= TitleRows() && ARow != Current) {
+        D->MoveBy(ARow - Current);
+        SetCol(ACol);
+        return false;
+    }
+    return TCustomGrid::SelectCell(ACol, ARow);
+}
+
+void TCustomDBGrid::KeyDown(int& Key, TShiftState Shift) {
+    TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    bool Vertical = Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT ||
+                    ((Key == VK_HOME || Key == VK_END) && Shift.Contains(TShiftStateItem::ssCtrl));
+    if (!D || !Vertical) {
+        TCustomGrid::KeyDown(Key, Shift);
+        return;
+    }
+    TWinControl::KeyDown(Key, Shift); // the application's handler first
+    switch (Key) {
+        case VK_UP: D->Prior(); break;
+        case VK_DOWN: D->Next(); break;
+        case VK_PRIOR: D->MoveBy(-VisibleDataRows()); break;
+        case VK_NEXT: D->MoveBy(VisibleDataRows()); break;
+        case VK_HOME: D->First(); break;
+        case VK_END: D->Last(); break;
+        default: return;
+    }
+    Key = 0;
+}
+
+void TCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGridCoord C = MouseCoord(X, Y);
+    FTitleDown = (Button == TMouseButton::mbLeft && C.Y >= 0 && C.Y < TitleRows()) ? C : TGridCoord{-1, -1};
+    TCustomGrid::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TCustomGrid::MouseUp(Button, Shift, X, Y);
+    TGridCoord C = MouseCoord(X, Y);
+    bool Click = FTitleDown.X >= 0 && C == FTitleDown;
+    FTitleDown = {-1, -1};
+    if (Click)
+        if (TColumn* Col = ColumnAt(C.X)) TitleClick(Col);
+}
+
+void TCustomDBGrid::TitleClick(TColumn* Column) {
+    if (OnTitleClick) OnTitleClick(Column);
+}
+
+void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
+    TCanvas* C = Canvas();
+    if (!C) return;
+    int Titles = TitleRows();
+    TColumn* Col = ColumnAt(ACol);
+    if (ARow < Titles) {
+        if (!Col) return;
+        C->Brush()->SetColor(Col->Title()->Color());
+        C->FillRect(ARect);
+        C->Font()->Assign(Col->Title()->Font());
+        C->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, Col->Title()->Caption());
+        return;
+    }
+    int DataRow = ARow - Titles;
+    if (!Col) {
+        if (DataRow == CurrentDataRow()) {
+            C->Font()->Assign(Font());
+            C->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, ">");
+        }
+        return;
+    }
+    C->Font()->Assign(Font());
+    C->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, CellText(ACol - FixedDataCols(), DataRow));
+}
+
+// ---- TDBGrid ---------------------------------------------------------------
+
+VELT_PUBLISHED(TDBGrid, TCustomDBGrid, P) {
+    P.Ref<TDataSource>("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource)
+     .Collection("Columns", &TDBGrid::Columns)
+     .StoredIf([](const TDBGrid& G) { return G.Columns()->State() == TDBGridColumnsState::csCustomized; })
+     .SetOf<TDBGridOptions>("Options", DBGridOptionNames(), &TDBGrid::DBOptions, &TDBGrid::SetDBOptions)
+     .Object("TitleFont", &TDBGrid::TitleFont)
+     .Int("DefaultRowHeight", &TDBGrid::DefaultRowHeight, &TDBGrid::SetDefaultRowHeight)
+     .Event("OnTitleClick", &TDBGrid::OnTitleClick);
+}
+
+} // namespace platform

@@ -1,0 +1,191 @@
+// The data-aware grid: a column per field (default columns built from the
+// dataset, or persistent ones), titles with caption, colour and font, and
+// the rows around the dataset's current record.
+//
+// Sections: TColumnTitle; TColumn; TDBGridColumns; TCustomDBGrid; TDBGrid.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/controls/Graphics.h"
+#include "platform/controls/Grids.h"
+#include "platform/db/DB.h"
+
+namespace platform {
+
+class TColumn;
+class TCustomDBGrid;
+class TDBGridColumns;
+
+// ---- TColumnTitle ----------------------------------------------------------
+
+class TColumnTitle : public TPersistent {
+    VELT_CLASS(TColumnTitle, TPersistent)
+public:
+    explicit TColumnTitle(TColumn* AColumn);
+    ~TColumnTitle() override;
+
+    TColumn* Column() const { return FColumn; }
+    // The caption set, else the field's display label, else the field name.
+    std::string Caption() const;
+    void SetCaption(const std::string& Value);
+    bool IsCaptionStored() const { return FCaptionAssigned; }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    TFont* Font() const { return FFont.get(); }
+
+    void Assign(const TPersistent* Source) override;
+    TPersistent* GetOwner() const override;
+
+private:
+    void Changed();
+    TColumn* FColumn;
+    std::string FCaption;
+    bool FCaptionAssigned = false;
+    TColor FColor = clBtnFace;
+    std::unique_ptr<TFont> FFont;
+};
+
+// ---- TColumn ---------------------------------------------------------------
+
+class TColumn : public TCollectionItem {
+    VELT_CLASS(TColumn, TCollectionItem)
+public:
+    explicit TColumn(TCollection* ACollection);
+    ~TColumn() override;
+
+    TCustomDBGrid* Grid() const;
+    // The field of the grid's dataset named FieldName; none when the dataset
+    // is absent or closed without such a field.
+    TField* Field() const;
+    const std::string& FieldName() const { return FFieldName; }
+    void SetFieldName(const std::string& Value);
+    TColumnTitle* Title() const { return FTitle.get(); }
+    int Width() const;
+    void SetWidth(int Value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    // Built from the fields rather than set by the application.
+    bool IsDefault() const { return FDefault; }
+
+    std::string DisplayName() const override;
+    void Assign(const TPersistent* Source) override;
+
+private:
+    friend class TDBGridColumns;
+    friend class TColumnTitle;
+    void Changed();
+    std::string FFieldName;
+    std::unique_ptr<TColumnTitle> FTitle;
+    int FWidth = -1; // -1: the grid's default column width
+    bool FVisible = true;
+    bool FDefault = false;
+};
+
+// ---- TDBGridColumns --------------------------------------------------------
+
+enum class TDBGridColumnsState { csDefault, csCustomized };
+
+class TDBGridColumns : public TCollection {
+    VELT_CLASS(TDBGridColumns, TCollection)
+public:
+    explicit TDBGridColumns(TCustomDBGrid* AGrid);
+
+    TCustomDBGrid* Grid() const { return FGrid; }
+    TColumn* Items(int Index) const { return static_cast<TColumn*>(TCollection::Items(Index)); }
+    TColumn* operator[](int Index) const { return Items(Index); }
+    // A column the application adds makes the columns persistent.
+    TColumn* Add() { return static_cast<TColumn*>(TCollection::Add()); }
+    // Customised while the columns are persistent ones.
+    TDBGridColumnsState State() const;
+    // Default rebuilds the columns from the fields; customised keeps the
+    // present columns as persistent ones.
+    void SetState(TDBGridColumnsState Value);
+    void RebuildColumns();
+
+protected:
+    void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, bool Added) override;
+
+private:
+    TCustomDBGrid* FGrid;
+    bool FRebuilding = false;
+};
+
+// ---- TCustomDBGrid ---------------------------------------------------------
+
+enum class TDBGridOption {
+    dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+    dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect
+};
+using TDBGridOptions = Set<TDBGridOption, 16>;
+const std::vector<std::string>& DBGridOptionNames();
+
+using TDBGridClickEvent = Event<void(TColumn* Column)>;
+
+class TCustomDBGrid : public TCustomGrid {
+    VELT_CLASS(TCustomDBGrid, TCustomGrid)
+public:
+    explicit TCustomDBGrid(TComponent* AOwner);
+    ~TCustomDBGrid() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* Value);
+    TDBGridColumns* Columns() const { return FColumns.get(); }
+    TFont* TitleFont() const { return FTitleFont.get(); }
+    TDBGridOptions DBOptions() const { return FDBOptions; }
+    void SetDBOptions(TDBGridOptions Value);
+    // The column of a grid column index, none for fixed columns.
+    TColumn* ColumnAt(int ACol) const;
+    // The text a data cell shows for the record in Row of the visible rows.
+    std::string CellText(int ColumnIndex, int VisibleRow) const;
+    // Visible data rows, and the one of the current record.
+    int VisibleDataRows() const;
+    int CurrentDataRow() const;
+
+    TDBGridClickEvent OnTitleClick;
+
+    void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
+    void KeyDown(int& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Loaded() override;
+
+protected:
+    virtual void TitleClick(TColumn* Column);
+    bool SelectCell(int ACol, int ARow) override;
+    void Resize() override;
+
+private:
+    friend class TDBGridColumns;
+    friend class TColumn;
+    friend class TColumnTitle;
+    class TGridDataLink;
+    void LinkActive();
+    void DataChanged();
+    void Scrolled();
+    void LayoutChanged();
+    void ColumnsChanged();
+    void UpdateRowCount();
+    int FixedDataCols() const { return FDBOptions.Contains(TDBGridOption::dgIndicator) ? 1 : 0; }
+    int TitleRows() const { return FDBOptions.Contains(TDBGridOption::dgTitles) ? 1 : 0; }
+
+    std::unique_ptr<TFont> FTitleFont;
+    std::unique_ptr<TDBGridColumns> FColumns;
+    std::unique_ptr<TGridDataLink> FDataLink;
+    TDBGridOptions FDBOptions;
+    TGridCoord FTitleDown{-1, -1};
+    bool FSyncing = false;
+};
+
+// ---- TDBGrid ---------------------------------------------------------------
+
+class TDBGrid : public TCustomDBGrid {
+    VELT_CLASS(TDBGrid, TCustomDBGrid)
+public:
+    explicit TDBGrid(TComponent* AOwner) : TCustomDBGrid(AOwner) {}
+};
+
+} // namespace platform
