@@ -171,9 +171,12 @@ void TInplaceEdit::KeyPress(char& Key) {
 VELT_PUBLISHED(TCustomGrid, TWinControl, P) {}
 
 TCustomGrid::TCustomGrid(TComponent* AOwner)
-    : TWinControl(AOwner), FColWidths(size_t(FColCount), FDefaultColWidth),
-      FRowHeights(size_t(FRowCount), FDefaultRowHeight) {
+    : TWinControl(AOwner) {
+    FColWidths.assign(size_t(FColCount), FDefaultColWidth);
+    FRowHeights.assign(size_t(FRowCount), FDefaultRowHeight);
     FOptions = {O::goFixedVertLine, O::goFixedHorzLine, O::goVertLine, O::goHorzLine, O::goRangeSelect};
+    // The grid clicks when its current cell moves, not on every release.
+    SetControlStyle({TControlStyleItem::csCaptureMouse, TControlStyleItem::csDoubleClicks, TControlStyleItem::csOpaque});
     SetBounds(0, 0, 320, 120);
     SetTabStop(true);
     SetColor(clWindow);
