@@ -475,7 +475,7 @@ void TTable::InternalOpen() {
     FEngine = std::move(E);
     try {
         ApplyOrder(FIndexFieldNames, FIndexName);
-        ReadMasterValues(FEngine->MasterValues, FEngine->NoRows);
+        FEngine->Restricted = ReadMasterValues(FEngine->MasterValues, FEngine->NoRows);
         FEngine->MasterKnown = true;
     } catch (...) {
         FEngine.reset();
@@ -619,7 +619,7 @@ namespace {
 TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Forward, int Limit) {
     TSqlFragment Q(E.Select);
     bool Where = false;
-    for (size_t I = 0; I < E.DetailColumns.size(); ++I) {
+    for (size_t I = 0; E.Restricted && I < E.DetailColumns.size(); ++I) {
         Q << (Where ? " AND " : " WHERE ") << E.DetailColumns[I] << " = ";
         Q.Bind(E.MasterValues[I]);
         Where = true;
@@ -638,7 +638,7 @@ TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Fo
 TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra) {
     TSqlFragment Q("SELECT COUNT(*) FROM " + E.From);
     bool Where = false;
-    for (size_t I = 0; I < E.DetailColumns.size(); ++I) {
+    for (size_t I = 0; E.Restricted && I < E.DetailColumns.size(); ++I) {
         Q << (Where ? " AND " : " WHERE ") << E.DetailColumns[I] << " = ";
         Q.Bind(E.MasterValues[I]);
         Where = true;
@@ -864,12 +864,14 @@ void TTable::MasterChanged(bool Force) {
         Open();
         return;
     }
-    ReadMasterValues(Values, NoRows);
-    if (!Force && FEngine->MasterKnown && NoRows == FEngine->NoRows && Values == FEngine->MasterValues) return;
+    bool Restricted = ReadMasterValues(Values, NoRows);
+    if (!Force && FEngine->MasterKnown && Restricted == FEngine->Restricted && NoRows == FEngine->NoRows &&
+        Values == FEngine->MasterValues)
+        return;
     FEngine->MasterValues = std::move(Values);
-    FEngine->NoRows = NoRows;
+    FEngine->Restricted = Restricted;
+    FEngine->NoRows = Restricted && NoRows;
     FEngine->MasterKnown = true;
-    if (FEngine->DetailColumns.empty()) FEngine->NoRows = false;
     Resync();
     DoAfterScroll();
 }

@@ -66,6 +66,7 @@ struct TTableEngine {
     // Master-detail restriction.
     std::vector<std::string> DetailColumns;
     std::vector<TDbValue> MasterValues;
+    bool Restricted = false;   // the master's values apply
     bool NoRows = false;
     bool MasterKnown = false;
 };

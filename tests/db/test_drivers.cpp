@@ -1,0 +1,292 @@
+// The driver seam: type mappings, quoting, URIs without passwords, parameter
+// markers, keyset conditions, SQLite connections and injected faults.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/db/DBTables.h"
+#include "platform/db/DBTablesInternal.h"
+#include "platform/db/DriversInternal.h"
+#include "tests/support/DbFixture.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(SqliteTypes, DeclaredTypesMapByNameThenAffinity) {
+    struct Case {
+        const char* Decl;
+        TFieldType Type;
+        int Size;
+    } Cases[] = {
+        {"INTEGER", TFieldType::ftInteger, 0},
+        {"int", TFieldType::ftInteger, 0},
+        {"BIGINT", TFieldType::ftLargeint, 0},
+        {"smallint", TFieldType::ftSmallint, 0},
+        {"TINYINT", TFieldType::ftSmallint, 0},
+        {"MEDIUMINT", TFieldType::ftInteger, 0},
+        {"TEXT", TFieldType::ftString, 0},
+        {"VARCHAR(30)", TFieldType::ftString, 30},
+        {"varchar ( 12 )", TFieldType::ftString, 12},
+        {"CHARACTER VARYING(5)", TFieldType::ftString, 5},
+        {"CHAR(3)", TFieldType::ftFixedChar, 3},
+        {"CLOB", TFieldType::ftMemo, 0},
+        {"BLOB", TFieldType::ftBlob, 0},
+        {"", TFieldType::ftVariant, 0},
+        {"REAL", TFieldType::ftFloat, 0},
+        {"DOUBLE PRECISION", TFieldType::ftFloat, 0},
+        {"FLOAT", TFieldType::ftFloat, 0},
+        {"NUMERIC", TFieldType::ftBCD, 0},
+        {"DECIMAL(10,2)", TFieldType::ftBCD, 2},
+        {"BOOLEAN", TFieldType::ftBoolean, 0},
+        {"DATE", TFieldType::ftDate, 0},
+        {"DATETIME", TFieldType::ftDateTime, 0},
+        {"TIMESTAMP", TFieldType::ftDateTime, 0},
+        {"TIME", TFieldType::ftTime, 0},
+        {"MONEY", TFieldType::ftCurrency, 0},
+        {"NUMBER", TFieldType::ftFloat, 0},
+    };
+    for (auto& C : Cases) {
+        int Size = -1;
+        EXPECT_EQ(SqliteFieldType(C.Decl, Size), C.Type) << C.Decl;
+        EXPECT_EQ(Size, C.Size) << C.Decl;
+    }
+}
+
+TEST(PostgresTypes, OidsMapToFieldTypes) {
+    struct Case {
+        unsigned Oid;
+        int Typmod;
+        TFieldType Type;
+        int Size;
+    } Cases[] = {
+        {21, -1, TFieldType::ftSmallint, 0}, {23, -1, TFieldType::ftInteger, 0},
+        {20, -1, TFieldType::ftLargeint, 0}, {16, -1, TFieldType::ftBoolean, 0},
+        {700, -1, TFieldType::ftFloat, 0},   {701, -1, TFieldType::ftFloat, 0},
+        {1700, (12 << 16 | 3) + 4, TFieldType::ftBCD, 3},
+        {790, -1, TFieldType::ftCurrency, 0}, {25, -1, TFieldType::ftString, 0},
+        {1043, 24, TFieldType::ftString, 20}, {1042, 9, TFieldType::ftFixedChar, 5},
+        {1082, -1, TFieldType::ftDate, 0},   {1083, -1, TFieldType::ftTime, 0},
+        {1114, -1, TFieldType::ftDateTime, 0}, {1184, -1, TFieldType::ftTimeStamp, 0},
+        {17, -1, TFieldType::ftBlob, 0},     {2950, -1, TFieldType::ftGuid, 0},
+        {3802, -1, TFieldType::ftMemo, 0},   {600, -1, TFieldType::ftString, 0},
+    };
+    for (auto& C : Cases) {
+        int Size = -1;
+        EXPECT_EQ(PostgresFieldType(C.Oid, C.Typmod, Size), C.Type) << C.Oid;
+        EXPECT_EQ(Size, C.Size) << C.Oid;
+    }
+}
+
+TEST(Quoting, IdentifiersAreDoubleQuotedWithInnerQuotesDoubled) {
+    EXPECT_EQ(QuoteIdentifier("name"), "\"name\"");
+    EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+    EXPECT_EQ(QuoteIdentifier("x\"; DROP TABLE t; --"), "\"x\"\"; DROP TABLE t; --\"");
+    EXPECT_EQ(QuoteQualifiedName("sales.orders"), "\"sales\".\"orders\"");
+}
+
+TEST(Uris, PasswordsNeverShow) {
+    EXPECT_TRUE(IsPostgresUri("postgresql://h/db"));
+    EXPECT_TRUE(IsPostgresUri("postgres://h/db"));
+    EXPECT_FALSE(IsPostgresUri("shop.sqlite"));
+    EXPECT_EQ(RedactUri("postgresql://user:secret@host:5432/db"), "postgresql://user@host:5432/db");
+    EXPECT_EQ(RedactUri("postgresql://host/db?user=u&password=secret&sslmode=require"),
+              "postgresql://host/db?user=u&sslmode=require");
+    EXPECT_EQ(RedactUri("postgresql:///db?PASSWORD=x"), "postgresql:///db");
+    EXPECT_EQ(RedactUri("postgresql://u@h/db"), "postgresql://u@h/db");
+}
+
+TEST(ParamMarkers, NamedMarkersOutsideQuotesAndComments) {
+    struct Case {
+        const char* Sql;
+        std::vector<std::string> Names;
+    } Cases[] = {
+        {"SELECT * FROM t WHERE a = :a AND b = :b_2", {"a", "b_2"}},
+        {"SELECT ':no', \":no\" FROM t WHERE x = :yes", {"yes"}},
+        {"SELECT 'it''s :no' WHERE x = :yes", {"yes"}},
+        {"SELECT a::text, b FROM t -- :no\nWHERE c = :c /* :no */", {"c"}},
+        {"SELECT $$ :no $$, $tag$ :no $tag$ WHERE a = :a", {"a"}},
+        {"SELECT E'\\' :no' WHERE a = :a", {"a"}},
+        {"SELECT x FROM t WHERE a = :a OR b = :a", {"a", "a"}},
+        {"SELECT 1", {}},
+    };
+    for (auto& C : Cases) {
+        std::vector<std::string> Names;
+        auto Pieces = SplitParamMarkers(C.Sql, Names);
+        EXPECT_EQ(Names, C.Names) << C.Sql;
+        ASSERT_EQ(Pieces.size(), Names.size() + 1) << C.Sql;
+    }
+    std::vector<std::string> Names;
+    auto Pieces = SplitParamMarkers("a = :x AND b::int = 1", Names);
+    EXPECT_EQ(Pieces[0], "a = ");
+    EXPECT_EQ(Pieces[1], " AND b::int = 1");
+}
+
+class TFakeConnection : public TDbConnection {
+public:
+    bool IsLocal() const override { return true; }
+    bool NullsSortFirst() const override { return true; }
+    std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
+    int64_t Execute(const std::string&, const TDbParams&) override { return 0; }
+    std::unique_ptr<TDbCursor> OpenCursor(const std::string&, const TDbParams&) override { return nullptr; }
+    TDbTableInfo TableInfo(const std::string&) override { return {}; }
+    std::vector<TDbIndexInfo> Indexes(const std::string&) override { return {}; }
+    bool IsBroken() const override { return false; }
+    std::string DisplayName() const override { return "fake"; }
+};
+
+std::vector<std::string> Render(const std::vector<TSqlFragment>& Phases) {
+    TFakeConnection C;
+    std::vector<std::string> R;
+    for (auto& P : Phases) {
+        TDbParams Params;
+        std::string S = P.Render(C, Params);
+        for (auto& V : Params) S += V.IsNull() ? " [null]" : " [" + std::to_string(V.AsInteger()) + "]";
+        R.push_back(S);
+    }
+    return R;
+}
+
+TEST(Keyset, ConditionsSeekOnTheFirstColumnAndHandleNulls) {
+    std::vector<TOrderColumn> Order{{"\"a\"", 0, false}, {"id", 1, true}};
+    TDbRow Key{TDbValue::Integer(5), TDbValue::Integer(9)};
+    // NULLs first (ascending): nothing NULL comes after 5.
+    EXPECT_EQ(Render(KeysetPhases(Order, Key, true, true)),
+              (std::vector<std::string>{"\"a\" >= $1 AND (\"a\" > $2 OR (\"a\" = $3 AND ((id > $4)))) [5] [5] [5] [9]"}));
+    // NULLs last: the NULL rows follow as a second phase.
+    EXPECT_EQ(Render(KeysetPhases(Order, Key, true, false)),
+              (std::vector<std::string>{"\"a\" >= $1 AND (\"a\" > $2 OR (\"a\" = $3 AND ((id > $4)))) [5] [5] [5] [9]",
+                                        "\"a\" IS NULL"}));
+    // Backwards from a NULL, NULLs first: the other NULLs, then nothing.
+    TDbRow NullKey{TDbValue(), TDbValue::Integer(9)};
+    EXPECT_EQ(Render(KeysetPhases(Order, NullKey, false, true)),
+              (std::vector<std::string>{"\"a\" IS NULL AND ((id < $1)) [9]"}));
+    EXPECT_EQ(Render(KeysetPhases(Order, NullKey, true, true)),
+              (std::vector<std::string>{"\"a\" IS NULL AND ((id > $1)) [9]", "\"a\" IS NOT NULL"}));
+    // A NOT NULL first column needs one phase either way.
+    Order[0].NotNull = true;
+    EXPECT_EQ(KeysetPhases(Order, Key, false, false).size(), 1u);
+}
+
+TEST(Keyset, InnerNullableColumnsAreComparedWithNullRules) {
+    std::vector<TOrderColumn> Order{{"a", 0, true}, {"b", 1, false}, {"id", 2, true}};
+    TDbRow Key{TDbValue::Integer(1), TDbValue(), TDbValue::Integer(3)};
+    EXPECT_EQ(Render(KeysetPhases(Order, Key, true, false)),
+              (std::vector<std::string>{
+                  "a >= $1 AND (a > $2 OR (a = $3 AND ((b IS NULL AND id > $4)))) [1] [1] [1] [3]"}));
+    EXPECT_EQ(Render(KeysetPhases(Order, Key, true, true)),
+              (std::vector<std::string>{"a >= $1 AND (a > $2 OR (a = $3 AND ((b IS NOT NULL) OR (b IS NULL AND id > $4)))) [1] [1] [1] [3]"}));
+}
+
+TEST(SqliteConnection, AMissingFileIsAnErrorNotANewDatabase) {
+    auto Path = std::filesystem::temp_directory_path() / ("velt-missing-" + veltdb::UniqueSuffix() + ".sqlite");
+    TTable T(nullptr);
+    T.SetDatabaseName(Path.string());
+    T.SetTableName("t");
+    try {
+        T.Open();
+        FAIL() << "no exception";
+    } catch (const EDatabaseError& E) {
+        EXPECT_NE(E.Message().find("Cannot open database"), std::string::npos) << E.Message();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path));
+}
+
+TEST(SqliteConnection, AFileThatIsNoDatabaseIsAnError) {
+    auto Path = std::filesystem::temp_directory_path() / ("velt-junk-" + veltdb::UniqueSuffix() + ".sqlite");
+    std::ofstream(Path) << "this is not a database file, just some text that is long enough to be read";
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Path.string());
+    Q.SQL()->SetText("SELECT 1");
+    EXPECT_THROW(Q.Open(), EDatabaseError);
+    std::filesystem::remove(Path);
+}
+
+TEST(SqliteConnection, ExpressionColumnsTakeTheTypeOfTheirValues) {
+    auto Db = veltdb::TestDb::Sqlite();
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Db->DatabaseName());
+    Q.SQL()->SetText("SELECT 1 + 1 AS n, 'a' || 'b' AS s, 1.5 * 2 AS f, COUNT(*) AS c");
+    Q.Open();
+    EXPECT_EQ(Q.FieldByName("n")->DataType(), TFieldType::ftLargeint);
+    EXPECT_EQ(Q.FieldByName("s")->DataType(), TFieldType::ftString);
+    EXPECT_EQ(Q.FieldByName("f")->DataType(), TFieldType::ftFloat);
+    EXPECT_EQ(Q.FieldByName("f")->AsString(), "3");
+    EXPECT_EQ(Q.FieldByName("s")->AsString(), "ab");
+    EXPECT_EQ(Q.RecordCount(), 1);
+}
+
+TEST(SqliteConnection, TablesWithoutRowidUseTheirPrimaryKey) {
+    auto Db = veltdb::TestDb::Sqlite();
+    Db->Exec("CREATE TABLE w (code TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;"
+             "INSERT INTO w VALUES ('b', 1), ('a', 1), ('c', 0);"
+             "CREATE TABLE r (code TEXT PRIMARY KEY, n INTEGER);"
+             "INSERT INTO r VALUES ('b', 1), ('a', 1), ('c', 0);");
+    for (const char* Name : {"w", "r"}) {
+        TTable T(nullptr);
+        T.SetDatabaseName(Db->DatabaseName());
+        T.SetTableName(Name);
+        T.Open();
+        std::string S;
+        for (T.First(); !T.EOF(); T.Next()) S += T.FieldByName("code")->AsString();
+        EXPECT_EQ(S, "abc") << Name;
+        ASSERT_EQ(T.GetIndexFieldCount(), 1);
+        EXPECT_EQ(T.GetIndexField(0)->FieldName(), "code");
+        T.SetIndexFieldNames("n");
+        S.clear();
+        for (T.First(); !T.EOF(); T.Next()) S += T.FieldByName("code")->AsString();
+        EXPECT_EQ(S, Name == std::string("w") ? "cab" : "cba") << Name;   // ties: key or rowid
+    }
+}
+
+TEST(FaultInjection, AFailingDriverCallLeavesTheDataSetClosed) {
+    auto Db = veltdb::TestDb::Sqlite();
+    Db->Exec("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (1), (2);");
+    TTable T(nullptr);
+    T.SetDatabaseName(Db->DatabaseName());
+    T.SetTableName("t");
+    std::string Fail = "open";
+    DbSetFaultHook([&](const char* Op) {
+        if (Fail == Op) throw EDatabaseError("injected");
+    });
+    EXPECT_THROW(T.Open(), EDatabaseError);
+    EXPECT_FALSE(T.Active());
+    EXPECT_EQ(T.FieldCount(), 0);
+    Fail = "";
+    T.Open();
+    Fail = "fetch";
+    EXPECT_THROW(T.Last(), EDatabaseError);
+    Fail = "";
+    T.Last();
+    EXPECT_EQ(T.FieldByName("id")->AsInteger(), 2);
+    Fail = "tableinfo";
+    T.Close();
+    EXPECT_THROW(T.Open(), EDatabaseError);
+    DbSetFaultHook(nullptr);
+}
+
+TEST(Wrappers, RejectEmptyStatementsAndTableNames) {
+    auto Db = veltdb::TestDb::Sqlite();
+    EXPECT_THROW(DbExecute(Db->Connection(), "  "), EDatabaseError);
+    EXPECT_THROW(DbOpenCursor(Db->Connection(), ""), EDatabaseError);
+    EXPECT_THROW(DbTableInfo(Db->Connection(), ""), EDatabaseError);
+    EXPECT_THROW(DbOpenCursor(Db->Connection(), "SELECT 1; SELECT 2"), EDatabaseError);
+}
+
+TEST(Aliases, AnAliasNamesADatabase) {
+    auto Db = veltdb::TestDb::Sqlite();
+    Db->Exec("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (7);");
+    SetDatabaseAlias("SHOP", Db->DatabaseName());
+    TTable T(nullptr);
+    T.SetDatabaseName("shop");
+    T.SetTableName("t");
+    T.Open();
+    EXPECT_EQ(T.FieldByName("id")->AsInteger(), 7);
+    T.Close();
+    SetDatabaseAlias("SHOP", "");
+    EXPECT_THROW(T.Open(), EDatabaseError);
+}
+
+} // namespace
