@@ -73,8 +73,8 @@ TDBGridTitleSort::~TDBGridTitleSort() {
     // Links disconnect as they go; titles keep whatever look they have.
     FDataLinks.clear();
     FDroppedLinks.clear();
-    for (auto& R : FOldTitleStates)
-        if (R->Grid) UnwatchGrid(R->Grid);
+    // The grids may be gone already (the owner frees newest first); the
+    // inherited destructor drops the removal watches that remain.
     FOldTitleStates.clear();
 }
 
@@ -288,24 +288,29 @@ void TDBGridTitleSort::HighlightTitles(std::span<TColumn* const> Columns, int Co
             auto S = std::make_unique<TOldColumnState>();
             S->ColumnID = K->ID();
             TColumnTitle* T = K->Title();
+            // A column met again this call was marked already: its look
+            // before marking is what the earlier state saved.
+            const TOldColumnState* Earlier = nullptr;
+            for (auto& X : Record->ColumnStates)
+                if (X->ColumnID == S->ColumnID) Earlier = X.get();
             S->TitleColorSaved = FUseClickedTitleColor;
             if (FUseClickedTitleColor) {
-                S->TitleColor = T->Color();
+                S->TitleColor = Earlier && Earlier->TitleColorSaved ? Earlier->TitleColor : T->Color();
                 T->SetColor(FClickedTitleColor);
             }
             S->FontColorSaved = FUseClickedTitleFontColor;
             if (FUseClickedTitleFontColor) {
-                S->FontColor = T->Font()->Color();
+                S->FontColor = Earlier && Earlier->FontColorSaved ? Earlier->FontColor : T->Font()->Color();
                 T->Font()->SetColor(FClickedTitleFontColor);
             }
             S->FontStyleSaved = FUseClickedTitleFontStyle;
             if (FUseClickedTitleFontStyle) {
-                S->FontStyle = T->Font()->Style();
+                S->FontStyle = Earlier && Earlier->FontStyleSaved ? Earlier->FontStyle : T->Font()->Style();
                 T->Font()->SetStyle(FClickedTitleFontStyle);
             }
             S->CaptionSaved = Mask;
             if (Mask) {
-                S->Caption = T->Caption();
+                S->Caption = Earlier && Earlier->CaptionSaved ? Earlier->Caption : T->Caption();
                 T->SetCaption(ParseTitleMask(FClickedTitleMask, S->Caption, Last == 0 ? -1 : I));
             }
             auto& States = Record->ColumnStates;

@@ -143,11 +143,11 @@ void TDBGridColumns::SetState(TDBGridColumnsState Value) {
     Clear();
     FRebuilding = false;
     RebuildColumns();
-    FGrid->ColumnsChanged();
+    if (FGrid) FGrid->ColumnsChanged();
 }
 
 void TDBGridColumns::RebuildColumns() {
-    if (State() == TDBGridColumnsState::csCustomized) return;
+    if (!FGrid || State() == TDBGridColumnsState::csCustomized) return;
     TDataSource* S = FGrid->DataSource();
     TDataSet* D = S ? S->DataSet() : nullptr;
     // Rebuilding tells the grid nothing; its callers lay it out afterwards.
@@ -176,7 +176,7 @@ void TDBGridColumns::Notify(TCollectionItem* Item, bool Added) {
 }
 
 void TDBGridColumns::Update(TCollectionItem* Item) {
-    if (FRebuilding) return;
+    if (FRebuilding || !FGrid) return;
     // Without persistent columns the grid shows its default ones again.
     if (Count() == 0 && !FGrid->IsDestroying() && !FGrid->IsLoading()) {
         RebuildColumns();
