@@ -255,6 +255,8 @@ VELT_PUBLISHED(TComboBox, TCustomComboBox, P) {
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
     : TWinControl(AOwner), FItems(std::make_unique<TItems>(*this)) {
+    // A combo box clicks when an entry is picked, not on every release.
+    SetControlStyle({TControlStyleItem::csCaptureMouse, TControlStyleItem::csDoubleClicks});
     SetBounds(0, 0, 145, 21);
     SetTabStop(true);
     SetColor(clWindow);

@@ -173,6 +173,14 @@ TEST(Combo, APickClosesTheListSetsTheTextThenClicks) {
     EXPECT_THROW(C.PickItem(5), Exception);
 }
 
+TEST(Combo, AClickOnTheBoxItselfIsNoClick) {
+    TComboBox C(nullptr);
+    int Clicks = 0;
+    C.OnClick = [&](TObject*) { ++Clicks; };
+    THeadlessWidgetSet::ClickAt(C, 5, 5);
+    EXPECT_EQ(Clicks, 0);
+}
+
 TEST(Combo, ArrowsInTheOpenListClickWhileItStaysOpen) {
     std::vector<std::string> Log;
     TLoggedCombo C(nullptr, Log);

@@ -1,0 +1,238 @@
+// Internals of the Qt widget set: the peers, the bridge that turns Qt events
+// into input for the controls, and the canvas over a QPainter.
+//
+// Sections: conversions; the bridge; the peer base; the peers; the canvas.
+#pragma once
+
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Grids.h"
+#include "platform/controls/StdCtrls.h"
+
+namespace platform::qtws {
+
+// ---- Conversions -----------------------------------------------------------
+
+// Text is single-byte: each byte is one character, both ways.
+inline QString ToQString(const std::string& S) { return QString::fromLatin1(S.data(), qsizetype(S.size())); }
+inline std::string FromQString(const QString& S) { return S.toLatin1().toStdString(); }
+QColor ToQColor(TColor C);
+QFont ToQFont(const TFont& F);
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons = Qt::NoButton);
+// The virtual key of a Qt key, 0 for none.
+int VirtualKeyOf(int QtKey);
+
+// ---- The bridge ------------------------------------------------------------
+
+// While a control handles input from Qt, widgets are freed later, never
+// inside their own event handlers.
+bool InDispatch();
+// Delivers input to a control; failures go to the application, never through Qt.
+void Deliver(TControl& Control, TInput& Message);
+
+// Watches a widget's events for its peer. It outlives the peer while a
+// dispatch runs, but then ignores everything.
+class TBridge : public QObject {
+public:
+    using THandler = std::function<bool(QObject* Watched, QEvent* Event)>;
+    explicit TBridge(THandler H) : FHandler(std::move(H)) {}
+    bool Alive() const { return FAlive; }
+    // The handler is kept (it may be running now) but never called again.
+    void Kill() { FAlive = false; }
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    THandler FHandler;
+    bool FAlive = true;
+};
+
+// ---- The peer base ---------------------------------------------------------
+
+// What every Qt peer has: its widget, a guard against its own updates
+// coming back as input, and the common event translation.
+class TQtPeerBase {
+public:
+    virtual ~TQtPeerBase();
+    QWidget* Widget() const { return FWidget; }
+    // Where the control's client area starts in its widget.
+    virtual QPoint ClientOrigin() const { return QPoint(0, 0); }
+
+protected:
+    void Init(TControl& Control, QWidget* W);
+    // Common events: mouse, keys, focus, enter and leave. True when eaten.
+    bool HandleEvent(QObject* Watched, QEvent* E);
+    // Peer-specific events first; return true to eat, false to go on.
+    virtual bool HandleOwnEvent(QObject* Watched, QEvent* E) { return false; }
+    void ApplyBounds();
+    void ApplyVisible();
+    void ApplyEnabled();
+    void ApplyFont();
+    void ApplyColor(QPalette::ColorRole Role);
+    void ApplyFocus();
+    // Delivers and tells whether this peer is still there afterwards.
+    bool Send(TInput& M);
+
+    TControl* FControl = nullptr;
+    QPointer<QWidget> FWidget;
+    TBridge* FBridge = nullptr;
+    int FApplying = 0; // > 0 while the control's state is being put into the widget
+};
+
+// Applies the control's state without reading it back as input.
+class TApplying {
+public:
+    explicit TApplying(int& Count) : FCount(Count) { ++FCount; }
+    ~TApplying() { --FCount; }
+
+private:
+    int& FCount;
+};
+
+// The peer of a plain control: an empty widget that holds the children.
+class TQtControlPeer : public TControlPeer, public TQtPeerBase {
+public:
+    explicit TQtControlPeer(TControl& Control);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override { ApplyFont(); }
+    void ColorChanged() override { ApplyColor(QPalette::Window); }
+    void Invalidate() override;
+};
+
+class TQtFormPeer : public TFormPeer, public TQtPeerBase {
+public:
+    explicit TQtFormPeer(TForm& Form);
+    void BoundsChanged() override;
+    void VisibleChanged() override;
+    void EnabledChanged() override { ApplyEnabled(); }
+    void TextChanged() override;
+    void FontChanged() override { ApplyFont(); }
+    void ColorChanged() override { ApplyColor(QPalette::Window); }
+    void Invalidate() override;
+    void Activate() override;
+
+protected:
+    bool HandleOwnEvent(QObject* Watched, QEvent* E) override;
+
+private:
+    TForm& FForm;
+};
+
+class TQtEditPeer : public TEditPeer, public TQtPeerBase {
+public:
+    explicit TQtEditPeer(TCustomEdit& Edit);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void TextChanged() override;
+    void FontChanged() override { ApplyFont(); }
+    void ColorChanged() override { ApplyColor(QPalette::Base); }
+    void FocusChanged() override { ApplyFocus(); }
+    void SelectionChanged() override;
+    void ReadOnlyChanged() override;
+    void MaxLengthChanged() override;
+
+private:
+    TCustomEdit& FEdit;
+    QLineEdit* Line() const { return static_cast<QLineEdit*>(FWidget.data()); }
+};
+
+class TQtComboWidget;
+
+class TQtComboBoxPeer : public TComboBoxPeer, public TQtPeerBase {
+public:
+    explicit TQtComboBoxPeer(TCustomComboBox& Box);
+    ~TQtComboBoxPeer() override;
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void TextChanged() override;
+    void FontChanged() override { ApplyFont(); }
+    void ColorChanged() override { ApplyColor(QPalette::Base); }
+    void FocusChanged() override { ApplyFocus(); }
+    void ItemsChanged() override;
+    void ItemIndexChanged() override;
+    void DroppedDownChanged() override;
+    void StyleChanged() override;
+    void DropDownCountChanged() override;
+    void SelectionChanged() override;
+
+    // From the widget: the user opened the list or it closed.
+    void PopupRequested();
+    void PopupClosed();
+
+protected:
+    bool HandleOwnEvent(QObject* Watched, QEvent* E) override;
+
+private:
+    void EnsureItems();
+    TQtComboWidget* Combo() const;
+    TCustomComboBox& FBox;
+    bool FItemsDirty = true;
+    bool FKeyMove = false; // the list's current entry moved by a key
+    TBridge* FViewBridge = nullptr;
+};
+
+class TQtGridWidget;
+
+class TQtGridPeer : public TGridPeer, public TQtPeerBase {
+public:
+    explicit TQtGridPeer(TCustomGrid& Grid);
+    void BoundsChanged() override;
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override;
+    void ColorChanged() override;
+    void FocusChanged() override { ApplyFocus(); }
+    void Invalidate() override;
+    void LayoutChanged() override;
+    void CellChanged(int ACol, int ARow) override;
+    void SelectionChanged() override;
+    QPoint ClientOrigin() const override;
+
+    void Paint(QPainter& Painter);
+
+private:
+    void UpdateScrollBars();
+    TCustomGrid& FGrid;
+    QScrollBar* FVert = nullptr;
+    QScrollBar* FHorz = nullptr;
+};
+
+// ---- The canvas ------------------------------------------------------------
+
+class TQtCanvas : public TCanvas {
+public:
+    explicit TQtCanvas(QPainter& P) : FPainter(P) {}
+    void FillRect(const TRect& R) override;
+    void FrameRect(const TRect& R) override;
+    void DrawFocusRect(const TRect& R) override;
+    void TextOut(int X, int Y, const std::string& Text) override;
+    void TextRect(const TRect& R, int X, int Y, const std::string& Text) override;
+    int TextWidth(const std::string& Text) override;
+    int TextHeight(const std::string& Text) override;
+    void Draw(int X, int Y, const TBitmap& Bitmap, bool Transparent) override;
+
+protected:
+    void Line(TPoint From, TPoint To) override;
+
+private:
+    void UseFont();
+    QPainter& FPainter;
+};
+
+} // namespace platform::qtws

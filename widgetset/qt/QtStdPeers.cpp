@@ -1,0 +1,276 @@
+// Peers of the edit box and the combo box: real Qt widgets kept in step.
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "widgetset/qt/QtPeers.h"
+
+namespace platform::qtws {
+
+namespace {
+QWidget* PlaceOf(TControl& C) {
+    for (const TWinControl* P = C.Parent(); P; P = P->Parent())
+        if (auto* Q = dynamic_cast<TQtPeerBase*>(P->Peer()); Q && Q->Widget()) return Q->Widget();
+    return nullptr;
+}
+} // namespace
+
+// ---- The edit box ----------------------------------------------------------
+
+TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
+    auto* L = new QLineEdit(PlaceOf(Edit));
+    Init(Edit, L);
+    TBridge* B = FBridge;
+    QObject::connect(L, &QLineEdit::textEdited, B, [this, B](const QString& T) {
+        if (!B->Alive() || FApplying) return;
+        QLineEdit* E = Line();
+        int Start = E->hasSelectedText() ? E->selectionStart() : E->cursorPosition();
+        TInput M = TInput::TextMessage(FromQString(T), Start, int(E->selectedText().size()));
+        Send(M);
+    });
+    QObject::connect(L, &QLineEdit::cursorPositionChanged, B, [this, B](int, int) {
+        if (!B->Alive() || FApplying) return;
+        QLineEdit* E = Line();
+        TInput M = TInput::Notice(TInputKind::SelectionEdited);
+        M.SelStart = E->hasSelectedText() ? E->selectionStart() : E->cursorPosition();
+        M.SelLength = int(E->selectedText().size());
+        Send(M);
+    });
+    ReadOnlyChanged();
+    MaxLengthChanged();
+    TextChanged();
+    ApplyColor(QPalette::Base);
+    ApplyVisible();
+    ApplyFocus();
+}
+
+void TQtEditPeer::TextChanged() {
+    TApplying A(FApplying);
+    Line()->setText(ToQString(FEdit.Text()));
+    SelectionChanged();
+}
+
+void TQtEditPeer::SelectionChanged() {
+    TApplying A(FApplying);
+    if (FEdit.SelLength() > 0)
+        Line()->setSelection(FEdit.SelStart(), FEdit.SelLength());
+    else
+        Line()->setCursorPosition(FEdit.SelStart());
+}
+
+void TQtEditPeer::ReadOnlyChanged() {
+    TApplying A(FApplying);
+    Line()->setReadOnly(FEdit.ReadOnly());
+}
+
+void TQtEditPeer::MaxLengthChanged() {
+    TApplying A(FApplying);
+    Line()->setMaxLength(FEdit.MaxLength() > 0 ? FEdit.MaxLength() : 32767);
+}
+
+// ---- The combo box ---------------------------------------------------------
+
+// A combo box whose list opens only when the control says so.
+class TQtComboWidget : public QComboBox {
+public:
+    TQtComboWidget(QWidget* Parent, TQtComboBoxPeer* Peer) : QComboBox(Parent), FPeer(Peer) {}
+    TQtComboBoxPeer* FPeer;
+    void showPopup() override {
+        if (FOpening || !FPeer) {
+            QComboBox::showPopup();
+            return;
+        }
+        FPeer->PopupRequested(); // DropDown runs before the list opens
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (FPeer && !FClosing) FPeer->PopupClosed();
+    }
+    void ReallyShow() {
+        FOpening = true;
+        QComboBox::showPopup();
+        FOpening = false;
+    }
+    void ReallyHide() {
+        FClosing = true;
+        QComboBox::hidePopup();
+        FClosing = false;
+    }
+
+private:
+    bool FOpening = false;
+    bool FClosing = false;
+};
+
+TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TComboBoxPeer(Box), FBox(Box) {
+    auto* C = new TQtComboWidget(PlaceOf(Box), this);
+    C->setInsertPolicy(QComboBox::NoInsert);
+    Init(Box, C);
+    TBridge* B = FBridge;
+    QObject::connect(C, &QComboBox::activated, B, [this, B](int Index) {
+        if (!B->Alive() || FApplying) return;
+        TInput M = TInput::ItemMessage(TInputKind::PickItem, Index);
+        Send(M);
+    });
+    // Keys in the open list reach the control first, as they do in a native box.
+    FViewBridge = new TBridge([this, B](QObject*, QEvent* E) {
+        if (!B->Alive() || FApplying) return false;
+        if (E->type() == QEvent::ShortcutOverride) {
+            // The list would pick on Enter here; the key press comes to us instead.
+            int K = static_cast<QKeyEvent*>(E)->key();
+            if (K == Qt::Key_Return || K == Qt::Key_Enter || K == Qt::Key_Escape) {
+                E->accept();
+                return true;
+            }
+            return false;
+        }
+        if (E->type() != QEvent::KeyPress) return false;
+        auto* K = static_cast<QKeyEvent*>(E);
+        int VK = VirtualKeyOf(K->key());
+        if (!VK) return false;
+        TInput Down = TInput::KeyMessage(TInputKind::KeyDown, VK, ShiftOf(K->modifiers()));
+        if (!Send(Down) || Down.Key == 0) return true;
+        if (VK == VK_RETURN || VK == VK_ESCAPE) {
+            // The entry under the selection is picked already; the list just closes.
+            Combo()->ReallyHide();
+            if (FBox.DroppedDown()) {
+                TInput Close = TInput::Notice(TInputKind::CloseUp);
+                Send(Close);
+            }
+            return true;
+        }
+        FKeyMove = VK == VK_UP || VK == VK_DOWN || VK == VK_PRIOR || VK == VK_NEXT || VK == VK_HOME || VK == VK_END;
+        return false;
+    });
+    C->view()->installEventFilter(FViewBridge);
+    QObject::connect(C->view()->selectionModel(), &QItemSelectionModel::currentChanged, B,
+                     [this, B](const QModelIndex& Current, const QModelIndex&) {
+                         if (!B->Alive() || FApplying || !FKeyMove) return;
+                         FKeyMove = false;
+                         TInput M = TInput::ItemMessage(TInputKind::HighlightItem, Current.row());
+                         Send(M);
+                     });
+    StyleChanged();
+    DropDownCountChanged();
+    EnsureItems();
+    ApplyColor(QPalette::Base);
+    ApplyVisible();
+    ApplyFocus();
+}
+
+TQtComboBoxPeer::~TQtComboBoxPeer() {
+    if (auto* C = Combo()) C->FPeer = nullptr;
+    if (FViewBridge) {
+        FViewBridge->Kill();
+        if (InDispatch())
+            FViewBridge->deleteLater();
+        else
+            delete FViewBridge;
+    }
+}
+
+TQtComboWidget* TQtComboBoxPeer::Combo() const { return static_cast<TQtComboWidget*>(FWidget.data()); }
+
+void TQtComboBoxPeer::PopupRequested() {
+    TInput M = TInput::Notice(TInputKind::DropDown);
+    Send(M);
+}
+
+void TQtComboBoxPeer::PopupClosed() {
+    if (!FBox.DroppedDown()) return;
+    TInput M = TInput::Notice(TInputKind::CloseUp);
+    Send(M);
+}
+
+void TQtComboBoxPeer::EnsureItems() {
+    if (!FItemsDirty || !Combo()) return;
+    FItemsDirty = false;
+    TApplying A(FApplying);
+    QStringList L;
+    for (int I = 0; I < FBox.Items()->Count(); ++I) L << ToQString(FBox.Items()->Get(I));
+    Combo()->clear();
+    Combo()->addItems(L);
+    Combo()->setCurrentIndex(FBox.ItemIndex());
+    if (Combo()->isEditable()) Combo()->setEditText(ToQString(FBox.Text()));
+}
+
+void TQtComboBoxPeer::ItemsChanged() {
+    // Entries often come one by one: the widget takes them all at once.
+    bool Scheduled = FItemsDirty;
+    FItemsDirty = true;
+    if (Scheduled) return;
+    TBridge* B = FBridge;
+    QTimer::singleShot(0, B, [this, B] {
+        if (B->Alive()) EnsureItems();
+    });
+}
+
+void TQtComboBoxPeer::ItemIndexChanged() {
+    EnsureItems();
+    TApplying A(FApplying);
+    Combo()->setCurrentIndex(FBox.ItemIndex());
+    if (Combo()->isEditable()) Combo()->setEditText(ToQString(FBox.Text()));
+}
+
+void TQtComboBoxPeer::TextChanged() {
+    EnsureItems();
+    TApplying A(FApplying);
+    if (Combo()->isEditable())
+        Combo()->setEditText(ToQString(FBox.Text()));
+    else
+        Combo()->setCurrentIndex(FBox.ItemIndex());
+}
+
+void TQtComboBoxPeer::DroppedDownChanged() {
+    EnsureItems();
+    TApplying A(FApplying);
+    Combo()->setMaxVisibleItems(FBox.DropDownCount());
+    if (FBox.DroppedDown()) {
+        // Ahead of the list's own handling, which picks on Enter.
+        QAbstractItemView* V = Combo()->view();
+        V->removeEventFilter(FViewBridge);
+        V->installEventFilter(FViewBridge);
+        Combo()->ReallyShow();
+        // No entry is selected until the control says so.
+        if (FBox.ItemIndex() < 0) V->setCurrentIndex(QModelIndex());
+    } else {
+        Combo()->ReallyHide();
+    }
+}
+
+void TQtComboBoxPeer::StyleChanged() {
+    TApplying A(FApplying);
+    bool Editable = FBox.Style() != TComboBoxStyle::csDropDownList;
+    Combo()->setEditable(Editable);
+    if (!Editable) return;
+    QLineEdit* L = Combo()->lineEdit();
+    Combo()->setCompleter(nullptr); // the control decides what typing does
+    L->setText(ToQString(FBox.Text()));
+    TBridge* B = FBridge;
+    QObject::connect(L, &QLineEdit::textEdited, B, [this, B, L](const QString& T) {
+        if (!B->Alive() || FApplying) return;
+        int Start = L->hasSelectedText() ? L->selectionStart() : L->cursorPosition();
+        TInput M = TInput::TextMessage(FromQString(T), Start, int(L->selectedText().size()));
+        Send(M);
+    });
+}
+
+void TQtComboBoxPeer::DropDownCountChanged() {
+    TApplying A(FApplying);
+    Combo()->setMaxVisibleItems(FBox.DropDownCount());
+}
+
+void TQtComboBoxPeer::SelectionChanged() {
+    QLineEdit* L = Combo()->lineEdit();
+    if (!L) return;
+    TApplying A(FApplying);
+    if (FBox.SelLength() > 0)
+        L->setSelection(FBox.SelStart(), FBox.SelLength());
+    else
+        L->setCursorPosition(FBox.SelStart());
+}
+
+bool TQtComboBoxPeer::HandleOwnEvent(QObject*, QEvent*) { return false; }
+
+} // namespace platform::qtws
