@@ -505,6 +505,7 @@ void TDataSet::BuildCalcFields() {
 void TDataSet::DoOpen() {
     if (BeforeOpen) BeforeOpen(this);
     CheckFilter();
+    TBatchScope Batch(this);
     try {
         for (TField* F : FFields)
             if (F->FFieldKind == TFieldKind::fkData) F->FSlot = -1;
@@ -515,8 +516,7 @@ void TDataSet::DoOpen() {
         BuildCalcFields();
         FState = TDataSetState::dsBrowse;
         ClearWindow();
-        FillAfter(MaxBufferCount());
-        FBofKnown = true;
+        FillAfter(MaxBufferCount() - 1);
         FRecNoBase = 1;
         FBOF = true;
         FEOF = FWindow.empty();
@@ -552,7 +552,23 @@ void TDataSet::DoClose(bool Quiet) {
 
 // ---- TDataSet: the record window -------------------------------------------------------
 
+TRecordPtr TDataSet::NewRecord() {
+    if (FPool.empty()) return std::make_shared<TRecord>();
+    TRecordPtr R = std::move(FPool.back());
+    FPool.pop_back();
+    R->Calc.clear();
+    R->CalcDone = false;
+    R->Seq = -1;
+    return R;
+}
+
+// Only a record nobody else holds (a bookmark, a query's rows) is reused.
+void TDataSet::Recycle(TRecordPtr R) {
+    if (R && R.use_count() == 1 && FPool.size() < 8192) FPool.push_back(std::move(R));
+}
+
 void TDataSet::ClearWindow() {
+    for (auto& R : FWindow) Recycle(std::move(R));
     FWindow.clear();
     FCur = 0;
     FBofKnown = FEofKnown = false;
@@ -602,21 +618,22 @@ TRecord* TDataSet::DisplayRecord() const {
 }
 
 // Makes sure at least Want records follow the current one, unless the end
-// comes first.
+// comes first. An empty window starts with the first record.
 void TDataSet::FillAfter(int Want) {
-    while (!FEofKnown && (FWindow.empty() ? -1 : RecordsAfter()) < Want) {
-        int N = FWindow.empty() ? std::max(Want, 1) : Want - RecordsAfter();
+    if (FWindow.empty() && !FEofKnown) {
+        int N = std::max(Want, 0) + 1;
         TRecordList L;
-        if (FWindow.empty())
-            FetchFirst(N, L);
-        else
-            FetchAfter(*FWindow.back(), N, L);
+        FetchFirst(N, L);
+        for (auto& R : L) FWindow.push_back(std::move(R));
+        FBofKnown = true;
+        if (int(FWindow.size()) < N) FEofKnown = true;
+    }
+    while (!FEofKnown && !FWindow.empty() && RecordsAfter() < Want) {
+        int N = Want - RecordsAfter();
+        TRecordList L;
+        FetchAfter(*FWindow.back(), N, L);
         for (auto& R : L) FWindow.push_back(std::move(R));
         if (int(L.size()) < N) FEofKnown = true;
-        if (FWindow.empty()) {
-            FBofKnown = true;
-            break;
-        }
     }
 }
 
@@ -635,15 +652,37 @@ void TDataSet::FillBefore(int Want) {
     }
 }
 
-void TDataSet::EnsureAround() {
-    int B = MaxBufferCount();
-    if (B <= 1) return;
-    FillBefore(B - 1);
-    FillAfter(B - 1);
+// Fetches what the links will show once the current record has moved by
+// Distance: each link's rows around its current row, and where the data
+// ends on one side, the rows that then show on the other.
+void TDataSet::EnsureAround(int Distance) {
+    auto Each = [&](auto&& F) {
+        for (TDataSource* S : FDataSources)
+            for (TDataLink* L : S->FLinks)
+                if (L->FActive && L->FBufferCount > 1)
+                    F(L->FBufferCount, std::clamp(L->FActiveRecord + Distance, 0, L->FBufferCount - 1));
+    };
+    int NeedBefore = 0, NeedAfter = 0;
+    Each([&](int B, int A) {
+        NeedBefore = std::max(NeedBefore, A);
+        NeedAfter = std::max(NeedAfter, B - 1 - A);
+    });
+    if (NeedBefore == 0 && NeedAfter == 0) return;
+    FillBefore(NeedBefore);
+    FillAfter(NeedAfter);
+    int Before = RecordsBefore(), After = RecordsAfter();
+    NeedBefore = NeedAfter = 0;
+    Each([&](int B, int A) {
+        if (A > Before) NeedAfter = std::max(NeedAfter, B - 1 - Before);
+        if (B - 1 - A > After) NeedBefore = std::max(NeedBefore, B - 1 - After);
+    });
+    FillAfter(NeedAfter);
+    FillBefore(NeedBefore);
 }
 
 namespace {
 constexpr int KMinPage = 32;
+
 constexpr int KMaxPage = 4096;
 constexpr int KTrimSlack = 512;
 int GrowPage(int P) { return P == 0 ? KMinPage : std::min(P * 2, KMaxPage); }
@@ -655,6 +694,7 @@ void TDataSet::TrimBehind(bool Forward) {
     if (Forward) {
         if (FCur > Keep + KTrimSlack) {
             int Drop = FCur - Keep;
+            for (int I = 0; I < Drop; ++I) Recycle(std::move(FWindow[size_t(I)]));
             FWindow.erase(FWindow.begin(), FWindow.begin() + Drop);
             FCur -= Drop;
             FBofKnown = false;
@@ -664,6 +704,7 @@ void TDataSet::TrimBehind(bool Forward) {
         int Ahead = RecordsAfter();
         if (Ahead > Keep + KTrimSlack) {
             int Drop = Ahead - Keep;
+            for (size_t I = FWindow.size() - size_t(Drop); I < FWindow.size(); ++I) Recycle(std::move(FWindow[I]));
             FWindow.erase(FWindow.end() - Drop, FWindow.end());
             FEofKnown = false;
         }
@@ -672,8 +713,9 @@ void TDataSet::TrimBehind(bool Forward) {
 
 void TDataSet::Resync() {
     if (!Active()) return;
+    TBatchScope Batch(this);
     ClearWindow();
-    FillAfter(MaxBufferCount());
+    FillAfter(MaxBufferCount() - 1);
     FBofKnown = true;
     FRecNoBase = 1;
     FBOF = true;
@@ -682,6 +724,7 @@ void TDataSet::Resync() {
 }
 
 void TDataSet::ResyncAround(const TRecordPtr& Current) {
+    TBatchScope Batch(this);
     ClearWindow();
     FWindow.push_back(Current);
     FBOF = FEOF = false;
@@ -691,6 +734,7 @@ void TDataSet::ResyncAround(const TRecordPtr& Current) {
 
 void TDataSet::Refresh() {
     CheckActive("Refresh");
+    TBatchScope Batch(this);
     TRecordPtr Cur = CurrentRecord();
     TRecordPtr Again = Cur ? FetchAgain(*Cur) : nullptr;
     if (Again) {
@@ -712,6 +756,7 @@ void TDataSet::DoAfterScroll() {
 
 void TDataSet::First() {
     CheckActive("First");
+    TBatchScope Batch(this);
     DoBeforeScroll();
     if (FBofKnown && !FWindow.empty()) {
         FCur = 0;
@@ -720,8 +765,7 @@ void TDataSet::First() {
         EnsureAround();
     } else {
         ClearWindow();
-        FillAfter(MaxBufferCount());
-        FBofKnown = true;
+        FillAfter(MaxBufferCount() - 1);
         FRecNoBase = 1;
     }
     FBOF = true;
@@ -733,6 +777,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckActive("Last");
+    TBatchScope Batch(this);
     DoBeforeScroll();
     if (FEofKnown && !FWindow.empty()) {
         FCur = int(FWindow.size()) - 1;
@@ -768,6 +813,7 @@ int TDataSet::MoveBy(int Distance) {
         (Distance < 0 && FBOF && FBofKnown && FCur == 0))
         return 0;
     DoBeforeScroll();
+    TBatchScope Batch(this);
     FDisplayOffset = 0;
     int Moved = 0;
     if (Distance > 0) {
@@ -781,6 +827,7 @@ int TDataSet::MoveBy(int Distance) {
             int Step = std::min(Distance - Moved, int(FWindow.size()) - 1 - FCur);
             FCur += Step;
             Moved += Step;
+            TrimBehind(true);   // a long move keeps no more than a short one
         }
         if (Moved > 0) FBOF = false;
         FEOF = Moved < Distance;
@@ -796,6 +843,7 @@ int TDataSet::MoveBy(int Distance) {
             int Step = std::min(Want - Moved, FCur);
             FCur -= Step;
             Moved += Step;
+            TrimBehind(false);
         }
         if (Moved > 0) FEOF = false;
         FBOF = Moved < Want;
@@ -803,7 +851,7 @@ int TDataSet::MoveBy(int Distance) {
     if (FWindow.empty()) FBOF = FEOF = true;
     int Signed = Distance > 0 ? Moved : -Moved;
     if (Moved > 0) {
-        EnsureAround();
+        EnsureAround(Signed);
         TrimBehind(Distance > 0);
         DataEvent(TDataEvent::deDataSetScroll, Signed);
     }
@@ -815,6 +863,7 @@ int TDataSet::RecNo() const {
     if (!Active() || FWindow.empty()) return 0;
     if (FRecNoBase < 0) {
         auto* Self = const_cast<TDataSet*>(this);
+        TBatchScope Batch(Self);
         FRecNoBase = FBofKnown ? 1 : Self->CountBefore(*FWindow.front()) + 1;
     }
     return int(FRecNoBase + FCur);
@@ -824,6 +873,7 @@ int TDataSet::RecordCount() const {
     if (!Active()) return 0;
     if (FRecordCount < 0) {
         auto* Self = const_cast<TDataSet*>(this);
+        TBatchScope Batch(Self);
         FRecordCount = (FBofKnown && FEofKnown) ? int64_t(FWindow.size()) : Self->CountAll();
     }
     return int(FRecordCount);
@@ -882,6 +932,7 @@ void TDataSet::MoveToRecord(const TRecordPtr& R) {
 
 void TDataSet::GotoBookmark(const TBookmark& B) {
     CheckActive("GotoBookmark");
+    TBatchScope Batch(this);
     if (B.Empty()) return;
     if (B.FOwner != this) throw EDatabaseError(Prefix() + "Invalid bookmark.");
     TRecordPtr R = B.FRecord;
@@ -962,6 +1013,7 @@ TRecordPtr TDataSet::FindFirst(TField& Field, const std::string& Value, TLocateO
 
 bool TDataSet::Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options) {
     CheckActive("Locate");
+    TBatchScope Batch(this);
     TField* F = FieldByName(KeyField);
     CheckLocateValue(*F, Value);
     TRecordPtr R = FindFirst(*F, Value, Options);
@@ -1066,15 +1118,19 @@ void TDataSet::DataEvent(TDataEvent Event, int Info) {
 }
 
 void TDataSet::SendToLinks(TDataEvent Event, int Info) {
-    // A handler may disconnect sources meanwhile.
-    std::vector<TDataSource*> Sources = FDataSources;
-    for (TDataSource* S : Sources)
-        if (std::find(FDataSources.begin(), FDataSources.end(), S) != FDataSources.end())
-            S->DataEvent(Event, Info);
+    // A handler may disconnect sources meanwhile: one that went is not
+    // stepped over.
+    for (size_t I = 0; I < FDataSources.size();) {
+        TDataSource* S = FDataSources[I];
+        S->DataEvent(Event, Info);
+        if (I < FDataSources.size() && FDataSources[I] == S) ++I;
+    }
 }
 
 void TDataSet::LinkBufferChanged() {
-    if (Active() && !FWindow.empty()) EnsureAround();
+    if (!Active() || FWindow.empty()) return;
+    TBatchScope Batch(this);
+    EnsureAround();
 }
 
 void TDataSet::SetDisplayRecord(int Offset) { FDisplayOffset = Offset; }
@@ -1155,9 +1211,11 @@ void TDataSource::DataEvent(TDataEvent Event, int Info) {
         return;
     }
     if (!FEnabled) return;
-    std::vector<TDataLink*> Links = FLinks;
-    for (TDataLink* L : Links)
-        if (std::find(FLinks.begin(), FLinks.end(), L) != FLinks.end()) L->DataEvent(Event, Info);
+    for (size_t I = 0; I < FLinks.size();) {
+        TDataLink* L = FLinks[I];
+        L->DataEvent(Event, Info);
+        if (I < FLinks.size() && FLinks[I] == L) ++I;
+    }
     if (OnDataChange) OnDataChange(this, nullptr);
 }
 

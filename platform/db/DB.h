@@ -296,6 +296,11 @@ protected:
     // dataset closes without events.
     void CloseForDestroy();
 
+    // Several fetches of one operation; a subclass may run them together.
+    // StartBatch nests; FinishBatch never throws.
+    virtual void StartBatch() {}
+    virtual void FinishBatch() noexcept {}
+
     // Column descriptions, used by InternalOpen: creates a default field or
     // binds the persistent data field of that name to record value Slot.
     void AddColumn(const std::string& Name, TFieldType Type, int Size, const std::string& TypeName,
@@ -307,6 +312,9 @@ protected:
     // Rebuilds the window around Current (a record of the new order).
     void ResyncAround(const TRecordPtr& Current);
     TRecordPtr CurrentRecord() const;
+    // A record to fill, reusing one the window has let go of.
+    TRecordPtr NewRecord();
+    void Recycle(TRecordPtr R);
     void DataEvent(TDataEvent Event, int Info = 0);
     void CheckActive(const char* Operation) const;
     std::string Prefix() const;   // "<Name>: " or empty
@@ -331,6 +339,13 @@ private:
     friend class TDataSource;
     friend class TDataLink;
 
+    struct TBatchScope {
+        TDataSet* D;
+        explicit TBatchScope(TDataSet* AD) : D(AD) { D->StartBatch(); }
+        ~TBatchScope() { D->FinishBatch(); }
+        TBatchScope(const TBatchScope&) = delete;
+        TBatchScope& operator=(const TBatchScope&) = delete;
+    };
     void DoOpen();
     void DoClose(bool Quiet);
     void DetachForDestroy();
@@ -343,7 +358,7 @@ private:
     void AddField(TField* F);
     void RemoveField(TField* F);
     int MaxBufferCount() const;
-    void EnsureAround();
+    void EnsureAround(int Distance = 0);
     void FillAfter(int Want);
     void FillBefore(int Want);
     void SetDisplayRecord(int Offset);   // relative to current, for links
@@ -357,6 +372,7 @@ private:
     std::vector<std::unique_ptr<TField>> FDefaultFields;
     std::vector<TDataSource*> FDataSources;
     std::deque<TRecordPtr> FWindow;
+    std::vector<TRecordPtr> FPool;     // records to reuse
     int FCur = 0;
     bool FBofKnown = false, FEofKnown = false;
     bool FBOF = true, FEOF = true;

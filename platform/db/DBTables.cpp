@@ -191,26 +191,6 @@ std::string TSqlFragment::Render(const TDbConnection& C, TDbParams& Params) cons
 
 namespace {
 
-// "column comes after V" in the direction of travel; false when no value
-// can (a NULL where NULLs come last).
-bool After(TSqlFragment& F, const TOrderColumn& C, const TDbValue& V, bool Forward, bool NullsLow) {
-    const char* Op = Forward ? " > " : " < ";
-    if (V.IsNull()) {
-        if (!NullsLow) return false;
-        F << C.Sql << " IS NOT NULL";
-        return true;
-    }
-    if (C.NotNull || NullsLow) {
-        F << C.Sql << Op;
-        F.Bind(V);
-    } else {
-        F << "(" << C.Sql << Op;
-        F.Bind(V);
-        F << " OR " << C.Sql << " IS NULL)";
-    }
-    return true;
-}
-
 void Equal(TSqlFragment& F, const TOrderColumn& C, const TDbValue& V) {
     if (V.IsNull()) {
         F << C.Sql << " IS NULL";
@@ -220,63 +200,45 @@ void Equal(TSqlFragment& F, const TOrderColumn& C, const TDbValue& V) {
     }
 }
 
-// Rows after Key over the columns From..end, as one condition.
-bool AfterFrom(TSqlFragment& F, const std::vector<TOrderColumn>& Order, const TDbRow& Key, size_t From,
-               bool Forward, bool NullsFirst) {
-    std::vector<TSqlFragment> Terms;
-    for (size_t J = From; J < Order.size(); ++J) {
-        TSqlFragment T;
-        for (size_t K = From; K < J; ++K) {
-            Equal(T, Order[K], Key[size_t(Order[K].Slot)]);
-            T << " AND ";
-        }
-        bool NullsLow = Forward ? NullsFirst : !NullsFirst;
-        if (!After(T, Order[J], Key[size_t(Order[J].Slot)], Forward, NullsLow)) continue;
-        Terms.push_back(std::move(T));
-    }
-    if (Terms.empty()) return false;
-    F << "(";
-    for (size_t I = 0; I < Terms.size(); ++I) {
-        if (I) F << " OR ";
-        F << "(" << Terms[I] << ")";
-    }
-    F << ")";
-    return true;
-}
-
 } // namespace
 
+// The rows after Key are, in the direction of travel: those equal to Key on
+// all but the last order column and after it on that one; then those equal
+// on all but the last two and after on the second last; and so on to those
+// after Key on the first column. Each phase is an equality prefix with one
+// range, which a database can seek in an index; a page runs the phases in
+// turn until it is full. A NULL sorts low or high as the database puts it.
 std::vector<TSqlFragment> KeysetPhases(const std::vector<TOrderColumn>& Order, const TDbRow& Key, bool Forward,
                                        bool NullsFirst) {
+    const bool NullsLow = Forward ? NullsFirst : !NullsFirst;
+    const char* Op = Forward ? " > " : " < ";
     std::vector<TSqlFragment> Phases;
-    if (Order.empty()) return Phases;
-    const TOrderColumn& C1 = Order[0];
-    const TDbValue& V1 = Key[size_t(C1.Slot)];
-    bool NullsLow = Forward ? NullsFirst : !NullsFirst;
-    if (!V1.IsNull()) {
-        // The range term lets the database seek in an index on the column.
-        TSqlFragment A;
-        A << C1.Sql << (Forward ? " >= " : " <= ");
-        A.Bind(V1);
-        A << " AND (" << C1.Sql << (Forward ? " > " : " < ");
-        A.Bind(V1);
-        TSqlFragment Rest;
-        if (AfterFrom(Rest, Order, Key, 1, Forward, NullsFirst)) {
-            A << " OR (" << C1.Sql << " = ";
-            A.Bind(V1);
-            A << " AND " << Rest << ")";
+    for (size_t J = Order.size(); J-- > 0;) {
+        TSqlFragment Prefix;
+        for (size_t K = 0; K < J; ++K) {
+            Equal(Prefix, Order[K], Key[size_t(Order[K].Slot)]);
+            Prefix << " AND ";
         }
-        A << ")";
-        Phases.push_back(std::move(A));
-        if (!C1.NotNull && !NullsLow) Phases.emplace_back(C1.Sql + " IS NULL");
-    } else {
-        TSqlFragment Rest;
-        if (AfterFrom(Rest, Order, Key, 1, Forward, NullsFirst)) {
-            TSqlFragment A(C1.Sql + " IS NULL AND ");
-            A << Rest;
-            Phases.push_back(std::move(A));
+        const TOrderColumn& C = Order[J];
+        const TDbValue& V = Key[size_t(C.Slot)];
+        if (V.IsNull()) {
+            // After a NULL come the values, where NULLs sort low.
+            if (NullsLow) {
+                TSqlFragment P = Prefix;
+                P << C.Sql << " IS NOT NULL";
+                Phases.push_back(std::move(P));
+            }
+        } else {
+            TSqlFragment P = Prefix;
+            P << C.Sql << Op;
+            P.Bind(V);
+            Phases.push_back(std::move(P));
+            if (!C.NotNull && !NullsLow) {
+                TSqlFragment N = Prefix;
+                N << C.Sql << " IS NULL";
+                Phases.push_back(std::move(N));
+            }
         }
-        if (NullsLow) Phases.emplace_back(C1.Sql + " IS NOT NULL");
     }
     return Phases;
 }
@@ -370,6 +332,26 @@ bool TDBDataSet::IsSequenced() const {
 TDbConnection& TDBDataSet::Connect() {
     FConnection = ConnectDatabase(FDatabaseName);
     return *FConnection;
+}
+
+void TDBDataSet::Disconnect() {
+    if (FBatchBegun && FConnection) FConnection->EndBatch();
+    FBatchBegun = false;
+    FConnection.reset();
+}
+
+void TDBDataSet::FinishBatch() noexcept {
+    if (FBatchDepth > 0 && --FBatchDepth == 0 && FBatchBegun) {
+        FBatchBegun = false;
+        if (FConnection) FConnection->EndBatch();
+    }
+}
+
+void TDBDataSet::BeforeStatement() {
+    if (FBatchDepth > 0 && !FBatchBegun && FConnection) {
+        FConnection->BeginBatch();
+        FBatchBegun = true;
+    }
 }
 
 // ---- TTable --------------------------------------------------------------------------------
@@ -647,18 +629,6 @@ TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra) {
     return Q;
 }
 
-void RunPage(TDbConnection& C, const TSqlFragment& Q, int Max, TRecordList& Out) {
-    TDbParams P;
-    std::string Sql = Q.Render(C, P);
-    auto Cursor = DbOpenCursor(C, Sql, P);
-    TDbRow Row;
-    for (int N = 0; N < Max && DbFetch(*Cursor, Row); ++N) {
-        auto R = std::make_shared<TRecord>();
-        R->Values.swap(Row);
-        Out.push_back(std::move(R));
-    }
-}
-
 int64_t RunCount(TDbConnection& C, const TSqlFragment& Q) {
     TDbParams P;
     std::string Sql = Q.Render(C, P);
@@ -671,14 +641,30 @@ int64_t RunCount(TDbConnection& C, const TSqlFragment& Q) {
 
 } // namespace
 
+void TTable::RunPage(const TSqlFragment& Q, int Max, TRecordList& Out) {
+    BeforeStatement();
+    TDbConnection& C = *Connection();
+    TDbParams P;
+    std::string Sql = Q.Render(C, P);
+    auto Cursor = DbOpenCursor(C, Sql, P);
+    for (int N = 0; N < Max; ++N) {
+        TRecordPtr R = NewRecord();
+        if (!DbFetch(*Cursor, R->Values)) {
+            Recycle(std::move(R));
+            break;
+        }
+        Out.push_back(std::move(R));
+    }
+}
+
 void TTable::FetchFirst(int Count, TRecordList& Out) {
     if (FEngine->NoRows || Count <= 0) return;
-    RunPage(*Connection(), PageQuery(*FEngine, nullptr, true, Count), Count, Out);
+    RunPage(PageQuery(*FEngine, nullptr, true, Count), Count, Out);
 }
 
 void TTable::FetchLast(int Count, TRecordList& Out) {
     if (FEngine->NoRows || Count <= 0) return;
-    RunPage(*Connection(), PageQuery(*FEngine, nullptr, false, Count), Count, Out);
+    RunPage(PageQuery(*FEngine, nullptr, false, Count), Count, Out);
 }
 
 void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
@@ -687,7 +673,7 @@ void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
     for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, true, Connection()->NullsSortFirst())) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
-        RunPage(*Connection(), PageQuery(*FEngine, &Phase, true, Left), Left, Out);
+        RunPage(PageQuery(*FEngine, &Phase, true, Left), Left, Out);
     }
 }
 
@@ -697,7 +683,7 @@ void TTable::FetchBefore(const TRecord& R, int Count, TRecordList& Out) {
     for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst())) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
-        RunPage(*Connection(), PageQuery(*FEngine, &Phase, false, Left), Left, Out);
+        RunPage(PageQuery(*FEngine, &Phase, false, Left), Left, Out);
     }
 }
 
@@ -714,17 +700,19 @@ TRecordPtr TTable::FetchAgain(const TRecord& R) {
         Match.Bind(R.Values[size_t(Slot)]);
     }
     TRecordList L;
-    RunPage(*Connection(), PageQuery(*FEngine, &Match, true, 1), 1, L);
+    RunPage(PageQuery(*FEngine, &Match, true, 1), 1, L);
     return L.empty() ? nullptr : L[0];
 }
 
 int64_t TTable::CountAll() {
     if (FEngine->NoRows) return 0;
+    BeforeStatement();
     return RunCount(*Connection(), CountQuery(*FEngine, nullptr));
 }
 
 int64_t TTable::CountBefore(const TRecord& R) {
     if (FEngine->NoRows) return 0;
+    BeforeStatement();
     int64_t N = 0;
     for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst()))
         N += RunCount(*Connection(), CountQuery(*FEngine, &Phase));
@@ -775,7 +763,7 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
         M.Bind(IsStringType(Field.DataType()) ? TDbValue::Text(Value) : TextToValue(Field.DataType(), Value));
     }
     TRecordList L;
-    RunPage(*Connection(), PageQuery(*FEngine, &M, true, 1), 1, L);
+    RunPage(PageQuery(*FEngine, &M, true, 1), 1, L);
     return L.empty() ? nullptr : L[0];
 }
 
@@ -796,7 +784,7 @@ bool TTable::Lookup(const std::string& KeyFields, const std::vector<std::string>
     TField* Res = FieldByName(ResultField);
     if (FEngine->NoRows) return false;
     TRecordList L;
-    RunPage(*Connection(), PageQuery(*FEngine, &M, true, 1), 1, L);
+    RunPage(PageQuery(*FEngine, &M, true, 1), 1, L);
     if (L.empty()) return false;
     const TDbValue& V = RecordValue(*L[0], *Res);
     IsNull = V.IsNull();

@@ -130,12 +130,19 @@ public:
 
 protected:
     TDbConnection& Connect();
-    void Disconnect() { FConnection.reset(); }
+    void Disconnect();
     void CheckInactive() const;
+    void StartBatch() override { ++FBatchDepth; }
+    void FinishBatch() noexcept override;
+    // Called before each statement of a fetch: opens the connection's batch
+    // on the first statement of one.
+    void BeforeStatement();
 
 private:
     std::string FDatabaseName;
     std::shared_ptr<TDbConnection> FConnection;
+    int FBatchDepth = 0;
+    bool FBatchBegun = false;
 };
 
 // ---- TTable --------------------------------------------------------------------------
@@ -210,6 +217,7 @@ private:
     friend class TMasterLink;
     friend class TIndexDefs;
     void ApplyOrder(const std::string& FieldNames, const std::string& IndexName);
+    void RunPage(const class TSqlFragment& Q, int Max, TRecordList& Out);
     void MasterChanged(bool Force);
     bool ReadMasterValues(std::vector<TDbValue>& Values, bool& NoRows) const;
 

@@ -46,9 +46,9 @@ struct TOrderColumn {
 // The conditions selecting the rows that come after (Forward) or before Key
 // in Order, which ends with a unique identity. Each entry is one phase: the
 // rows of phase 1 all come before those of phase 2 in the direction of
-// travel, so a page is filled by running them in turn. NullsFirst tells
-// where the database sorts NULLs in ascending order; a phase's leading term
-// is an index range on the first order column wherever the NULL rules allow.
+// travel, so a page is filled by running them in turn. Each phase is a
+// prefix of equalities and one range, so the database can seek it in an
+// index. NullsFirst tells where the database sorts NULLs in ascending order.
 std::vector<TSqlFragment> KeysetPhases(const std::vector<TOrderColumn>& Order, const TDbRow& Key,
                                        bool Forward, bool NullsFirst);
 

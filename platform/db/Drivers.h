@@ -151,6 +151,11 @@ public:
     // From the database's own catalogue; raises for an unknown table.
     virtual TDbTableInfo TableInfo(const std::string& Table) = 0;
     virtual std::vector<TDbIndexInfo> Indexes(const std::string& Table) = 0;
+    // Brackets statements that belong to one dataset operation; a local
+    // database reads them in one transaction instead of one each. Nested
+    // calls count; a connection already in a transaction is left alone.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() noexcept {}
     // The link to the database was lost; the connection cannot be used again.
     virtual bool IsBroken() const = 0;
     // Names the database for messages; never holds a password.

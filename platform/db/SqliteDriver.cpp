@@ -180,17 +180,23 @@ class TSqliteCursor : public TDbCursor {
 public:
     TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string Sql, TStmtHandle S);
     ~TSqliteCursor() override;
-    int ColumnCount() const override { return int(FColumns.size()); }
-    const TDbColumnInfo& Column(int I) const override { return FColumns.at(size_t(I)); }
+    int ColumnCount() const override { return sqlite3_column_count(FStmt.get()); }
+    const TDbColumnInfo& Column(int I) const override {
+        if (FColumns.empty()) const_cast<TSqliteCursor*>(this)->DescribeColumns();
+        return FColumns.at(size_t(I));
+    }
     bool Next(TDbRow& Row) override;
 
 private:
+    // Worked out on demand: a page of a table never needs it.
+    void DescribeColumns();
     int Step();
     std::shared_ptr<TSqliteConnection> FConn;
     std::string FSql;
     TStmtHandle FStmt;
     std::vector<TDbColumnInfo> FColumns;
     bool FPending = false;   // a row stepped to while reading the column types
+    bool FStarted = false;
     bool FDone = false;
 };
 
@@ -210,6 +216,7 @@ public:
     std::string DisplayName() const override { return FPath; }
 
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
+        SchemaMayHaveChanged();
         if (Params.empty()) return ExecuteScript(Sql);
         TStmtHandle S = Take(Sql);
         Bind(Db(), S.get(), Params);
@@ -229,7 +236,38 @@ public:
         return std::make_unique<TSqliteCursor>(shared_from_this(), Sql, std::move(S));
     }
 
+    // Kept per table, since a dataset asks at every Open and each statement
+    // of its own costs a round of file locking. The copy is dropped whenever
+    // the schema may have changed: any statement this connection executes,
+    // any failed statement, and any statement SQLite had to prepare again
+    // because another connection changed the schema.
     TDbTableInfo TableInfo(const std::string& Table) override {
+        auto It = FInfoCache.find(Table);
+        if (It != FInfoCache.end()) return It->second;
+        TDbTableInfo Info = ReadTableInfo(Table);
+        if (FInfoCache.size() > 256) FInfoCache.clear();
+        FInfoCache.emplace(Table, Info);
+        return Info;
+    }
+
+    void SchemaMayHaveChanged() { FInfoCache.clear(); }
+
+    // Each statement outside a transaction takes and drops the file lock and
+    // checks for a journal; a batch does that once.
+    void BeginBatch() override {
+        if (FBatchDepth++ > 0) return;
+        if (!sqlite3_get_autocommit(Db()) || AnyStatementBusy()) return;
+        if (sqlite3_exec(Db(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) FBatchOpen = true;
+    }
+
+    void EndBatch() noexcept override {
+        if (FBatchDepth == 0 || --FBatchDepth > 0 || !FBatchOpen) return;
+        FBatchOpen = false;
+        if (sqlite3_exec(Db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    TDbTableInfo ReadTableInfo(const std::string& Table) {
         auto [Schema, Name] = SplitName(Table);
         TDbTableInfo Info;
         bool IsTable = false, WithoutRowId = false, Found = false;
@@ -360,7 +398,10 @@ public:
         const char* Tail = nullptr;
         int Rc = sqlite3_prepare_v3(Db(), Sql.c_str(), int(Sql.size()), SQLITE_PREPARE_PERSISTENT, &S, &Tail);
         TStmtHandle H(S);
-        if (Rc != SQLITE_OK) Raise(Db(), Rc);
+        if (Rc != SQLITE_OK) {
+            SchemaMayHaveChanged();
+            Raise(Db(), Rc);
+        }
         if (!H) throw EDatabaseError("The statement is empty.");
         if (Tail && *Tail) {
             std::string Rest = Trim(Tail);
@@ -372,12 +413,19 @@ public:
 
     // Back into the cache, reset, when there is room.
     void Give(const std::string& Sql, TStmtHandle S) {
+        if (sqlite3_stmt_status(S.get(), SQLITE_STMTSTATUS_REPREPARE, 1) > 0) SchemaMayHaveChanged();
         sqlite3_reset(S.get());
         sqlite3_clear_bindings(S.get());
         if (FCache.size() < 64 && !FCache.count(Sql)) FCache.emplace(Sql, std::move(S));
     }
 
 private:
+    bool AnyStatementBusy() const {
+        for (sqlite3_stmt* S = sqlite3_next_stmt(Db(), nullptr); S; S = sqlite3_next_stmt(Db(), S))
+            if (sqlite3_stmt_busy(S)) return true;
+        return false;
+    }
+
     static std::pair<std::string, std::string> SplitName(const std::string& Table) {
         auto P = Table.find('.');
         if (P == std::string::npos) return {std::string(), Table};
@@ -404,10 +452,15 @@ private:
     TDbHandle FDb;
     std::string FPath;
     std::unordered_map<std::string, TStmtHandle> FCache;
+    std::unordered_map<std::string, TDbTableInfo> FInfoCache;
+    int FBatchDepth = 0;
+    bool FBatchOpen = false;
 };
 
 TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string Sql, TStmtHandle S)
-    : FConn(std::move(C)), FSql(std::move(Sql)), FStmt(std::move(S)) {
+    : FConn(std::move(C)), FSql(std::move(Sql)), FStmt(std::move(S)) {}
+
+void TSqliteCursor::DescribeColumns() {
     int N = sqlite3_column_count(FStmt.get());
     FColumns.resize(size_t(N));
     bool Untyped = false;
@@ -423,15 +476,15 @@ TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string S
             Untyped = true;
         }
     }
-    if (Untyped) {
-        int Rc = Step();
-        FPending = Rc == SQLITE_ROW;
-        for (int I = 0; I < N; ++I) {
-            auto& Col = FColumns[size_t(I)];
-            if (Col.TypeName.empty())
-                Col.DataType = FPending ? StorageClassType(sqlite3_column_type(FStmt.get(), I))
-                                        : TFieldType::ftString;
-        }
+    if (!Untyped) return;
+    // An expression takes the type of its value in the first row (or the
+    // row the cursor stands on).
+    if (!FStarted) FPending = Step() == SQLITE_ROW;
+    bool OnRow = FPending || (FStarted && !FDone);
+    for (int I = 0; I < N; ++I) {
+        auto& Col = FColumns[size_t(I)];
+        if (Col.TypeName.empty())
+            Col.DataType = OnRow ? StorageClassType(sqlite3_column_type(FStmt.get(), I)) : TFieldType::ftString;
     }
 }
 
@@ -445,6 +498,7 @@ int TSqliteCursor::Step() {
     FDone = true;
     if (Rc != SQLITE_DONE) {
         sqlite3_reset(FStmt.get());
+        FConn->SchemaMayHaveChanged();
         Raise(FConn->Db(), Rc);
     }
     return Rc;
@@ -454,9 +508,10 @@ bool TSqliteCursor::Next(TDbRow& Row) {
     if (FPending) {
         FPending = false;
     } else {
+        FStarted = true;
         if (FDone || Step() != SQLITE_ROW) return false;
     }
-    int N = int(FColumns.size());
+    int N = sqlite3_column_count(FStmt.get());
     Row.resize(size_t(N));
     for (int I = 0; I < N; ++I) ReadValue(FStmt.get(), I, Row[size_t(I)]);
     return true;
@@ -469,7 +524,9 @@ bool TSqliteCursor::Next(TDbRow& Row) {
 std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Params) {
     if (Params.Path.empty()) throw EDatabaseError("No SQLite database file given.");
     sqlite3* Raw = nullptr;
-    int Flags = SQLITE_OPEN_READWRITE | (Params.Create ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one thread at a time (the user-interface thread),
+    // so SQLite's per-call locking is not needed.
+    int Flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (Params.Create ? SQLITE_OPEN_CREATE : 0);
     int Rc = sqlite3_open_v2(Params.Path.c_str(), &Raw, Flags, nullptr);
     TDbHandle Db(Raw);
     if (Rc != SQLITE_OK) Raise(Db.get(), Rc, "Cannot open database '" + Params.Path + "'");

@@ -149,35 +149,36 @@ std::vector<std::string> Render(const std::vector<TSqlFragment>& Phases) {
     return R;
 }
 
-TEST(Keyset, ConditionsSeekOnTheFirstColumnAndHandleNulls) {
+TEST(Keyset, EachPhaseIsAnEqualityPrefixAndOneRange) {
     std::vector<TOrderColumn> Order{{"\"a\"", 0, false}, {"id", 1, true}};
     TDbRow Key{TDbValue::Integer(5), TDbValue::Integer(9)};
     // NULLs first (ascending): nothing NULL comes after 5.
     EXPECT_EQ(Render(KeysetPhases(Order, Key, true, true)),
-              (std::vector<std::string>{"\"a\" >= $1 AND (\"a\" > $2 OR (\"a\" = $3 AND ((id > $4)))) [5] [5] [5] [9]"}));
-    // NULLs last: the NULL rows follow as a second phase.
+              (std::vector<std::string>{"\"a\" = $1 AND id > $2 [5] [9]", "\"a\" > $1 [5]"}));
+    // NULLs last: the NULL rows follow.
     EXPECT_EQ(Render(KeysetPhases(Order, Key, true, false)),
-              (std::vector<std::string>{"\"a\" >= $1 AND (\"a\" > $2 OR (\"a\" = $3 AND ((id > $4)))) [5] [5] [5] [9]",
-                                        "\"a\" IS NULL"}));
-    // Backwards from a NULL, NULLs first: the other NULLs, then nothing.
+              (std::vector<std::string>{"\"a\" = $1 AND id > $2 [5] [9]", "\"a\" > $1 [5]", "\"a\" IS NULL"}));
+    EXPECT_EQ(Render(KeysetPhases(Order, Key, false, false)),
+              (std::vector<std::string>{"\"a\" = $1 AND id < $2 [5] [9]", "\"a\" < $1 [5]"}));
+    // From a NULL: the other NULLs, then the values where NULLs sort low.
     TDbRow NullKey{TDbValue(), TDbValue::Integer(9)};
     EXPECT_EQ(Render(KeysetPhases(Order, NullKey, false, true)),
-              (std::vector<std::string>{"\"a\" IS NULL AND ((id < $1)) [9]"}));
+              (std::vector<std::string>{"\"a\" IS NULL AND id < $1 [9]"}));
     EXPECT_EQ(Render(KeysetPhases(Order, NullKey, true, true)),
-              (std::vector<std::string>{"\"a\" IS NULL AND ((id > $1)) [9]", "\"a\" IS NOT NULL"}));
-    // A NOT NULL first column needs one phase either way.
+              (std::vector<std::string>{"\"a\" IS NULL AND id > $1 [9]", "\"a\" IS NOT NULL"}));
+    // A NOT NULL column has no NULL phase.
     Order[0].NotNull = true;
-    EXPECT_EQ(KeysetPhases(Order, Key, false, false).size(), 1u);
+    EXPECT_EQ(KeysetPhases(Order, Key, true, false).size(), 2u);
 }
 
-TEST(Keyset, InnerNullableColumnsAreComparedWithNullRules) {
+TEST(Keyset, InnerNullableColumnsFollowTheNullRules) {
     std::vector<TOrderColumn> Order{{"a", 0, true}, {"b", 1, false}, {"id", 2, true}};
     TDbRow Key{TDbValue::Integer(1), TDbValue(), TDbValue::Integer(3)};
     EXPECT_EQ(Render(KeysetPhases(Order, Key, true, false)),
-              (std::vector<std::string>{
-                  "a >= $1 AND (a > $2 OR (a = $3 AND ((b IS NULL AND id > $4)))) [1] [1] [1] [3]"}));
+              (std::vector<std::string>{"a = $1 AND b IS NULL AND id > $2 [1] [3]", "a > $1 [1]"}));
     EXPECT_EQ(Render(KeysetPhases(Order, Key, true, true)),
-              (std::vector<std::string>{"a >= $1 AND (a > $2 OR (a = $3 AND ((b IS NOT NULL) OR (b IS NULL AND id > $4)))) [1] [1] [1] [3]"}));
+              (std::vector<std::string>{"a = $1 AND b IS NULL AND id > $2 [1] [3]", "a = $1 AND b IS NOT NULL [1]",
+                                        "a > $1 [1]"}));
 }
 
 TEST(SqliteConnection, AMissingFileIsAnErrorNotANewDatabase) {
