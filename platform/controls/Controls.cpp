@@ -254,16 +254,21 @@ void TControl::HandleInput(TInput& M) {
         if (M.Button == TMouseButton::mbLeft && Clicks) FClicked = true;
         MouseDown(M.Button, M.Shift, M.X, M.Y);
         break;
-    case K::DoubleClick:
+    case K::DoubleClick: {
+        auto Life = LifeToken();
         if (FControlStyle.Contains(TControlStyleItem::csDoubleClicks)) DblClick();
+        if (Life.expired()) return;
         MouseDown(M.Button, M.Shift + TShiftState{ssDouble}, M.X, M.Y);
         break;
+    }
     case K::MouseUp: {
         // A press and release inside the control is a click, run before the
         // release handler as the platform does.
         bool WasClicked = FClicked && M.Button == TMouseButton::mbLeft;
         if (M.Button == TMouseButton::mbLeft) FClicked = false;
+        auto Life = LifeToken();
         if (WasClicked && Rect(0, 0, FWidth, FHeight).Contains({M.X, M.Y})) Click();
+        if (Life.expired()) return;
         MouseUp(M.Button, M.Shift, M.X, M.Y);
         break;
     }
@@ -432,11 +437,14 @@ void TWinControl::HandleInput(TInput& M) {
     case K::FocusIn:
         static_cast<TWinControl*>(Root())->SetFocusedControl(this, true);
         break;
-    case K::MouseDown:
+    case K::MouseDown: {
+        auto Life = LifeToken();
         TControl::HandleInput(M);
+        if (Life.expired()) return;
         // Without a widget the press itself gives a focusable control the focus.
         if (!Peer() && TabStop() && M.Button == TMouseButton::mbLeft && CanFocus() && !Focused()) SetFocus();
         break;
+    }
     default:
         TControl::HandleInput(M);
         break;

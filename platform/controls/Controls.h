@@ -123,6 +123,9 @@ public:
     TControlPeer* Peer() const { return FPeer.get(); }
     // Whether the control's form is shown, so a widget set was asked for peers.
     bool PeersAttached() const { return FPeersAttached; }
+    // Expires when the control is freed: whoever runs the application's
+    // handlers checks it before touching the control again.
+    std::weak_ptr<void> LifeToken() const { return FLife; }
     // The topmost parent (this control when it has no parent).
     TControl* Root() const;
     // Gives this control (and those inside it) peers of the widget set, or
@@ -185,6 +188,7 @@ private:
     bool FClicked = false;
     bool FPeersAttached = false;
     std::unique_ptr<TControlPeer> FPeer;
+    std::shared_ptr<int> FLife = std::make_shared<int>(0);
 };
 
 // ---- TWinControl -----------------------------------------------------------

@@ -804,8 +804,9 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         ShowEditor();
         return;
     }
+    auto Life = LifeToken();
     FocusCell(C.X, C.Y, !(Shift.Contains(ssShift) && FOptions.Contains(O::goRangeSelect)));
-    if (FOptions.Contains(O::goRangeSelect)) FGridState = TGridState::gsSelecting;
+    if (!Life.expired() && FOptions.Contains(O::goRangeSelect)) FGridState = TGridState::gsSelecting;
 }
 
 void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {

@@ -178,17 +178,20 @@ void TCustomEdit::Edited(const std::string& NewText, int NewSelStart, int NewSel
     if (NewText == Text()) return;
     FModified = true;
     FEditing = true;
+    auto Life = LifeToken();
     try {
         SetTextFromInput(NewText);
     } catch (...) {
-        FEditing = false;
+        if (!Life.expired()) FEditing = false;
         throw;
     }
-    FEditing = false;
+    if (!Life.expired()) FEditing = false;
 }
 
 void TCustomEdit::HandleInput(TInput& M) {
+    auto Life = LifeToken();
     TWinControl::HandleInput(M);
+    if (Life.expired()) return;
     switch (M.Kind) {
     case TInputKind::TextEdited:
         Edited(M.Text, M.SelStart, M.SelLength);
@@ -402,13 +405,14 @@ void TCustomComboBox::Typed(const std::string& NewText, int NewSelStart, int New
     FSelLength = Clamp(NewSelLength, 0, Len - FSelStart);
     if (NewText == Text()) return;
     FTyping = true;
+    auto Life = LifeToken();
     try {
         SetTextFromInput(NewText);
     } catch (...) {
-        FTyping = false;
+        if (!Life.expired()) FTyping = false;
         throw;
     }
-    FTyping = false;
+    if (!Life.expired()) FTyping = false;
 }
 
 void TCustomComboBox::PickItem(int Index) { DoPick(Index, false); }
@@ -417,11 +421,13 @@ void TCustomComboBox::DoPick(int Index, bool FromPeer) {
     if (Index < 0 || Index >= FItems->Count())
         throw Exception("List index out of bounds (" + std::to_string(Index) + ").");
     // The list closes first, so Click sees it closed.
+    auto Life = LifeToken();
     if (FDroppedDown) {
         FDroppedDown = false;
         if (!FromPeer)
             if (auto* P = ComboPeer()) P->DroppedDownChanged();
         CloseUp();
+        if (Life.expired()) return;
     }
     FItemIndex = Index;
     {
@@ -434,6 +440,7 @@ void TCustomComboBox::DoPick(int Index, bool FromPeer) {
     if (!FromPeer)
         if (auto* P = ComboPeer()) P->ItemIndexChanged();
     Click();
+    if (Life.expired()) return;
     Select();
 }
 
@@ -446,12 +453,16 @@ void TCustomComboBox::Highlight(int Index, bool FromPeer) {
     }
     if (!FromPeer)
         if (auto* P = ComboPeer()) P->ItemIndexChanged();
+    auto Life = LifeToken();
     Click();
+    if (Life.expired()) return;
     Select();
 }
 
 void TCustomComboBox::HandleInput(TInput& M) {
+    auto Life = LifeToken();
     TWinControl::HandleInput(M);
+    if (Life.expired()) return;
     bool Editable = FStyle != TComboBoxStyle::csDropDownList;
     switch (M.Kind) {
     case TInputKind::DropDown:

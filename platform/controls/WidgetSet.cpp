@@ -131,8 +131,9 @@ void THeadlessWidgetSet::MouseUp(TControl& C, int X, int Y, TMouseButton Button,
 }
 
 void THeadlessWidgetSet::ClickAt(TControl& C, int X, int Y, TShiftState Shift) {
+    auto Life = C.LifeToken();
     MouseDown(C, X, Y, TMouseButton::mbLeft, Shift + TShiftState{ssLeft});
-    MouseUp(C, X, Y, TMouseButton::mbLeft, Shift);
+    if (!Life.expired()) MouseUp(C, X, Y, TMouseButton::mbLeft, Shift);
 }
 
 void THeadlessWidgetSet::MouseEnter(TControl& C) {
@@ -147,14 +148,15 @@ void THeadlessWidgetSet::MouseLeave(TControl& C) {
 
 int THeadlessWidgetSet::Key(TControl& C, int VirtualKey, TShiftState Shift, char Ch) {
     if (!Ch) Ch = CharOfKey(VirtualKey, Shift);
+    auto Life = C.LifeToken(); // a handler may free the control
     TInput Down = TInput::KeyMessage(TInputKind::KeyDown, VirtualKey, Shift);
     if (VirtualKey) C.Input(Down);
     // A key the control consumed types nothing.
-    if (Ch && (!VirtualKey || Down.Key != 0)) {
+    if (Ch && (!VirtualKey || Down.Key != 0) && !Life.expired()) {
         TInput Press = TInput::CharMessage(Ch);
         C.Input(Press);
     }
-    if (VirtualKey) {
+    if (VirtualKey && !Life.expired()) {
         TInput Up = TInput::KeyMessage(TInputKind::KeyUp, VirtualKey, Shift);
         C.Input(Up);
     }
@@ -162,7 +164,9 @@ int THeadlessWidgetSet::Key(TControl& C, int VirtualKey, TShiftState Shift, char
 }
 
 void THeadlessWidgetSet::Type(TControl& C, const std::string& Text) {
+    auto Life = C.LifeToken();
     for (char Ch : Text) {
+        if (Life.expired()) return;
         TShiftState Shift;
         if (Ch >= 'A' && Ch <= 'Z') Shift.Include(ssShift);
         Key(C, VirtualKeyOf(Ch), Shift, Ch);
@@ -180,7 +184,9 @@ void THeadlessWidgetSet::OpenList(TCustomComboBox& Box) {
 }
 
 void THeadlessWidgetSet::PickItem(TCustomComboBox& Box, int Index) {
+    auto Life = Box.LifeToken();
     if (!Box.DroppedDown()) OpenList(Box);
+    if (Life.expired()) return;
     TInput M = TInput::ItemMessage(TInputKind::PickItem, Index);
     Box.Input(M);
 }

@@ -259,3 +259,13 @@ TEST(Combo, IsReflectedForFormFiles) {
     EXPECT_TRUE(FindClassInfo("TComboBox"));
     EXPECT_TRUE(FindClassInfo("TEdit"));
 }
+
+TEST(Edit, AHandlerMayFreeItsEdit) {
+    auto* E = new TEdit(nullptr);
+    E->OnChange = [E](TObject*) { delete E; };
+    THeadlessWidgetSet::Type(*E, "a"); // nothing touches the freed edit
+    auto* C = new TComboBox(nullptr);
+    C->Items()->Add("x");
+    C->OnClick = [C](TObject*) { delete C; };
+    C->PickItem(0);
+}
