@@ -11,8 +11,9 @@ namespace {
 // Topmost controls whose peers are attached (shown forms), so that a change
 // of widget set can take their peers away and give them new ones.
 std::vector<TControl*>& AttachedRootList() {
-    static std::vector<TControl*> L;
-    return L;
+    // Never freed: the widget set in use reads it while the process exits.
+    static auto* L = new std::vector<TControl*>();
+    return *L;
 }
 
 // Sets a flag for the lifetime of a scope, also when it is left by an exception.

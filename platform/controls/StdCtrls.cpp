@@ -361,7 +361,7 @@ void TCustomComboBox::Change() {
     if (OnChange) OnChange(this);
 }
 
-void TCustomComboBox::Select() {
+void TCustomComboBox::DoSelect() {
     if (OnSelect)
         OnSelect(this);
     else
@@ -441,7 +441,7 @@ void TCustomComboBox::DoPick(int Index, bool FromPeer) {
         if (auto* P = ComboPeer()) P->ItemIndexChanged();
     Click();
     if (Life.expired()) return;
-    Select();
+    DoSelect();
 }
 
 void TCustomComboBox::Highlight(int Index, bool FromPeer) {
@@ -456,7 +456,7 @@ void TCustomComboBox::Highlight(int Index, bool FromPeer) {
     auto Life = LifeToken();
     Click();
     if (Life.expired()) return;
-    Select();
+    DoSelect();
 }
 
 void TCustomComboBox::HandleInput(TInput& M) {

@@ -105,7 +105,7 @@ public:
     void SelectAll();
 
     // The user picked entry Index: the list closes, the text and the index
-    // are set, then Click and Select run.
+    // are set, then Click and DoSelect run.
     void PickItem(int Index);
 
     virtual void DropDown();
@@ -113,7 +113,8 @@ public:
     // The user changed the text by typing; raises OnChange.
     virtual void Change();
     // After Click on a pick: raises OnSelect, or Change when it is unassigned.
-    virtual void Select();
+    // (Not named Select, so that a descendant's own Select does not replace it.)
+    virtual void DoSelect();
 
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;
