@@ -51,6 +51,28 @@ double Median(int Runs, int Batch, const std::function<void()>& F) {
     return T[T.size() / 2];
 }
 
+// Runs reference and ours by turns, so that a busy machine slows both alike;
+// gives the median time of each and the median of the rounds' ratios.
+struct TComparison {
+    double Ours, Reference, Ratio;
+};
+
+TComparison Compare(int Rounds, int Batch, const std::function<void()>& Reference,
+                    const std::function<void()>& Ours) {
+    std::vector<double> R, O, Q;
+    for (int I = 0; I < Rounds; ++I) {
+        double Ref = Median(1, Batch, Reference);
+        double Our = Median(1, Batch, Ours);
+        R.push_back(Ref);
+        O.push_back(Our);
+        Q.push_back(Our / Ref);
+    }
+    std::sort(R.begin(), R.end());
+    std::sort(O.begin(), O.end());
+    std::sort(Q.begin(), Q.end());
+    return {O[O.size() / 2] / Batch, R[R.size() / 2] / Batch, Q[Q.size() / 2]};
+}
+
 long RssKb() {
     std::ifstream In("/proc/self/statm");
     long Pages = 0, Resident = 0;
@@ -125,9 +147,9 @@ int64_t ReadScreen(TDataLink& Link, TDataSet& T) {
     return Sum;
 }
 
-void Report(const char* Name, double Ours, double Reference, double Target, int Batch) {
-    std::printf("INFO %s ours_us=%.2f reference_us=%.2f\n", Name, Ours * 1e6 / Batch, Reference * 1e6 / Batch);
-    std::printf("BENCH %s ratio=%.3f target=%g\n", Name, Ours / Reference, Target);
+void Report(const char* Name, const TComparison& C, double Target) {
+    std::printf("INFO %s ours_us=%.2f reference_us=%.2f\n", Name, C.Ours * 1e6, C.Reference * 1e6);
+    std::printf("BENCH %s ratio=%.3f target=%g\n", Name, C.Ratio, Target);
     std::fflush(stdout);
 }
 
@@ -164,69 +186,74 @@ int main(int, char**) {
 
     // Opening: the first screen in the primary key's order.
     if (Runs("open")) {
-    double RefOpen = Median(7, 50, [&] {
-        Sink += ReferenceScreen(Ref, "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT 40");
-    });
-    double OurOpen = Median(7, 50, [&] {
-        Table->Open();
-        Sink += ReadScreen(Grid, *Table);
-        Table->Close();
-    });
-    Report("sqlite_open_first_screen", OurOpen, RefOpen, 2, 50);
+        auto C = Compare(
+            15, 40,
+            [&] { Sink += ReferenceScreen(Ref, "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT 40"); },
+            [&] {
+                Table->Open();
+                Sink += ReadScreen(Grid, *Table);
+                Table->Close();
+            });
+        Report("sqlite_open_first_screen", C, 2);
     }
 
     // Re-ordering by an indexed field, the current record kept in view.
     Table->Open();
-    if (Runs("reorder")) {
     Table->MoveBy(123456);
-    bool ByName = false;
-    double RefOrder = Median(7, 50, [&] {
-        ByName = !ByName;
-        Sink += ReferenceScreen(Ref, ByName ? "SELECT id, name, grp, amount FROM big ORDER BY name, id LIMIT 40"
-                                            : "SELECT id, name, grp, amount FROM big ORDER BY grp, id LIMIT 40");
-    });
-    double OurOrder = Median(7, 50, [&] {
-        ByName = !ByName;
-        Table->SetIndexFieldNames(ByName ? "name" : "grp");
-        Sink += ReadScreen(Grid, *Table);
-    });
-    Report("sqlite_reorder_first_screen", OurOrder, RefOrder, 2, 50);
-    std::printf("INFO sqlite_rss_growth_after_screens_kb=%ld\n", RssKb() - Rss0);
+    if (Runs("reorder")) {
+        bool RefByName = false, ByName = false;
+        auto C = Compare(
+            15, 40,
+            [&] {
+                RefByName = !RefByName;
+                Sink += ReferenceScreen(Ref, RefByName
+                                                 ? "SELECT id, name, grp, amount FROM big ORDER BY name, id LIMIT 40"
+                                                 : "SELECT id, name, grp, amount FROM big ORDER BY grp, id LIMIT 40");
+            },
+            [&] {
+                ByName = !ByName;
+                Table->SetIndexFieldNames(ByName ? "name" : "grp");
+                Sink += ReadScreen(Grid, *Table);
+            });
+        Report("sqlite_reorder_first_screen", C, 2);
+        std::printf("INFO sqlite_rss_growth_after_screens_kb=%ld\n", RssKb() - Rss0);
     }
 
-    // Walking every record.
+    // Walking every record, as a report or an export would.
     if (Runs("walk")) {
-    double RefWalk = Median(3, 1, [&] {
-        sqlite3_stmt* S = nullptr;
-        sqlite3_prepare_v2(Ref, "SELECT id, name, grp, amount FROM big ORDER BY id", -1, &S, nullptr);
-        int64_t Sum = 0;
-        while (sqlite3_step(S) == SQLITE_ROW) {
-            Sum += sqlite3_column_int64(S, 0) + sqlite3_column_bytes(S, 1) + sqlite3_column_int64(S, 2);
-            Sum += int64_t(sqlite3_column_double(S, 3));
-            benchmark::DoNotOptimize(sqlite3_column_text(S, 1));
+        Table->SetIndexFieldNames("");
+        Grid.SetDataSource(nullptr);
+        TField* F[4] = {Table->FieldByName("id"), Table->FieldByName("name"), Table->FieldByName("grp"),
+                        Table->FieldByName("amount")};
+        int64_t Count = 0;
+        auto C = Compare(
+            5, 1,
+            [&] {
+                sqlite3_stmt* S = nullptr;
+                sqlite3_prepare_v2(Ref, "SELECT id, name, grp, amount FROM big ORDER BY id", -1, &S, nullptr);
+                int64_t Sum = 0;
+                while (sqlite3_step(S) == SQLITE_ROW) {
+                    Sum += sqlite3_column_int64(S, 0) + sqlite3_column_bytes(S, 1) + sqlite3_column_int64(S, 2);
+                    Sum += int64_t(sqlite3_column_double(S, 3));
+                    benchmark::DoNotOptimize(sqlite3_column_text(S, 1));
+                }
+                sqlite3_finalize(S);
+                Sink += Sum;
+            },
+            [&] {
+                Count = 0;
+                for (Table->First(); !Table->EOF(); Table->Next()) {
+                    Sink += F[0]->AsLargeInt() + int64_t(F[1]->AsString().size()) + F[2]->AsLargeInt() +
+                            int64_t(F[3]->AsFloat());
+                    ++Count;
+                }
+            });
+        if (Count != Rows) {
+            std::fprintf(stderr, "walked %lld records of %d\n", (long long)Count, Rows);
+            std::exit(1);
         }
-        sqlite3_finalize(S);
-        Sink += Sum;
-    });
-    Table->SetIndexFieldNames("");
-    Grid.SetDataSource(nullptr);   // a plain scan, as a report would make it
-    TField* F[4] = {Table->FieldByName("id"), Table->FieldByName("name"), Table->FieldByName("grp"),
-                    Table->FieldByName("amount")};
-    int64_t Count = 0;
-    double OurWalk = Median(3, 1, [&] {
-        Count = 0;
-        for (Table->First(); !Table->EOF(); Table->Next()) {
-            Sink += F[0]->AsLargeInt() + int64_t(F[1]->AsString().size()) + F[2]->AsLargeInt() +
-                    int64_t(F[3]->AsFloat());
-            ++Count;
-        }
-    });
-    if (Count != Rows) {
-        std::fprintf(stderr, "walked %lld records of %d\n", (long long)Count, Rows);
-        std::exit(1);
-    }
-    Report("sqlite_walk_all", OurWalk, RefWalk, 2, 1);
-    std::printf("INFO sqlite_rss_growth_after_walk_kb=%ld\n", RssKb() - Rss0);
+        Report("sqlite_walk_all", C, 2);
+        std::printf("INFO sqlite_rss_growth_after_walk_kb=%ld\n", RssKb() - Rss0);
     }
     benchmark::DoNotOptimize(Sink);
 

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBInternal.h"
@@ -83,21 +84,32 @@ bool IsFloatType(TFieldType T) {
            T == TFieldType::ftFMTBcd;
 }
 
+// Without blanks around it (codes 0 to 32, as Trim removes) and without a
+// leading plus sign.
+std::string_view Bare(const std::string& S) {
+    size_t B = 0, E = S.size();
+    while (B < E && static_cast<unsigned char>(S[B]) <= 32) ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= 32) --E;
+    if (B < E && S[B] == '+') ++B;
+    return std::string_view(S).substr(B, E - B);
+}
+
 bool ParseInt(const std::string& S, int64_t& V) {
-    std::string T = Trim(S);
-    if (!T.empty() && T[0] == '+') T.erase(0, 1);
+    std::string_view T = Bare(S);
     auto R = std::from_chars(T.data(), T.data() + T.size(), V);
     return !T.empty() && R.ec == std::errc() && R.ptr == T.data() + T.size();
 }
 
 bool ParseFloat(const std::string& S, double& V) {
-    std::string T = Trim(S);
-    if (!T.empty() && T[0] == '+') T.erase(0, 1);
-    // The server's money text carries a currency sign and group separators.
-    if (!T.empty() && T[0] == '$') T.erase(0, 1);
-    T.erase(std::remove(T.begin(), T.end(), ','), T.end());
+    std::string_view T = Bare(S);
     auto R = std::from_chars(T.data(), T.data() + T.size(), V);
-    return !T.empty() && R.ec == std::errc() && R.ptr == T.data() + T.size();
+    if (!T.empty() && R.ec == std::errc() && R.ptr == T.data() + T.size()) return true;
+    // The server's money text carries a currency sign and group separators.
+    std::string M(T);
+    if (!M.empty() && M[0] == '$') M.erase(0, 1);
+    M.erase(std::remove(M.begin(), M.end(), ','), M.end());
+    R = std::from_chars(M.data(), M.data() + M.size(), V);
+    return !M.empty() && R.ec == std::errc() && R.ptr == M.data() + M.size();
 }
 
 bool ParseBool(const std::string& S, bool& V) {
@@ -552,6 +564,14 @@ void TDataSet::DoClose(bool Quiet) {
 
 // ---- TDataSet: the record window -------------------------------------------------------
 
+namespace {
+constexpr int KMinPage = 32;
+
+constexpr int KMaxPage = 16384;
+constexpr int KTrimSlack = 512;
+int GrowPage(int P) { return P == 0 ? KMinPage : std::min(P * 2, KMaxPage); }
+} // namespace
+
 TRecordPtr TDataSet::NewRecord() {
     if (FPool.empty()) return std::make_shared<TRecord>();
     TRecordPtr R = std::move(FPool.back());
@@ -564,7 +584,7 @@ TRecordPtr TDataSet::NewRecord() {
 
 // Only a record nobody else holds (a bookmark, a query's rows) is reused.
 void TDataSet::Recycle(TRecordPtr R) {
-    if (R && R.use_count() == 1 && FPool.size() < 8192) FPool.push_back(std::move(R));
+    if (R && R.use_count() == 1 && FPool.size() < size_t(KMaxPage + 2 * KTrimSlack)) FPool.push_back(std::move(R));
 }
 
 void TDataSet::ClearWindow() {
@@ -680,16 +700,10 @@ void TDataSet::EnsureAround(int Distance) {
     FillBefore(NeedBefore);
 }
 
-namespace {
-constexpr int KMinPage = 32;
-
-constexpr int KMaxPage = 4096;
-constexpr int KTrimSlack = 512;
-int GrowPage(int P) { return P == 0 ? KMinPage : std::min(P * 2, KMaxPage); }
-} // namespace
 
 // Drops records the motion has left behind, beyond what links show.
 void TDataSet::TrimBehind(bool Forward) {
+    if ((Forward ? FCur : RecordsAfter()) <= KTrimSlack) return;
     int Keep = MaxBufferCount() + 64;
     if (Forward) {
         if (FCur > Keep + KTrimSlack) {

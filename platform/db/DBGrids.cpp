@@ -12,12 +12,13 @@ VELT_PUBLISHED(TColumnTitle, TPersistent, P) {
     P.Text("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption)
      .StoredIf(&TColumnTitle::IsCaptionStored)
      .Int("Color", &TColumnTitle::Color, &TColumnTitle::SetColor, ColorIdents())
-     .Object("Font", &TColumnTitle::Font);
+     .Object("Font", &TColumnTitle::Font)
+     .StoredIf(&TColumnTitle::IsFontStored);
 }
 
 TColumnTitle::TColumnTitle(TColumn* AColumn) : FColumn(AColumn), FFont(std::make_unique<TFont>()) {
     if (TCustomDBGrid* G = AColumn ? AColumn->Grid() : nullptr) FFont->Assign(G->TitleFont());
-    FFont->OnChange = [this](TObject*) { Changed(); };
+    FFont->OnChange = [this](TObject*) { FontChanged(); };
 }
 
 TColumnTitle::~TColumnTitle() = default;
@@ -51,6 +52,29 @@ void TColumnTitle::Assign(const TPersistent* Source) {
 }
 
 TPersistent* TColumnTitle::GetOwner() const { return FColumn; }
+
+// A font that looks like the grid's title font is no font of its own, so a
+// title given back its old look (after marking, say) follows the grid again.
+void TColumnTitle::FontChanged() {
+    if (!FFollowingTitleFont) {
+        TCustomDBGrid* G = FColumn ? FColumn->Grid() : nullptr;
+        FFontAssigned = !G || !FFont->Equals(*G->TitleFont());
+    }
+    Changed();
+}
+
+void TColumnTitle::TitleFontChanged() {
+    TCustomDBGrid* G = FColumn ? FColumn->Grid() : nullptr;
+    if (FFontAssigned || !G) return;
+    FFollowingTitleFont = true;
+    try {
+        FFont->Assign(G->TitleFont());
+    } catch (...) {
+        FFollowingTitleFont = false;
+        throw;
+    }
+    FFollowingTitleFont = false;
+}
 
 // A title change shows at once.
 void TColumnTitle::Changed() {
@@ -178,10 +202,7 @@ void TDBGridColumns::Notify(TCollectionItem* Item, bool Added) {
 void TDBGridColumns::Update(TCollectionItem* Item) {
     if (FRebuilding || !FGrid) return;
     // Without persistent columns the grid shows its default ones again.
-    if (Count() == 0 && !FGrid->IsDestroying() && !FGrid->IsLoading()) {
-        RebuildColumns();
-        return;
-    }
+    if (Count() == 0 && !FGrid->IsDestroying() && !FGrid->IsLoading()) RebuildColumns();
     FGrid->ColumnsChanged();
 }
 
@@ -218,7 +239,7 @@ TCustomDBGrid::TCustomDBGrid(TComponent* AOwner)
                   O::dgTabs, O::dgConfirmDelete, O::dgCancelOnExit};
     FColumns = std::make_unique<TDBGridColumns>(this);
     FDataLink = std::make_unique<TGridDataLink>(this);
-    FTitleFont->OnChange = [this](TObject*) { Invalidate(); };
+    FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
     SetDefaultColWidth(64);
     UpdateRowCount();
 }
@@ -236,6 +257,22 @@ void TCustomDBGrid::SetDataSource(TDataSource* Value) {
     FDataLink->SetDataSource(Value);
     if (Value) FreeNotification(Value);
     LinkActive();
+}
+
+void TCustomDBGrid::TitleFontChanged() {
+    if (FColumns)
+        for (int I = 0; I < FColumns->Count(); ++I) FColumns->Items(I)->Title()->TitleFontChanged();
+    Invalidate();
+}
+
+void TCustomDBGrid::SetDefaultRowHeight(int Value) {
+    TCustomGrid::SetDefaultRowHeight(Value);
+    SyncBufferCount();
+}
+
+void TCustomDBGrid::SetGridLineWidth(int Value) {
+    TCustomGrid::SetGridLineWidth(Value);
+    SyncBufferCount();
 }
 
 void TCustomDBGrid::SetDBOptions(TDBGridOptions Value) {
@@ -286,7 +323,6 @@ std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
 
 void TCustomDBGrid::LinkActive() {
     if (IsLoading() || IsDestroying()) return;
-    FDataLink->SetBufferCount(VisibleDataRows());
     FColumns->RebuildColumns();
     ColumnsChanged();
 }
@@ -307,8 +343,20 @@ void TCustomDBGrid::ColumnsChanged() {
         TColumn* C = FColumns->Items(I);
         SetColWidths(Fixed + I, C->Visible() ? C->Width() : 0);
     }
-    UpdateRowCount();
+    // The columns may have brought or taken away a scroll bar.
+    SyncBufferCount();
     Invalidate();
+}
+
+// The link holds as many records as whole rows fit below the titles. The
+// rows themselves can bring a scroll bar that takes room, so settle twice.
+void TCustomDBGrid::SyncBufferCount() {
+    if (!FDataLink || IsDestroying()) return;
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        FDataLink->SetBufferCount(VisibleDataRows());
+        UpdateRowCount();
+        if (FDataLink->BufferCount() == VisibleDataRows()) break;
+    }
 }
 
 void TCustomDBGrid::UpdateRowCount() {
@@ -333,10 +381,7 @@ void TCustomDBGrid::Scrolled() {
 
 void TCustomDBGrid::Resize() {
     TCustomGrid::Resize();
-    if (FDataLink && !IsDestroying()) {
-        FDataLink->SetBufferCount(VisibleDataRows());
-        UpdateRowCount();
-    }
+    SyncBufferCount();
 }
 
 // Moving to another data row moves the dataset; the grid follows its notice.

@@ -33,18 +33,26 @@ public:
     bool IsCaptionStored() const { return FCaptionAssigned; }
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // The grid's title font until the title is given a font of its own (one
+    // that differs from it); then it keeps its own.
     TFont* Font() const { return FFont.get(); }
+    bool IsFontStored() const { return FFontAssigned; }
 
     void Assign(const TPersistent* Source) override;
     TPersistent* GetOwner() const override;
 
 private:
+    friend class TCustomDBGrid;
     void Changed();
+    void FontChanged();
+    void TitleFontChanged();
     TColumn* FColumn;
     std::string FCaption;
     bool FCaptionAssigned = false;
     TColor FColor = clBtnFace;
     std::unique_ptr<TFont> FFont;
+    bool FFontAssigned = false;
+    bool FFollowingTitleFont = false;
 };
 
 // ---- TColumn ---------------------------------------------------------------
@@ -143,6 +151,9 @@ public:
     // Visible data rows, and the one of the current record.
     int VisibleDataRows() const;
     int CurrentDataRow() const;
+    // As the grid's setters; the records shown then follow the rows that fit.
+    void SetDefaultRowHeight(int Value);
+    void SetGridLineWidth(int Value);
 
     TDBGridClickEvent OnTitleClick;
 
@@ -168,6 +179,8 @@ private:
     void Scrolled();
     void LayoutChanged();
     void ColumnsChanged();
+    void TitleFontChanged();
+    void SyncBufferCount();
     void UpdateRowCount();
     int FixedDataCols() const { return FDBOptions.Contains(TDBGridOption::dgIndicator) ? 1 : 0; }
     int TitleRows() const { return FDBOptions.Contains(TDBGridOption::dgTitles) ? 1 : 0; }

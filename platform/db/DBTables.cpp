@@ -208,33 +208,65 @@ void Equal(TSqlFragment& F, const TOrderColumn& C, const TDbValue& V) {
 // after Key on the first column. Each phase is an equality prefix with one
 // range, which a database can seek in an index; a page runs the phases in
 // turn until it is full. A NULL sorts low or high as the database puts it.
+//
+// A database that seeks row values ((a, b) > (x, y)) by the leading column
+// of an index gets the deepest levels as one such comparison, as far up as
+// no NULL can stop it: the columns inside it after the first are never
+// NULL and neither is any value of the key.
 std::vector<TSqlFragment> KeysetPhases(const std::vector<TOrderColumn>& Order, const TDbRow& Key, bool Forward,
-                                       bool NullsFirst) {
+                                       bool NullsFirst, bool RowValues) {
     const bool NullsLow = Forward ? NullsFirst : !NullsFirst;
     const char* Op = Forward ? " > " : " < ";
-    std::vector<TSqlFragment> Phases;
-    for (size_t J = Order.size(); J-- > 0;) {
-        TSqlFragment Prefix;
+    auto Value = [&](size_t J) -> const TDbValue& { return Key[size_t(Order[J].Slot)]; };
+    auto Prefix = [&](size_t J) {
+        TSqlFragment P;
         for (size_t K = 0; K < J; ++K) {
-            Equal(Prefix, Order[K], Key[size_t(Order[K].Slot)]);
-            Prefix << " AND ";
+            Equal(P, Order[K], Value(K));
+            P << " AND ";
         }
+        return P;
+    };
+    std::vector<TSqlFragment> Phases;
+    size_t J = Order.size();
+    if (RowValues && J > 1 && !Value(J - 1).IsNull()) {
+        size_t M = J - 1;
+        while (M > 0 && !Value(M - 1).IsNull() && Order[M].NotNull) --M;
+        if (M < J - 1) {
+            TSqlFragment P = Prefix(M);
+            std::string Cols;
+            for (size_t K = M; K < J; ++K) Cols += (K > M ? ", " : "") + Order[K].Sql;
+            P << "(" << Cols << ")" << Op << "(";
+            for (size_t K = M; K < J; ++K) {
+                if (K > M) P << ", ";
+                P.Bind(Value(K));
+            }
+            P << ")";
+            Phases.push_back(std::move(P));
+            if (!Order[M].NotNull && !NullsLow) {
+                TSqlFragment N = Prefix(M);
+                N << Order[M].Sql << " IS NULL";
+                Phases.push_back(std::move(N));
+            }
+            J = M;
+        }
+    }
+    while (J-- > 0) {
         const TOrderColumn& C = Order[J];
-        const TDbValue& V = Key[size_t(C.Slot)];
+        const TDbValue& V = Value(J);
         if (V.IsNull()) {
             // After a NULL come the values, where NULLs sort low.
             if (NullsLow) {
-                TSqlFragment P = Prefix;
+                TSqlFragment P = Prefix(J);
                 P << C.Sql << " IS NOT NULL";
                 Phases.push_back(std::move(P));
             }
         } else {
-            TSqlFragment P = Prefix;
+            TSqlFragment P = Prefix(J);
             P << C.Sql << Op;
             P.Bind(V);
             Phases.push_back(std::move(P));
             if (!C.NotNull && !NullsLow) {
-                TSqlFragment N = Prefix;
+                TSqlFragment N = Prefix(J);
                 N << C.Sql << " IS NULL";
                 Phases.push_back(std::move(N));
             }
@@ -411,21 +443,17 @@ void TTable::InternalOpen() {
     auto E = std::make_unique<TTableEngine>();
     E->Info = DbTableInfo(C, FTableName);
     E->From = QuoteQualifiedName(FTableName);
-    const auto& Cols = E->Info.Columns;
-    std::string List;
-    for (auto& Col : Cols) List += (List.empty() ? "" : ", ") + QuoteIdentifier(Col.Name);
-    if (!E->Info.RowIdName.empty()) List += ", " + E->Info.RowIdName;
-    E->Select = "SELECT " + List + " FROM " + E->From;
-    for (size_t I = 0; I < Cols.size(); ++I)
-        AddColumn(Cols[I].Name, Cols[I].DataType, Cols[I].Size, Cols[I].TypeName, int(I));
-
     if (!E->Info.RowIdName.empty()) {
-        E->Identity.push_back(int(Cols.size()));
+        E->Identity.push_back(int(E->Info.Columns.size()));
     } else if (!E->Info.PrimaryKey.empty()) {
         E->Identity = E->Info.PrimaryKey;
     } else {
-        for (auto& I : DbIndexes(C, FTableName)) {
-            if (!I.Unique) continue;
+        // Indexes are read fresh, and the description with them.
+        std::vector<TDbIndexInfo> Indexes = DbIndexes(C, FTableName);
+        E->Info = DbTableInfo(C, FTableName);
+        for (auto& I : Indexes) {
+            if (!I.Unique || I.Partial) continue;
+            const auto& Cols = E->Info.Columns;
             std::vector<int> Slots;
             for (auto& F : I.Fields)
                 for (size_t K = 0; K < Cols.size(); ++K)
@@ -440,6 +468,14 @@ void TTable::InternalOpen() {
                                  "' has no primary key or unique index on NOT NULL columns; a table needs "
                                  "one to keep its rows in a stable order.");
     }
+
+    const auto& Cols = E->Info.Columns;
+    std::string List;
+    for (auto& Col : Cols) List += (List.empty() ? "" : ", ") + QuoteIdentifier(Col.Name);
+    if (!E->Info.RowIdName.empty()) List += ", " + E->Info.RowIdName;
+    E->Select = "SELECT " + List + " FROM " + E->From;
+    for (size_t I = 0; I < Cols.size(); ++I)
+        AddColumn(Cols[I].Name, Cols[I].DataType, Cols[I].Size, Cols[I].TypeName, int(I));
 
     std::vector<std::string> Detail = SplitFieldNames(FDetailFields.empty() ? FMasterFields : FDetailFields);
     if (FMasterSource && !FMasterFields.empty()) {
@@ -497,7 +533,9 @@ void TTable::ApplyOrder(const std::string& FieldNames, const std::string& IndexN
             C.NotNull = true;
         } else {
             C.Sql = QuoteIdentifier(E.Info.Columns[size_t(Slot)].Name);
-            C.NotNull = E.Info.Columns[size_t(Slot)].NotNull;
+            // Only the row identity is taken as never NULL: a description
+            // kept from earlier must not make NULL rows drop out of paging.
+            C.NotNull = std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
         }
         return C;
     };
@@ -670,7 +708,7 @@ void TTable::FetchLast(int Count, TRecordList& Out) {
 void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
     if (FEngine->NoRows) return;
     size_t Start = Out.size();
-    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, true, Connection()->NullsSortFirst())) {
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, true, Connection()->NullsSortFirst(), Connection()->SeeksRowValues())) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
         RunPage(PageQuery(*FEngine, &Phase, true, Left), Left, Out);
@@ -680,7 +718,7 @@ void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
 void TTable::FetchBefore(const TRecord& R, int Count, TRecordList& Out) {
     if (FEngine->NoRows) return;
     size_t Start = Out.size();
-    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst())) {
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst(), Connection()->SeeksRowValues())) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
         RunPage(PageQuery(*FEngine, &Phase, false, Left), Left, Out);
@@ -714,7 +752,7 @@ int64_t TTable::CountBefore(const TRecord& R) {
     if (FEngine->NoRows) return 0;
     BeforeStatement();
     int64_t N = 0;
-    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst()))
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst(), Connection()->SeeksRowValues()))
         N += RunCount(*Connection(), CountQuery(*FEngine, &Phase));
     return N;
 }

@@ -49,8 +49,10 @@ struct TOrderColumn {
 // travel, so a page is filled by running them in turn. Each phase is a
 // prefix of equalities and one range, so the database can seek it in an
 // index. NullsFirst tells where the database sorts NULLs in ascending order.
+// RowValues: the database seeks a row-value comparison in an index on its
+// leading column, so the deepest levels become one.
 std::vector<TSqlFragment> KeysetPhases(const std::vector<TOrderColumn>& Order, const TDbRow& Key,
-                                       bool Forward, bool NullsFirst);
+                                       bool Forward, bool NullsFirst, bool RowValues = false);
 
 // The ORDER BY list of Order, reversed when going backwards.
 std::string OrderByList(const std::vector<TOrderColumn>& Order, bool Forward);

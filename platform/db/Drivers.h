@@ -118,6 +118,7 @@ struct TDbIndexInfo {
     bool Unique = false;
     bool Descending = false;
     bool CaseInsensitive = false;
+    bool Partial = false;   // covers only the rows of a condition
 };
 
 // ---- Cursor -----------------------------------------------------------------
@@ -142,6 +143,9 @@ public:
     virtual bool IsLocal() const = 0;
     // Where NULLs sort in an ascending ORDER BY.
     virtual bool NullsSortFirst() const = 0;
+    // Whether a row-value comparison ((a, b) > (x, y)) is sought in an index
+    // on its leading column (otherwise an equality and a range are better).
+    virtual bool SeeksRowValues() const { return false; }
     // The marker of parameter N (counted from 1) in statement text.
     virtual std::string Placeholder(int N) const = 0;
     // Runs a statement; without parameters the text may hold several

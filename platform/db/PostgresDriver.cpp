@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/core/SysUtils.h"
 #include "platform/db/DriversInternal.h"
@@ -190,11 +191,13 @@ public:
 
     bool IsLocal() const override { return false; }
     bool NullsSortFirst() const override { return false; }
+    bool SeeksRowValues() const override { return true; }
     std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
     bool IsBroken() const override { return FBroken || PQstatus(FConn.get()) != CONNECTION_OK; }
     std::string DisplayName() const override { return FDisplay; }
 
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
+        FInfoCache.clear();
         TResultHandle R = Run(Sql, Params);
         if (!R) return 0;
         const char* N = PQcmdTuples(R.get());
@@ -208,7 +211,19 @@ public:
         return std::make_unique<TPgCursor>(std::move(R));
     }
 
+    // Kept per table, since a dataset asks at every Open and the catalogue
+    // costs round trips; dropped when this connection runs a statement of
+    // its own or a statement fails (a changed table shows up as an error).
     TDbTableInfo TableInfo(const std::string& Table) override {
+        auto It = FInfoCache.find(Table);
+        if (It != FInfoCache.end()) return It->second;
+        TDbTableInfo Info = ReadTableInfo(Table);
+        if (FInfoCache.size() > 256) FInfoCache.clear();
+        FInfoCache.emplace(Table, Info);
+        return Info;
+    }
+
+    TDbTableInfo ReadTableInfo(const std::string& Table) {
         std::string Oid = TableOid(Table);
         TDbTableInfo Info;
         TDbRow Row;
@@ -246,11 +261,14 @@ public:
         return Info;
     }
 
+    // Read fresh, and the table's description with them: a dataset asks when
+    // it must choose a row identity or the application refreshes IndexDefs.
     std::vector<TDbIndexInfo> Indexes(const std::string& Table) override {
+        FInfoCache.erase(Table);
         std::string Oid = TableOid(Table);
         auto C = OpenCursor(
             "SELECT c.relname, x.indisprimary, x.indisunique, a.attname,"
-            " pg_index_column_has_property(x.indexrelid, k.ord::int, 'desc')"
+            " pg_index_column_has_property(x.indexrelid, k.ord::int, 'desc'), x.indpred IS NOT NULL"
             " FROM pg_index x JOIN pg_class c ON c.oid = x.indexrelid"
             " CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord)"
             " LEFT JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum AND k.attnum > 0"
@@ -267,6 +285,7 @@ public:
                 I.Primary = Row[1].AsText() == "t";
                 I.Unique = Row[2].AsText() == "t";
                 I.Descending = Row[4].AsText() == "t";
+                I.Partial = Row[5].AsText() == "t";
                 Result.push_back(std::move(I));
                 Expression.push_back(false);
             }
@@ -354,6 +373,7 @@ private:
     }
 
     [[noreturn]] void Fail(const PGresult* R) {
+        FInfoCache.clear();
         bool Lost = PQstatus(FConn.get()) != CONNECTION_OK;
         if (Lost) FBroken = true;
         Raise(FConn.get(), R, Lost);
@@ -362,6 +382,7 @@ private:
     TConnHandle FConn;
     std::string FDisplay;
     bool FBroken = false;
+    std::unordered_map<std::string, TDbTableInfo> FInfoCache;
 };
 
 std::string DescribeKeywords(const TDbConnectParams& P) {

@@ -343,8 +343,8 @@ public:
         if (!Schema.empty()) P.push_back(TDbValue::Text(Schema));
         std::vector<TDbIndexInfo> List;
         {
-            auto C = OpenCursor(Schema.empty() ? "SELECT name, \"unique\", origin FROM pragma_index_list(?1)"
-                                               : "SELECT name, \"unique\", origin FROM pragma_index_list(?1, ?2)",
+            auto C = OpenCursor(Schema.empty() ? "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1)"
+                                               : "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, ?2)",
                                 P);
             TDbRow R;
             while (C->Next(R)) {
@@ -352,6 +352,7 @@ public:
                 I.Name = R[0].AsText();
                 I.Unique = R[1].AsInteger() != 0;
                 I.Primary = R[2].AsText() == "pk";
+                I.Partial = R[3].AsInteger() != 0;
                 List.push_back(std::move(I));
             }
         }

@@ -181,6 +181,22 @@ TEST(Keyset, InnerNullableColumnsFollowTheNullRules) {
                                         "a > $1 [1]"}));
 }
 
+TEST(Keyset, RowValuesJoinTheLevelsNoNullCanStop) {
+    std::vector<TOrderColumn> Order{{"a", 0, false}, {"b", 1, false}, {"id", 2, true}};
+    TDbRow Key{TDbValue::Integer(1), TDbValue::Integer(2), TDbValue::Integer(3)};
+    // b may be NULL, so only (b, id) is one comparison.
+    EXPECT_EQ(Render(KeysetPhases(Order, Key, true, false, true)),
+              (std::vector<std::string>{"a = $1 AND (b, id) > ($2, $3) [1] [2] [3]", "a = $1 AND b IS NULL [1]",
+                                        "a > $1 [1]", "a IS NULL"}));
+    Order[1].NotNull = true;
+    EXPECT_EQ(Render(KeysetPhases(Order, Key, false, false, true)),
+              (std::vector<std::string>{"(a, b, id) < ($1, $2, $3) [1] [2] [3]"}));
+    TDbRow NullB{TDbValue::Integer(1), TDbValue(), TDbValue::Integer(3)};
+    Order[1].NotNull = false;
+    EXPECT_EQ(Render(KeysetPhases(Order, NullB, true, false, true)),
+              (std::vector<std::string>{"a = $1 AND b IS NULL AND id > $2 [1] [3]", "a > $1 [1]", "a IS NULL"}));
+}
+
 TEST(SqliteConnection, AMissingFileIsAnErrorNotANewDatabase) {
     auto Path = std::filesystem::temp_directory_path() / ("velt-missing-" + veltdb::UniqueSuffix() + ".sqlite");
     TTable T(nullptr);
