@@ -306,6 +306,46 @@ TEST_F(QtPeers, AControlFreedInItsOwnHandlerIsSafe) {
     EXPECT_EQ(Form->ControlCount(), 0);
 }
 
+TEST_F(QtPeers, FocusGoesBothWays) {
+    auto* A = new TEdit(Form.get());
+    A->SetParent(Form.get());
+    auto* B = new TEdit(Form.get());
+    B->SetParent(Form.get());
+    B->SetTop(40);
+    int Exits = 0;
+    A->OnExit = [&](TObject*) { ++Exits; };
+    ShowForm();
+    A->SetFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WidgetOf(*A)->hasFocus(); }));
+    QTest::mouseClick(WidgetOf(*B), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(WidgetOf(*B)->hasFocus());
+    EXPECT_EQ(Form->ActiveControl(), B);
+    EXPECT_EQ(Exits, 1);
+}
+
+TEST_F(QtPeers, TheGridEditorSitsOverItsCell) {
+    auto* G = new TStringGrid(Form.get());
+    G->SetParent(Form.get());
+    G->SetBounds(10, 10, 300, 200);
+    G->SetOptions(G->Options() + TGridOptions{TGridOption::goEditing});
+    G->SetCells(1, 1, "old");
+    ShowForm();
+    G->SetFocus();
+    QWidget* W = WidgetOf(*G);
+    QTest::keyClick(W, Qt::Key_F2);
+    ASSERT_TRUE(G->InplaceEditor());
+    auto* L = qobject_cast<QLineEdit*>(WidgetOf(*G->InplaceEditor()));
+    ASSERT_TRUE(L);
+    EXPECT_EQ(L->parentWidget(), W);
+    TRect R = G->CellRect(1, 1);
+    EXPECT_EQ(L->geometry(), QRect(2 + R.Left, 2 + R.Top, R.Width(), R.Height()));
+    EXPECT_EQ(L->text(), "old");
+    QTest::keyClicks(L, "x");
+    QTest::keyClick(L, Qt::Key_Return);
+    EXPECT_EQ(G->Cells(1, 1), "x");
+    EXPECT_FALSE(L->isVisible());
+}
+
 TEST_F(QtPeers, KeyStateComesFromQt) {
     EXPECT_EQ(WidgetSet().Name(), "qt");
     EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
