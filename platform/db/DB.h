@@ -26,6 +26,23 @@ namespace platform {
 
 // ---- Field types and kinds -----------------------------------------------------
 
+// What the drivers map the database's column types onto (full tables in
+// SqliteDriver.cpp and PostgresDriver.cpp):
+//
+//   SQLite (declared type; names first, then affinity)
+//     INTEGER PRIMARY KEY ftAutoInc; INT, INTEGER ftInteger; BIGINT ftLargeint;
+//     SMALLINT, TINYINT ftSmallint; TEXT, VARCHAR(n) ftString; CHAR(n)
+//     ftFixedChar; CLOB ftMemo; REAL, DOUBLE, FLOAT ftFloat; BLOB ftBlob;
+//     none ftVariant; BOOLEAN ftBoolean; DATE ftDate; TIME ftTime; DATETIME,
+//     TIMESTAMP ftDateTime; DECIMAL, NUMERIC ftBCD; MONEY ftCurrency.
+//   PostgreSQL
+//     int2 ftSmallint; int4 ftInteger; int8 ftLargeint; serial and identity
+//     ftAutoInc; bool ftBoolean; float4, float8 ftFloat; numeric ftBCD; money
+//     ftCurrency; text and varchar ftString (text is the server's usual
+//     string, so it sorts, filters and locates like one, not as a memo);
+//     bpchar ftFixedChar; date ftDate; time ftTime; timestamp ftDateTime;
+//     timestamptz ftTimeStamp; bytea ftBlob; json, jsonb, xml ftMemo; uuid
+//     ftGuid; others ftString.
 enum class TFieldType {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
     ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
