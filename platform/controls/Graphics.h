@@ -1,7 +1,7 @@
 // Graphics: colours, fonts, brushes, pens, the drawing surface and bitmaps.
 //
 // Sections: points and rectangles; TColor and its names; TFont, TBrush, TPen;
-// TCanvas; TBitmap (Windows BMP files).
+// TCanvas; TBitmap (BMP files).
 #pragma once
 
 #include <cstdint>
@@ -259,7 +259,7 @@ private:
 
 // ---- TBitmap ---------------------------------------------------------------
 
-// A picture of TColor pixels (RGB values), read from Windows BMP files of 1,
+// A picture of TColor pixels (RGB values), read from BMP files of 1,
 // 4, 8, 16, 24 and 32 bits per pixel, uncompressed or with bit fields,
 // bottom-up or top-down. Other files raise an Exception that says what is wrong.
 class TBitmap : public TPersistent {
