@@ -439,20 +439,35 @@ void TDataSet::Loaded() {
 }
 
 void TDataSet::CheckFilter() const {
-    if (FFiltered && !Trim(FFilter).empty())
+    if (!CanFilter() && FFiltered && !Trim(FFilter).empty())
         throw EDatabaseError(Prefix() + "Filters are not supported by this dataset.");
 }
 
 void TDataSet::SetFilter(const std::string& Value) {
-    if (Active() && FFiltered && !Trim(Value).empty())
-        throw EDatabaseError(Prefix() + "Filters are not supported by this dataset.");
+    if (Value == FFilter) return;
+    std::string Old = FFilter;
     FFilter = Value;
+    if (!Active() || !FFiltered) return;
+    try {
+        CheckFilter();
+        FilterChanged();
+    } catch (...) {
+        FFilter = Old;
+        throw;
+    }
 }
 
 void TDataSet::SetFiltered(bool Value) {
-    if (Active() && Value && !Trim(FFilter).empty())
-        throw EDatabaseError(Prefix() + "Filters are not supported by this dataset.");
+    if (Value == FFiltered) return;
     FFiltered = Value;
+    if (!Active() || Trim(FFilter).empty()) return;
+    try {
+        CheckFilter();
+        FilterChanged();
+    } catch (...) {
+        FFiltered = !Value;
+        throw;
+    }
 }
 
 bool TDataSet::HasPersistentDataFields() const {

@@ -263,8 +263,9 @@ public:
     // Fetches the records again, keeping the current one where it can.
     void Refresh();
 
-    // Filtering is not offered yet: setting a non-empty Filter with Filtered
-    // on raises, so a dataset never shows unfiltered rows as filtered ones.
+    // A filter (see DBFilter.h) narrows the records while Filtered is on. A
+    // dataset that cannot filter raises rather than show unfiltered rows as
+    // filtered ones; a filter that does not parse raises and changes nothing.
     const std::string& Filter() const { return FFilter; }
     void SetFilter(const std::string& Value);
     bool Filtered() const { return FFiltered; }
@@ -312,6 +313,11 @@ protected:
     // A subclass destructor's first step: data sources let go, then the
     // dataset closes without events.
     void CloseForDestroy();
+
+    // Filtering: whether this dataset can, and the hook that applies a new
+    // Filter or Filtered while it is open (raising leaves the old one).
+    virtual bool CanFilter() const { return false; }
+    virtual void FilterChanged() {}
 
     // Several fetches of one operation; a subclass may run them together.
     // StartBatch nests; FinishBatch never throws.

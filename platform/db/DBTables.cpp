@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/core/SysUtils.h"
+#include "platform/db/DBFilter.h"
 #include "platform/db/DBTablesInternal.h"
 
 namespace platform {
@@ -492,6 +493,7 @@ void TTable::InternalOpen() {
     }
     FEngine = std::move(E);
     try {
+        FEngine->Filter = BuildFilter();
         ApplyOrder(FIndexFieldNames, FIndexName);
         FEngine->Restricted = ReadMasterValues(FEngine->MasterValues, FEngine->NoRows);
         FEngine->MasterKnown = true;
@@ -499,6 +501,37 @@ void TTable::InternalOpen() {
         FEngine.reset();
         throw;
     }
+}
+
+TSqlFragment TTable::BuildFilter() const {
+    if (!Filtered() || Trim(Filter()).empty()) return TSqlFragment();
+    TFilterContext C;
+    C.FindField = [this](const std::string& N) { return FindField(N); };
+    C.Column = [this](TField& F) {
+        if (F.FieldKind() != TFieldKind::fkData || F.FSlot < 0)
+            throw EDatabaseError(Prefix() + "Field '" + F.FieldName() + "' cannot be filtered on by the database.");
+        return QuoteIdentifier(FEngine->Info.Columns[size_t(F.FSlot)].Name);
+    };
+    C.LikeIgnoresCase = Connection()->LikeIgnoresCase();
+    try {
+        return FilterToSql(Filter(), C);
+    } catch (const EDatabaseError& E) {
+        if (E.Message().rfind(Prefix(), 0) == 0 && !Prefix().empty()) throw;
+        throw EDatabaseError(Prefix() + E.Message());
+    }
+}
+
+void TTable::FilterChanged() {
+    TSqlFragment New = BuildFilter();
+    TSqlFragment Old = FEngine->Filter;
+    FEngine->Filter = New;
+    try {
+        Resync();
+    } catch (...) {
+        FEngine->Filter = Old;
+        throw;
+    }
+    DoAfterScroll();
 }
 
 void TTable::InternalClose() {
@@ -644,6 +677,10 @@ TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Fo
         Q.Bind(E.MasterValues[I]);
         Where = true;
     }
+    if (!E.Filter.Empty()) {
+        Q << (Where ? " AND " : " WHERE ") << E.Filter;
+        Where = true;
+    }
     if (Extra) {
         Q << (Where ? " AND (" : " WHERE (") << *Extra << ")";
     }
@@ -661,6 +698,10 @@ TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra) {
     for (size_t I = 0; E.Restricted && I < E.DetailColumns.size(); ++I) {
         Q << (Where ? " AND " : " WHERE ") << E.DetailColumns[I] << " = ";
         Q.Bind(E.MasterValues[I]);
+        Where = true;
+    }
+    if (!E.Filter.Empty()) {
+        Q << (Where ? " AND " : " WHERE ") << E.Filter;
         Where = true;
     }
     if (Extra) Q << (Where ? " AND (" : " WHERE (") << *Extra << ")";

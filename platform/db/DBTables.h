@@ -149,6 +149,7 @@ private:
 
 struct TTableEngine;
 class TMasterLink;
+class TSqlFragment;
 
 // A database table in an order of its fields. Records are fetched a page at
 // a time by their order key (keyset paging), so opening, re-ordering and
@@ -212,12 +213,16 @@ protected:
     int64_t CountBefore(const TRecord& R) override;
     bool SameRecord(const TRecord& A, const TRecord& B) const override;
     TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) override;
+    // The filter goes to the database as part of every statement's WHERE.
+    bool CanFilter() const override { return true; }
+    void FilterChanged() override;
 
 private:
     friend class TMasterLink;
+    TSqlFragment BuildFilter() const;
     friend class TIndexDefs;
     void ApplyOrder(const std::string& FieldNames, const std::string& IndexName);
-    void RunPage(const class TSqlFragment& Q, int Max, TRecordList& Out);
+    void RunPage(const TSqlFragment& Q, int Max, TRecordList& Out);
     void MasterChanged(bool Force);
     bool ReadMasterValues(std::vector<TDbValue>& Values, bool& NoRows) const;
 

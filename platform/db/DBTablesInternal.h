@@ -68,6 +68,7 @@ struct TTableEngine {
     // Master-detail restriction.
     std::vector<std::string> DetailColumns;
     std::vector<TDbValue> MasterValues;
+    TSqlFragment Filter;       // the dataset's filter, empty when none
     bool Restricted = false;   // the master's values apply
     bool NoRows = false;
     bool MasterKnown = false;

@@ -146,6 +146,9 @@ public:
     // Whether a row-value comparison ((a, b) > (x, y)) is sought in an index
     // on its leading column (otherwise an equality and a range are better).
     virtual bool SeeksRowValues() const { return false; }
+    // Whether LIKE ignores letter case (a case-sensitive pattern match is
+    // then written with GLOB).
+    virtual bool LikeIgnoresCase() const { return false; }
     // The marker of parameter N (counted from 1) in statement text.
     virtual std::string Placeholder(int N) const = 0;
     // Runs a statement; without parameters the text may hold several

@@ -211,6 +211,7 @@ public:
 
     bool IsLocal() const override { return true; }
     bool NullsSortFirst() const override { return true; }
+    bool LikeIgnoresCase() const override { return true; }
     std::string Placeholder(int N) const override { return "?" + std::to_string(N); }
     bool IsBroken() const override { return false; }
     std::string DisplayName() const override { return FPath; }

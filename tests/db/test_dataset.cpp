@@ -705,13 +705,91 @@ TEST_P(DataSetTest, ATableWithoutAStableIdentityIsRefusedOnTheServer) {
     }
 }
 
-TEST_P(DataSetTest, FilteringIsRefusedRatherThanIgnored) {
-    Customers->SetFilter("name = 'Fox'");
-    Customers->SetFiltered(true);
-    EXPECT_THROW(Customers->Open(), EDatabaseError);
-    Customers->SetFiltered(false);
+TEST_P(DataSetTest, AFilterNarrowsTheTableInTheDatabase) {
+    Db->Exec("INSERT INTO customer VALUES (9, 'A%B', 'Kyiv', 3, TRUE, NULL);"
+             "INSERT INTO customer VALUES (10, 'AxB', 'Riga', 4, TRUE, NULL);");
     Customers->Open();
-    EXPECT_THROW(Customers->SetFiltered(true), EDatabaseError);
+    struct Case {
+        const char* Filter;
+        std::vector<int> Rows;
+    } Cases[] = {
+        {"name = 'Baker'", {2, 4, 7}},
+        {"UPPER(name) = 'BAKER'", {2, 4, 7}},
+        {"name LIKE 'B%'", {2, 4, 7}},
+        {"name LIKE 'b%'", {}},
+        {"UPPER(name) LIKE 'E_ANS'", {5}},
+        {"name NOT LIKE '%a%'", {6, 8, 9, 10}},
+        {"name LIKE 'A\\%B'", {9}},
+        {"name LIKE 'A_B'", {9, 10}},
+        {"name STARTING WITH 'Ba'", {2, 4, 7}},
+        {"name STARTING 'ba'", {}},
+        {"name CONTAINING 'AK'", {2, 4, 7}},
+        {"city IS NULL", {3, 6}},
+        {"city IS NOT NULL AND balance > 5", {1, 2, 4}},
+        {"balance BETWEEN 1 AND 7", {4, 6, 7, 8, 9, 10}},
+        {"balance NOT BETWEEN 1 AND 7", {1, 2, 5}},
+        {"NOT (name = 'Baker') AND custno < 4", {1, 3}},
+        {"[name] = \"Fox\" OR custno = 8", {6, 8}},
+        {"custno >= 7 and custno <> 9", {7, 8, 10}},
+        {"active = 'False'", {2, 5}},
+        {"name = 'it\\'s'", {}},
+        {"7 < custno", {8, 9, 10}},
+    };
+    Customers->SetFiltered(true);
+    for (auto& C : Cases) {
+        SCOPED_TRACE(C.Filter);
+        Customers->SetFilter(C.Filter);
+        EXPECT_EQ(Walk(Customers), C.Rows);
+        EXPECT_EQ(Customers->RecordCount(), int(C.Rows.size()));
+    }
+    Customers->SetFilter("city IS NOT NULL");
+    Customers->SetIndexFieldNames("name");
+    EXPECT_EQ(Walk(Customers), (std::vector<int>{9, 1, 10, 2, 4, 7, 8, 5}));
+    EXPECT_FALSE(Customers->Locate("custno", "3", {}));   // filtered out
+    Customers->SetFiltered(false);
+    EXPECT_EQ(Customers->RecordCount(), 10);
+}
+
+TEST_P(DataSetTest, AFilterThatDoesNotParseChangesNothing) {
+    Customers->Open();
+    Customers->SetFilter("custno < 3");
+    Customers->SetFiltered(true);
+    const char* Bad[] = {
+        "name = ",
+        "name = 'x'; DROP TABLE customer",
+        "name = 'x' -- comment",
+        "name = (SELECT 1)",
+        "lower(name) = 'x'",
+        "nosuch = 1",
+        "custno = 'abc'",
+        "name = 'open",
+        "'a' = 'a'",
+        "name LIKE city",
+        "[] = 1",
+        "and",
+    };
+    for (const char* F : Bad) {
+        SCOPED_TRACE(F);
+        EXPECT_THROW(Customers->SetFilter(F), EDatabaseError);
+        EXPECT_EQ(Customers->Filter(), "custno < 3");
+        EXPECT_EQ(Walk(Customers), (std::vector<int>{1, 2}));
+    }
+    try {
+        Customers->SetFilter("nosuch = 1");
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), "Customers: Filter error at position 1: Field 'nosuch' not found.");
+    }
+    // Filters on a closed table wait for Open, and fail it if they are bad.
+    Customers->Close();
+    Customers->SetFilter("name = ");
+    EXPECT_THROW(Customers->Open(), EDatabaseError);
+    EXPECT_FALSE(Customers->Active());
+    TQuery Q(Owner.get());
+    Q.SetDatabaseName(Db->DatabaseName());
+    Q.SQL()->SetText("SELECT custno FROM customer");
+    Q.SetFilter("custno = 1");
+    Q.SetFiltered(true);
+    EXPECT_THROW(Q.Open(), EDatabaseError);   // a query takes its condition in its SQL
 }
 
 TEST_P(DataSetTest, ADatabaseComponentNamesTheConnection) {
