@@ -52,10 +52,29 @@ VELT_PUBLISHED(TDatabase, TComponent, P) {
 }
 
 TDatabase::TDatabase(TComponent* AOwner) : TComponent(AOwner), FParams(std::make_unique<TStringList>()) {
+    FParams->OnChange.Bind(this, &TDatabase::ParamsChanged);
     Databases().push_back(this);
 }
 
+void TDatabase::ParamsChanged(TObject*) {
+    for (int I = 0; I < FParams->Count(); ++I) {
+        const std::string& Line = (*FParams)[I];
+        auto Eq = Line.find('=');
+        std::string Key = LowerCase(Trim(Eq == std::string::npos ? Line : Line.substr(0, Eq)));
+        std::string Value = Eq == std::string::npos ? std::string() : Trim(Line.substr(Eq + 1));
+        if (Key == "password" || (IsPostgresUri(Value) && RedactUri(Value) != Value)) {
+            FParams->OnChange.Clear();
+            FParams->Delete(I);
+            FParams->OnChange.Bind(this, &TDatabase::ParamsChanged);
+            throw EDatabaseError("TDatabase " + FDatabaseName +
+                                 ": passwords are not kept in Params; use the PGPASSWORD environment "
+                                 "variable or the password file.");
+        }
+    }
+}
+
 TDatabase::~TDatabase() {
+    FParams->OnChange.Clear();
     auto& L = Databases();
     L.erase(std::remove(L.begin(), L.end(), this), L.end());
 }

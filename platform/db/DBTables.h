@@ -24,8 +24,9 @@ namespace platform {
 // Connection settings under a name that datasets use as their DatabaseName.
 // Params are NAME=VALUE lines: for SQLite PATH=<file>; for PostgreSQL libpq's
 // connection keywords (host, port, dbname, user, options, sslmode, ...) or
-// URI=<postgresql URI>. A password is never a parameter: libpq takes it from
-// the PGPASSWORD environment variable or the user's password file.
+// URI=<postgresql URI>. A password is never a parameter (adding one raises
+// and the line is dropped, so no form file keeps it): libpq takes it from the
+// PGPASSWORD environment variable or the user's password file.
 class TDatabase : public TComponent {
     VELT_CLASS(TDatabase, TComponent)
 public:
@@ -49,6 +50,7 @@ public:
     void Loaded() override;
 
 private:
+    void ParamsChanged(TObject* Sender);
     TDbConnectParams ConnectParams() const;
     std::string FDatabaseName;
     TDriverKind FDriverKind = TDriverKind::dkSQLite;
@@ -100,7 +102,9 @@ public:
     TIndexDef* operator[](int I) const { return Items(I); }
     TIndexDef* AddIndexDef();
     // Re-reads the table's indexes from the database's catalogue (the
-    // primary key first, then by name).
+    // primary key first, then by name). The INTEGER PRIMARY KEY of a local
+    // table, which is the rowid and has no index of its own, is listed as
+    // PRIMARY; indexes on expressions are left out.
     void Update();
     // Case-insensitive; -1 when absent.
     int IndexOf(const std::string& Name) const;
@@ -161,6 +165,10 @@ class TSqlFragment;
 // ORDER BY (not reported as an index field), so rows with equal keys keep one
 // order: the rowid of a local table, else the primary key, else a unique index
 // over NOT NULL columns. A table with none of these cannot be opened.
+//
+// A connection keeps each table's description (columns, key) from the first
+// Open; it reads it again after it ran a statement of its own, after a
+// statement failed, or (SQLite) when the database reports a changed schema.
 class TTable : public TDBDataSet {
     VELT_CLASS(TTable, TDBDataSet)
 public:

@@ -97,10 +97,13 @@ std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params) {
     switch (Params.Kind) {
     case TDriverKind::dkSQLite: return OpenSqliteConnection(Params);
     case TDriverKind::dkPostgreSQL:
+        // A password kept with the connection settings would end up in form
+        // files; the server's client library finds it on its own.
         for (auto& [K, V] : Params.Keywords)
-            if (LowerCase(K) == "password")
-                throw EDatabaseError("Passwords are not taken as connection parameters; "
-                                     "use the PGPASSWORD environment variable or the password file.");
+            if (LowerCase(K) == "password" || (IsPostgresUri(V) && RedactUri(V) != V))
+                throw EDatabaseError("Passwords are not taken in connection settings (" +
+                                     (IsPostgresUri(V) ? RedactUri(V) : K) +
+                                     "); use the PGPASSWORD environment variable or the password file.");
         return OpenPostgresConnection(Params);
     }
     throw EDatabaseError("Unknown database driver.");

@@ -810,13 +810,12 @@ TEST_P(DataSetTest, ADatabaseComponentNamesTheConnection) {
     Customers->Close();
     Database.Close();
     EXPECT_FALSE(Database.Connected());
-    Database.Params()->Add("PASSWORD=secret");
-    try {
-        Customers->Open();
-        FAIL() << "no exception";
-    } catch (const Exception& E) {
-        EXPECT_EQ(std::string(E.what()).find("secret"), std::string::npos);
-    }
+    // A password never stays in the settings that a form file stores.
+    EXPECT_THROW(Database.Params()->Add("PASSWORD=secret"), EDatabaseError);
+    EXPECT_THROW(Database.Params()->Add("URI=postgresql://u:secret@localhost/db"), EDatabaseError);
+    EXPECT_EQ(Database.Params()->Count(), 1);
+    Customers->Open();
+    EXPECT_EQ(Customers->RecordCount(), 8);
 }
 
 TEST_P(DataSetTest, ALargeTableIsPagedBothWays) {

@@ -98,6 +98,20 @@ TEST(Uris, PasswordsNeverShow) {
     EXPECT_EQ(RedactUri("postgresql://u@h/db"), "postgresql://u@h/db");
 }
 
+TEST(Uris, AUriWithAPasswordIsRefusedWithoutShowingIt) {
+    TTable T(nullptr);
+    T.SetDatabaseName("postgresql://user:secret@localhost/db?password=other");
+    T.SetTableName("t");
+    try {
+        T.Open();
+        FAIL() << "no exception";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message().find("secret"), std::string::npos) << E.Message();
+        EXPECT_EQ(E.Message().find("other"), std::string::npos) << E.Message();
+        EXPECT_NE(E.Message().find("PGPASSWORD"), std::string::npos) << E.Message();
+    }
+}
+
 TEST(ParamMarkers, NamedMarkersOutsideQuotesAndComments) {
     struct Case {
         const char* Sql;
