@@ -403,9 +403,14 @@ std::string DescribeKeywords(const TDbConnectParams& P) {
 
 std::shared_ptr<TDbConnection> OpenPostgresConnection(const TDbConnectParams& Params) {
     std::vector<const char*> Keys, Values;
-    // A connection attempt never hangs; the caller's own setting wins.
-    Keys.push_back("connect_timeout");
-    Values.push_back("10");
+    // A connection attempt never hangs, and a server that vanished from the
+    // network is noticed within about two minutes; the caller's own settings
+    // (given after these) win.
+    for (auto [K, V] : {std::pair{"connect_timeout", "10"}, std::pair{"keepalives_idle", "60"},
+                        std::pair{"keepalives_interval", "10"}, std::pair{"keepalives_count", "6"}}) {
+        Keys.push_back(K);
+        Values.push_back(V);
+    }
     for (auto& [K, V] : Params.Keywords) {
         Keys.push_back(K.c_str());
         Values.push_back(V.c_str());

@@ -410,6 +410,45 @@ TEST_P(DataSetTest, ADetailTableFollowsItsMaster) {
     EXPECT_EQ(Walk(&Orders, "orderno"), (std::vector<int>{101, 104, 100}));
 }
 
+TEST_P(DataSetTest, DetailFieldsPairWithMasterFieldsByPosition) {
+    Db->Exec("CREATE TABLE contact (id INTEGER PRIMARY KEY, owner INTEGER NOT NULL, phone VARCHAR(20));"
+             "INSERT INTO contact VALUES (1, 2, '555-1'), (2, 2, '555-2'), (3, 1, '555-3');");
+    TDataSource MasterSource(Owner.get());
+    MasterSource.SetDataSet(Customers);
+    TTable Contacts(Owner.get());
+    Contacts.SetDatabaseName(Db->DatabaseName());
+    Contacts.SetTableName("contact");
+    Contacts.SetMasterSource(&MasterSource);
+    Contacts.SetMasterFields("custno");
+    Contacts.SetDetailFields("owner");
+    Customers->Open();
+    Contacts.Open();
+    EXPECT_EQ(Walk(&Contacts, "id"), (std::vector<int>{3}));
+    Customers->Next();
+    EXPECT_EQ(Walk(&Contacts, "id"), (std::vector<int>{1, 2}));
+    Contacts.Close();
+    Contacts.SetDetailFields("owner;phone");
+    EXPECT_THROW(Contacts.Open(), EDatabaseError);   // two detail fields for one master field
+    Contacts.SetDetailFields("nosuch");
+    EXPECT_THROW(Contacts.Open(), EDatabaseError);
+}
+
+TEST_P(DataSetTest, ADisabledDataSourceSilencesItsLinks) {
+    TDataSource Source(Owner.get());
+    Source.SetDataSet(Customers);
+    TRecordingLink Link;
+    Link.SetDataSource(&Source);
+    Customers->Open();
+    Source.SetEnabled(false);
+    EXPECT_FALSE(Link.Active());
+    Link.Heard.clear();
+    Customers->Next();
+    EXPECT_TRUE(Link.Heard.empty());
+    Source.SetEnabled(true);
+    EXPECT_EQ(Link.Heard, (std::vector<std::string>{"active"}));
+    EXPECT_EQ(Source.State(), TDataSetState::dsBrowse);
+}
+
 TEST_P(DataSetTest, AFreedMasterSourceLeavesAPlainTable) {
     auto* MasterSource = new TDataSource(Owner.get());
     MasterSource->SetDataSet(Customers);
