@@ -285,7 +285,10 @@ public:
 // each :name marker becomes the database's parameter marker and is bound to
 // the parameter of that name (markers inside quotes and comments, and "::"
 // casts, are left alone). Changing the SQL closes the query. Rows are read
-// as the query is navigated and kept for moving back.
+// as the query is navigated and kept for moving back; on a local database
+// the statement (and its read lock) stays open until the last row has been
+// read or the query closes. A query cannot be filtered: its SQL takes the
+// condition.
 class TQuery : public TDBDataSet {
     VELT_CLASS(TQuery, TDBDataSet)
 public:
