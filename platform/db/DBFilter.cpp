@@ -286,7 +286,10 @@ private:
             TOperand P = Operand();
             TSqlFragment Pattern;
             if (P.Literal) {
-                Pattern.Bind(TDbValue::Text("%" + EscapeLike(P.Text) + "%"));
+                std::string Like = "%";
+                Like += EscapeLike(P.Text);
+                Like += '%';
+                Pattern.Bind(TDbValue::Text(Like));
             } else {
                 Pattern << "'%' || " << P.Sql << " || '%'";
             }
