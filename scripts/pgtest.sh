@@ -31,7 +31,7 @@ as_server() {
 }
 
 server_opts() {
-  echo "-k $1 -p $2 -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300"
+  echo "-k $1 -p $2 -c listen_addresses= -c unix_socket_permissions=0700 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300"
 }
 
 stop_cluster() {

@@ -235,13 +235,12 @@ VELT_PUBLISHED(TCustomDBGrid, TCustomGrid, P) {}
 TCustomDBGrid::TCustomDBGrid(TComponent* AOwner)
     : TCustomGrid(AOwner), FTitleFont(std::make_unique<TFont>()) {
     using O = TDBGridOption;
-    FDBOptions = {O::dgEditing, O::dgTitles, O::dgIndicator, O::dgColumnResize, O::dgColLines, O::dgRowLines,
-                  O::dgTabs, O::dgConfirmDelete, O::dgCancelOnExit};
     FColumns = std::make_unique<TDBGridColumns>(this);
     FDataLink = std::make_unique<TGridDataLink>(this);
     FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
     SetDefaultColWidth(64);
-    UpdateRowCount();
+    SetDBOptions({O::dgEditing, O::dgTitles, O::dgIndicator, O::dgColumnResize, O::dgColLines, O::dgRowLines,
+                  O::dgTabs, O::dgConfirmDelete, O::dgCancelOnExit});
 }
 
 TCustomDBGrid::~TCustomDBGrid() {
@@ -277,6 +276,16 @@ void TCustomDBGrid::SetGridLineWidth(int Value) {
 
 void TCustomDBGrid::SetDBOptions(TDBGridOptions Value) {
     FDBOptions = Value;
+    // The lines, sizing, tabs and row selection are the grid's own options.
+    using D = TDBGridOption;
+    using G = TGridOption;
+    TGridOptions O{G::goFixedVertLine, G::goFixedHorzLine};
+    if (Value.Contains(D::dgColLines)) O.Include(G::goVertLine);
+    if (Value.Contains(D::dgRowLines)) O.Include(G::goHorzLine);
+    if (Value.Contains(D::dgColumnResize)) O.Include(G::goColSizing);
+    if (Value.Contains(D::dgTabs)) O.Include(G::goTabs);
+    if (Value.Contains(D::dgRowSelect)) O.Include(G::goRowSelect);
+    SetOptions(O);
     ColumnsChanged();
 }
 

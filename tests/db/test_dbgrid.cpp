@@ -415,6 +415,28 @@ TEST_P(DbGridTest, OptionsDecideTheTitleRowAndTheIndicatorColumn) {
     EXPECT_EQ(Grid->Row(), 1);
 }
 
+TEST_P(DbGridTest, OptionsTurnTheGridsLinesSizingTabsAndRowSelectionOnAndOff) {
+    using G = TGridOption;
+    struct {
+        TDBGridOption Option;
+        TGridOption GridOption;
+    } Cases[] = {
+        {O::dgColLines, G::goVertLine}, {O::dgRowLines, G::goHorzLine}, {O::dgColumnResize, G::goColSizing},
+        {O::dgTabs, G::goTabs},         {O::dgRowSelect, G::goRowSelect},
+    };
+    for (auto& C : Cases) {
+        Grid->SetDBOptions(Grid->DBOptions() + TDBGridOptions{C.Option});
+        EXPECT_TRUE(Grid->Options().Contains(C.GridOption)) << int(C.Option);
+        Grid->SetDBOptions(Grid->DBOptions() - TDBGridOptions{C.Option});
+        EXPECT_FALSE(Grid->Options().Contains(C.GridOption)) << int(C.Option);
+    }
+    // A new grid's options show in its own.
+    TDBGrid Fresh(nullptr);
+    EXPECT_TRUE(Fresh.Options().Contains(G::goVertLine));
+    EXPECT_TRUE(Fresh.Options().Contains(G::goColSizing));
+    EXPECT_FALSE(Fresh.Options().Contains(G::goRowSelect));
+}
+
 // ---- Rows around the current record ----------------------------------------
 
 TEST_P(DbGridTest, TheGridShowsTheRowsAroundTheCurrentRecordAndScrollsWithIt) {
