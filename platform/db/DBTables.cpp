@@ -617,48 +617,25 @@ void TTable::ApplyOrder(const std::string& FieldNames, const std::string& IndexN
     E.IndexFields = std::move(Fields);
 }
 
-void TTable::SetIndexFieldNames(const std::string& Value) {
-    if (!Active()) {
-        FIndexFieldNames = Value;
-        FIndexName.clear();
-        return;
-    }
-    TTableEngine& E = *FEngine;
-    auto OldOrder = E.Order;
-    auto OldFields = E.IndexFields;
-    ApplyOrder(Value, "");
-    std::string OldNames = FIndexFieldNames, OldIndex = FIndexName;
-    FIndexFieldNames = Value;
-    FIndexName.clear();
-    TWindowState Saved = SaveWindow();
-    try {
-        if (TRecordPtr Cur = CurrentRecord())
-            ResyncAround(Cur);
-        else
-            Resync();
-    } catch (...) {
-        E.Order = std::move(OldOrder);
-        E.IndexFields = std::move(OldFields);
-        FIndexFieldNames = OldNames;
-        FIndexName = OldIndex;
-        RestoreWindow(std::move(Saved));
-        throw;
-    }
-}
+void TTable::SetIndexFieldNames(const std::string& Value) { Reorder(Value, ""); }
 
-void TTable::SetIndexName(const std::string& Value) {
+void TTable::SetIndexName(const std::string& Value) { Reorder("", Value); }
+
+// One of Names and Index is empty. An open table re-orders around its current
+// record; a failure leaves the order, the names and the records as they were.
+void TTable::Reorder(const std::string& Names, const std::string& Index) {
     if (!Active()) {
-        FIndexName = Value;
-        FIndexFieldNames.clear();
+        FIndexFieldNames = Names;
+        FIndexName = Index;
         return;
     }
     TTableEngine& E = *FEngine;
     auto OldOrder = E.Order;
     auto OldFields = E.IndexFields;
-    ApplyOrder("", Value);
+    ApplyOrder(Names, Index);
     std::string OldNames = FIndexFieldNames, OldIndex = FIndexName;
-    FIndexName = Value;
-    FIndexFieldNames.clear();
+    FIndexFieldNames = Names;
+    FIndexName = Index;
     TWindowState Saved = SaveWindow();
     try {
         if (TRecordPtr Cur = CurrentRecord())

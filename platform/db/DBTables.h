@@ -230,6 +230,7 @@ private:
     TSqlFragment BuildFilter() const;
     friend class TIndexDefs;
     void ApplyOrder(const std::string& FieldNames, const std::string& IndexName);
+    void Reorder(const std::string& Names, const std::string& Index);
     void RunPage(const TSqlFragment& Q, int Max, TRecordList& Out);
     void MasterChanged(bool Force);
     bool ReadMasterValues(std::vector<TDbValue>& Values, bool& NoRows) const;
