@@ -1,0 +1,86 @@
+// What the database benchmarks share: timing by turns, the resident memory,
+// the report lines, and reading one screen of rows through a link.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/db/DB.h"
+
+namespace velt_bench {
+
+using namespace platform;
+
+inline double Seconds(const std::function<void()>& F) {
+    auto T0 = std::chrono::steady_clock::now();
+    F();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+}
+
+// The median of several runs, each timing Batch repetitions.
+inline double Median(int Runs, int Batch, const std::function<void()>& F) {
+    std::vector<double> T;
+    for (int R = 0; R < Runs; ++R)
+        T.push_back(Seconds([&] {
+            for (int I = 0; I < Batch; ++I) F();
+        }));
+    std::sort(T.begin(), T.end());
+    return T[T.size() / 2];
+}
+
+// Runs reference and ours by turns, so that a busy machine slows both alike;
+// gives the median time of each and the median of the rounds' ratios.
+struct TComparison {
+    double Ours, Reference, Ratio;
+};
+
+inline TComparison Compare(int Rounds, int Batch, const std::function<void()>& Reference,
+                           const std::function<void()>& Ours) {
+    std::vector<double> R, O, Q;
+    for (int I = 0; I < Rounds; ++I) {
+        double Ref = Median(1, Batch, Reference);
+        double Our = Median(1, Batch, Ours);
+        R.push_back(Ref);
+        O.push_back(Our);
+        Q.push_back(Our / Ref);
+    }
+    std::sort(R.begin(), R.end());
+    std::sort(O.begin(), O.end());
+    std::sort(Q.begin(), Q.end());
+    return {O[O.size() / 2] / Batch, R[R.size() / 2] / Batch, Q[Q.size() / 2]};
+}
+
+inline long RssKb() {
+    std::ifstream In("/proc/self/statm");
+    long Pages = 0, Resident = 0;
+    In >> Pages >> Resident;
+    return Resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The values of the rows a link shows, summed so that nothing is optimised away.
+inline int64_t ReadScreen(TDataLink& Link, TDataSet& T) {
+    int64_t Sum = 0;
+    TField* F[4] = {T.FieldByName("id"), T.FieldByName("name"), T.FieldByName("grp"), T.FieldByName("amount")};
+    int Saved = Link.ActiveRecord();
+    for (int I = 0; I < Link.RecordCount(); ++I) {
+        Link.SetActiveRecord(I);
+        Sum += F[0]->AsLargeInt() + int64_t(F[1]->AsString().size()) + F[2]->AsLargeInt() + int64_t(F[3]->AsFloat());
+    }
+    Link.SetActiveRecord(Saved);
+    return Sum;
+}
+
+inline void Report(const char* Name, const TComparison& C, double Target) {
+    std::printf("INFO %s ours_us=%.2f reference_us=%.2f\n", Name, C.Ours * 1e6, C.Reference * 1e6);
+    std::printf("BENCH %s ratio=%.3f target=%g\n", Name, C.Ratio, Target);
+    std::fflush(stdout);
+}
+
+} // namespace velt_bench
