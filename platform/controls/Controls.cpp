@@ -117,19 +117,15 @@ TPoint TControl::ClientToRoot(TPoint P) const {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
-    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
-    bool Sized = AWidth != FWidth || AHeight != FHeight;
-    FLeft = ALeft;
-    FTop = ATop;
-    FWidth = AWidth;
-    FHeight = AHeight;
-    if (FPeer) FPeer->BoundsChanged();
-    if (Sized) Resize();
+    ApplyBounds(ALeft, ATop, AWidth, AHeight, true);
 }
 
+// The widget was moved or sized already: its peer is not told again.
 void TControl::SetBoundsFromInput(int ALeft, int ATop, int AWidth, int AHeight) {
+    ApplyBounds(ALeft, ATop, AWidth, AHeight, false);
+}
+
+void TControl::ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool TellPeer) {
     AWidth = std::max(AWidth, 0);
     AHeight = std::max(AHeight, 0);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
@@ -138,6 +134,7 @@ void TControl::SetBoundsFromInput(int ALeft, int ATop, int AWidth, int AHeight) 
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
+    if (TellPeer && FPeer) FPeer->BoundsChanged();
     if (Sized) Resize();
 }
 
@@ -180,6 +177,18 @@ void TControl::SetTextFromInput(const std::string& V) {
     if (V == FText) return;
     FText = V;
     TextChanged();
+}
+
+void TControl::SetTextFromInput(const std::string& V, bool& Busy) {
+    Busy = true;
+    auto Life = LifeToken();
+    try {
+        SetTextFromInput(V);
+    } catch (...) {
+        if (!Life.expired()) Busy = false;
+        throw;
+    }
+    if (!Life.expired()) Busy = false;
 }
 
 void TControl::FontChangeNotice(TObject*) {

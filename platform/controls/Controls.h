@@ -160,6 +160,9 @@ protected:
 
     // Stores text that came from the peer: no notice goes back to it.
     void SetTextFromInput(const std::string& V);
+    // The same with Busy set while the change handlers run; it is cleared
+    // afterwards unless a handler freed the control.
+    void SetTextFromInput(const std::string& V, bool& Busy);
     void SetControlStyle(TControlStyle S) { FControlStyle = S; }
     // Takes the control out of its parent without the SetParent hooks.
     void RemoveFromParent();
@@ -168,6 +171,7 @@ protected:
 
 private:
     friend class TWinControl;
+    void ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool TellPeer);
     void FontChangeNotice(TObject* Sender);
     void TakeParentFont();
 

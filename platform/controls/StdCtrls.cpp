@@ -177,15 +177,7 @@ void TCustomEdit::Edited(const std::string& NewText, int NewSelStart, int NewSel
     FSelLength = NewSelLength;
     if (NewText == Text()) return;
     FModified = true;
-    FEditing = true;
-    auto Life = LifeToken();
-    try {
-        SetTextFromInput(NewText);
-    } catch (...) {
-        if (!Life.expired()) FEditing = false;
-        throw;
-    }
-    if (!Life.expired()) FEditing = false;
+    SetTextFromInput(NewText, FEditing);
 }
 
 void TCustomEdit::HandleInput(TInput& M) {
@@ -404,15 +396,7 @@ void TCustomComboBox::Typed(const std::string& NewText, int NewSelStart, int New
     FSelStart = Clamp(NewSelStart, 0, Len);
     FSelLength = Clamp(NewSelLength, 0, Len - FSelStart);
     if (NewText == Text()) return;
-    FTyping = true;
-    auto Life = LifeToken();
-    try {
-        SetTextFromInput(NewText);
-    } catch (...) {
-        if (!Life.expired()) FTyping = false;
-        throw;
-    }
-    if (!Life.expired()) FTyping = false;
+    SetTextFromInput(NewText, FTyping);
 }
 
 void TCustomComboBox::PickItem(int Index) { DoPick(Index, false); }
