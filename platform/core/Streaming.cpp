@@ -217,7 +217,7 @@ struct TObjectNode {
 
 TValue ParseValue(TLexer& L);
 
-std::vector<TPropNode> ParseProps(TLexer& L, bool InItem) {
+std::vector<TPropNode> ParseProps(TLexer& L) {
     std::vector<TPropNode> Props;
     while (L.Peek().Kind == TTok::Ident && !L.IsIdent("end") && !L.IsIdent("object")) {
         TPropNode P;
@@ -227,7 +227,6 @@ std::vector<TPropNode> ParseProps(TLexer& L, bool InItem) {
         P.Value = ParseValue(L);
         Props.push_back(std::move(P));
     }
-    (void)InItem;
     return Props;
 }
 
@@ -280,7 +279,7 @@ TValue ParseValue(TLexer& L) {
         V.Kind = TValue::Collection;
         while (!L.IsSymbol(">")) {
             L.ExpectIdent("item");
-            V.Entries.push_back(ParseProps(L, true));
+            V.Entries.push_back(ParseProps(L));
             L.ExpectIdent("end");
         }
         L.ExpectSymbol(">");
@@ -301,7 +300,7 @@ TObjectNode ParseObject(TLexer& L) {
     } else {
         N.Class = First; // an unnamed component
     }
-    N.Props = ParseProps(L, false);
+    N.Props = ParseProps(L);
     while (L.IsIdent("object")) N.Children.push_back(ParseObject(L));
     if (L.Peek().Kind == TTok::Ident && !L.IsIdent("end"))
         Fail(L.Peek().Line, "'end' expected but " + L.Describe() + " found.");
