@@ -664,32 +664,9 @@ TField* TTable::GetIndexField(int Index) const {
 
 namespace {
 
-// SELECT ... WHERE <restriction> [AND (<extra>)] ORDER BY ... LIMIT n.
-TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Forward, int Limit) {
-    TSqlFragment Q(E.Select);
-    bool Where = false;
-    for (size_t I = 0; E.Restricted && I < E.DetailColumns.size(); ++I) {
-        Q << (Where ? " AND " : " WHERE ") << E.DetailColumns[I] << " = ";
-        Q.Bind(E.MasterValues[I]);
-        Where = true;
-    }
-    if (!E.Filter.Empty()) {
-        Q << (Where ? " AND " : " WHERE ") << E.Filter;
-        Where = true;
-    }
-    if (Extra) {
-        Q << (Where ? " AND (" : " WHERE (") << *Extra << ")";
-    }
-    Q << " ORDER BY " << OrderByList(E.Order, Forward);
-    if (Limit >= 0) {
-        Q << " LIMIT ";
-        Q.Bind(TDbValue::Integer(Limit));
-    }
-    return Q;
-}
-
-TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra) {
-    TSqlFragment Q("SELECT COUNT(*) FROM " + E.From);
+// WHERE <restriction> [AND (<extra>)]: the master link, the filter, and
+// what the caller adds.
+void AppendWhere(TSqlFragment& Q, const TTableEngine& E, const TSqlFragment* Extra) {
     bool Where = false;
     for (size_t I = 0; E.Restricted && I < E.DetailColumns.size(); ++I) {
         Q << (Where ? " AND " : " WHERE ") << E.DetailColumns[I] << " = ";
@@ -701,6 +678,23 @@ TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra) {
         Where = true;
     }
     if (Extra) Q << (Where ? " AND (" : " WHERE (") << *Extra << ")";
+}
+
+// SELECT ... WHERE <restriction> [AND (<extra>)] ORDER BY ... LIMIT n.
+TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Forward, int Limit) {
+    TSqlFragment Q(E.Select);
+    AppendWhere(Q, E, Extra);
+    Q << " ORDER BY " << OrderByList(E.Order, Forward);
+    if (Limit >= 0) {
+        Q << " LIMIT ";
+        Q.Bind(TDbValue::Integer(Limit));
+    }
+    return Q;
+}
+
+TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra) {
+    TSqlFragment Q("SELECT COUNT(*) FROM " + E.From);
+    AppendWhere(Q, E, Extra);
     return Q;
 }
 

@@ -22,14 +22,6 @@ protected:
     }
 };
 
-namespace {
-QWidget* PlaceOf(TControl& C) {
-    for (const TWinControl* P = C.Parent(); P; P = P->Parent())
-        if (auto* Q = dynamic_cast<TQtPeerBase*>(P->Peer()); Q && Q->Widget()) return Q->Widget();
-    return nullptr;
-}
-} // namespace
-
 TQtGridPeer::TQtGridPeer(TCustomGrid& Grid) : TGridPeer(Grid), FGrid(Grid) {
     auto* W = new TQtGridWidget(PlaceOf(Grid), this);
     Init(Grid, W);

@@ -487,4 +487,10 @@ void TQtCanvas::Line(TPoint From, TPoint To) {
     FPainter.restore();
 }
 
+QWidget* PlaceOf(TControl& C) {
+    for (const TWinControl* P = C.Parent(); P; P = P->Parent())
+        if (auto* Q = dynamic_cast<TQtPeerBase*>(P->Peer()); Q && Q->Widget()) return Q->Widget();
+    return nullptr;
+}
+
 } // namespace platform::qtws

@@ -92,6 +92,9 @@ protected:
 };
 
 // Applies the control's state without reading it back as input.
+// The widget a new peer's widget goes into: that of the nearest parent with one.
+QWidget* PlaceOf(TControl& C);
+
 class TApplying {
 public:
     explicit TApplying(int& Count) : FCount(Count) { ++FCount; }

@@ -8,14 +8,6 @@
 
 namespace platform::qtws {
 
-namespace {
-QWidget* PlaceOf(TControl& C) {
-    for (const TWinControl* P = C.Parent(); P; P = P->Parent())
-        if (auto* Q = dynamic_cast<TQtPeerBase*>(P->Peer()); Q && Q->Widget()) return Q->Widget();
-    return nullptr;
-}
-} // namespace
-
 // ---- The edit box ----------------------------------------------------------
 
 TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
