@@ -73,9 +73,22 @@ TDBGridTitleSort::~TDBGridTitleSort() {
     // Links disconnect as they go; titles keep whatever look they have.
     FDataLinks.clear();
     FDroppedLinks.clear();
-    // The grids may be gone already (the owner frees newest first); the
-    // inherited destructor drops the removal watches that remain.
+    // Every grid still registered is alive: a grid is forgotten at its
+    // removal notice. The inherited destructor drops the removal watches.
+    for (auto& R : FOldTitleStates)
+        if (R->Grid) R->Grid->RemoveColumnsRebuiltHandler(this);
     FOldTitleStates.clear();
+}
+
+void TDBGridTitleSort::Destroying() {
+    TComponent::Destroying();
+    // Whatever its datasets still do while the owner frees the rest, nothing
+    // reaches the component any more.
+    for (auto* Links : {&FDataLinks, &FDroppedLinks})
+        for (auto& L : *Links) {
+            L->OnSortChange.Clear();
+            L->SetDataSource(nullptr);
+        }
 }
 
 const TOldDBGridTitleState& TDBGridTitleSort::OldTitleState(int Index) const {
@@ -144,19 +157,26 @@ std::string TDBGridTitleSort::TableSortList(TTable* Table, const std::string& F,
         auto It = std::find(Items.begin(), Items.end(), F);
         if (It == Items.end()) return C.empty() ? F : C + ";" + F;
         // A master link field stays in the order.
-        if (GetMasterSource(Table) && GetMasterFields(Table).compare(0, F.size(), F) == 0) return C;
+        if (GetMasterSource(Table) && LinkedFields(Table).compare(0, F.size(), F) == 0) return C;
         if (C == F) return "";
         Items.erase(It);
         return JoinList(Items);
     }
-    if (GetMasterSource(Table) && !GetMasterFields(Table).empty()) {
-        std::string M = GetMasterFields(Table);
+    if (GetMasterSource(Table) && !LinkedFields(Table).empty()) {
+        std::string M = LinkedFields(Table);
         std::string N = M == F ? F : M + ";" + F;
         if (FUnSort && C == N) N = M;
         return N;
     }
     if (FUnSort && C == F) return "";
     return F;
+}
+
+// The detail table's own fields of its master link: its DetailFields, else
+// the fields named like the master's.
+std::string TDBGridTitleSort::LinkedFields(TTable* Table) const {
+    if (!Table->DetailFields().empty()) return Table->DetailFields();
+    return GetMasterFields(Table);
 }
 
 bool TDBGridTitleSort::IndexAccepts(TTable* Table, const std::string& N) const {
@@ -244,10 +264,12 @@ int TDBGridTitleSort::FindOldTitleState(const TCustomDBGrid* Grid) const {
     return -1;
 }
 
-void TDBGridTitleSort::RemoveOldTitleState(const TCustomDBGrid* Grid) {
+void TDBGridTitleSort::RemoveOldTitleState(const TCustomDBGrid* Grid) { ForgetGrid(Grid, true); }
+
+void TDBGridTitleSort::ForgetGrid(const TCustomDBGrid* Grid, bool GridAlive) {
     int I = FindOldTitleState(Grid);
     if (I < 0) return;
-    UnwatchGrid(Grid);
+    UnwatchGrid(Grid, GridAlive);
     FOldTitleStates.erase(FOldTitleStates.begin() + I);
     PackDataLinks();
 }
@@ -266,7 +288,12 @@ void TDBGridTitleSort::RestoreTitles(TDBGrid* Grid) {
         if (S->FontColorSaved) Copy.SetColor(S->FontColor);
         if (S->FontStyleSaved) Copy.SetStyle(S->FontStyle);
         T->Font()->Assign(&Copy);
-        if (S->CaptionSaved) T->SetCaption(S->Caption);
+        if (S->CaptionSaved) {
+            if (S->CaptionAssigned)
+                T->SetCaption(S->Caption);
+            else
+                T->RestoreDefaultCaption();
+        }
     }
     R.ClearColumnStates();
 }
@@ -278,6 +305,9 @@ void TDBGridTitleSort::HighlightTitles(std::span<TColumn* const> Columns, int Co
     int Last = Count < 0 ? int(Columns.size()) - 1 : Count - 1;
     for (int I = 0; I <= Last; ++I) {
         TColumn* K = Columns[size_t(I)];
+        // A column without a grid cannot be marked any more than one of
+        // another grid class.
+        if (!K || !K->Grid()) throw EInvalidCast("Invalid class typecast.");
         if (!Grid)
             Grid = As<TDBGrid>(K->Grid());
         else if (K->Grid() != Grid)
@@ -310,7 +340,9 @@ void TDBGridTitleSort::HighlightTitles(std::span<TColumn* const> Columns, int Co
             }
             S->CaptionSaved = Mask;
             if (Mask) {
-                S->Caption = Earlier && Earlier->CaptionSaved ? Earlier->Caption : T->Caption();
+                bool Again = Earlier && Earlier->CaptionSaved;
+                S->Caption = Again ? Earlier->Caption : T->Caption();
+                S->CaptionAssigned = Again ? Earlier->CaptionAssigned : T->IsCaptionStored();
                 T->SetCaption(ParseTitleMask(FClickedTitleMask, S->Caption, Last == 0 ? -1 : I));
             }
             auto& States = Record->ColumnStates;
@@ -328,8 +360,14 @@ void TDBGridTitleSort::HighlightTitles(std::span<TColumn* const> Columns, int Co
     if (Old >= 0) {
         FOldTitleStates[size_t(Old)] = std::move(Record);
     } else {
-        FOldTitleStates.push_back(std::move(Record));
+        // Watched before stored: a record is never left without its watch.
         WatchGrid(Grid);
+        try {
+            FOldTitleStates.push_back(std::move(Record));
+        } catch (...) {
+            UnwatchGrid(Grid, true);
+            throw;
+        }
     }
     AddDataLinkForGrid(Grid);
 }
@@ -467,10 +505,12 @@ void TDBGridTitleSort::Loaded() {
 
 void TDBGridTitleSort::Notification(TComponent* AComponent, TOperation Operation) {
     // A grid being freed is no longer whole, so it is recognised by identity.
-    if (!IsDestroying() && Operation == TOperation::opRemove)
+    // It is forgotten even while the component itself goes, since datasets
+    // may still speak until the owner has freed everything.
+    if (Operation == TOperation::opRemove)
         for (auto& R : FOldTitleStates)
             if (static_cast<TComponent*>(R->Grid) == AComponent) {
-                RemoveOldTitleState(R->Grid);
+                ForgetGrid(R->Grid, false);
                 break;
             }
     TComponent::Notification(AComponent, Operation);
@@ -502,14 +542,18 @@ void TDBGridTitleSort::RegisterComponentGrids(TComponent* Component) {
 void TDBGridTitleSort::RegisterGrid(TDBGrid* Grid) {
     if (!Grid) throw Exception("TDBGridTitleSort.RegisterGrid() DBGrid is nil.");
     if (FindOldTitleState(Grid) < 0) {
+        bool Watched = false;
         try {
             auto R = std::make_unique<TOldDBGridTitleState>();
             R->Grid = Grid;
-            FOldTitleStates.push_back(std::move(R));
+            // Watched before stored, so no record outlives its grid.
             WatchGrid(Grid);
+            Watched = true;
+            FOldTitleStates.push_back(std::move(R));
             AddDataLinkForGrid(Grid);
         } catch (const std::exception&) {
-            // The grid stays unregistered.
+            // The grid stays unregistered and nothing refers to it.
+            if (Watched && FindOldTitleState(Grid) < 0) UnwatchGrid(Grid, true);
         }
     }
     if (!FExecuting) UpdateTitle(Grid);
@@ -540,11 +584,48 @@ std::string TDBGridTitleSort::GetRegisteredGridNames() const {
     return R;
 }
 
-// Grids of other owners would not tell of their removal otherwise.
-void TDBGridTitleSort::WatchGrid(TDBGrid* Grid) { FreeNotification(Grid); }
+// Grids of other owners would not tell of their removal otherwise; and a
+// grid that builds its default columns anew has lost the marks on them.
+void TDBGridTitleSort::WatchGrid(TDBGrid* Grid) {
+    FreeNotification(Grid);
+    try {
+        Grid->AddColumnsRebuiltHandler(this, [this](TCustomDBGrid& G) { ColumnsRebuilt(G); });
+    } catch (...) {
+        RemoveFreeNotification(Grid);
+        throw;
+    }
+}
 
-void TDBGridTitleSort::UnwatchGrid(const TCustomDBGrid* Grid) {
-    RemoveFreeNotification(const_cast<TCustomDBGrid*>(Grid));
+void TDBGridTitleSort::UnwatchGrid(const TCustomDBGrid* Grid, bool GridAlive) {
+    auto* G = const_cast<TCustomDBGrid*>(Grid);
+    if (GridAlive) G->RemoveColumnsRebuiltHandler(this);
+    RemoveFreeNotification(G);
+}
+
+// The grid's default columns are new: the marks go back on them. A table
+// is marked from its order (unless changes elsewhere are not followed);
+// other datasets from the saved states, the only record of their order. A
+// grid without columns (its dataset closed) keeps its record as it is.
+void TDBGridTitleSort::ColumnsRebuilt(TCustomDBGrid& Grid) {
+    if (IsDesigning() || IsLoading() || IsDestroying()) return;
+    auto* G = dynamic_cast<TDBGrid*>(&Grid);
+    if (!G || FindOldTitleState(G) < 0 || G->Columns()->Count() == 0) return;
+    TDataSource* Src = G->DataSource();
+    if (FAutoUpdate && Src && dynamic_cast<TTable*>(Src->DataSet())) {
+        UpdateTitle(G);
+        return;
+    }
+    Remark(G);
+}
+
+void TDBGridTitleSort::Remark(TDBGrid* Grid) {
+    int Rec = FindOldTitleState(Grid);
+    if (Rec < 0) return;
+    TList<TColumn> L;
+    for (auto& S : FOldTitleStates[size_t(Rec)]->ColumnStates)
+        if (auto* K = dynamic_cast<TColumn*>(Grid->Columns()->FindItemID(S->ColumnID))) L.Add(K);
+    RestoreTitles(Grid);
+    HighlightTitlesList(L);
 }
 
 // ---- title mask ------------------------------------------------------------

@@ -35,6 +35,8 @@ public:
     bool FontStyleSaved = false;
     std::string Caption;
     bool CaptionSaved = false;
+    // Whether that caption was set, rather than the field's label shown.
+    bool CaptionAssigned = false;
 };
 
 // The saved titles of one registered grid, in marking (sort) order.
@@ -118,6 +120,8 @@ public:
 protected:
     void Loaded() override;
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+    // From here on the links report nothing.
+    void Destroying() override;
 
 private:
     void DoOnSort(platform::TCustomGrid* Grid, platform::TDataSet* DataSet, const std::string& SortFieldNames);
@@ -132,7 +136,13 @@ private:
     void DropLink(size_t Index);
     void FreeDroppedLinks();
     void WatchGrid(platform::TDBGrid* Grid);
-    void UnwatchGrid(const platform::TCustomDBGrid* Grid);
+    // GridAlive: false while the grid is being freed, when only its identity
+    // may be used.
+    void UnwatchGrid(const platform::TCustomDBGrid* Grid, bool GridAlive);
+    void ForgetGrid(const platform::TCustomDBGrid* Grid, bool GridAlive);
+    void ColumnsRebuilt(platform::TCustomDBGrid& Grid);
+    void Remark(platform::TDBGrid* Grid);
+    std::string LinkedFields(platform::TTable* Table) const;
     bool IsMultiColumnClick() const;
     std::string TableSortList(platform::TTable* Table, const std::string& Field, bool Multi) const;
     bool IndexAccepts(platform::TTable* Table, const std::string& List) const;

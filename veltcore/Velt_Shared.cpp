@@ -163,6 +163,14 @@ const char* const opContaining = "CONTAINING";
                               platform::IntToStr(int64_t(Length)) + ". Must be 0, 2 or 3.");
 }
 
+// The apostrophe quotes the literal; as the escape character too, an escaped
+// apostrophe would end the literal early.
+void CheckEscapeChar(const char* What, const std::string& Definition) {
+    if (Definition.size() == 3 && Definition[2] == '\'')
+        throw platform::Exception(std::string("AppendFilter() The escape character of '") + What +
+                                  "' can't be an apostrophe.");
+}
+
 bool ContainingIgnoresCase(const std::string& Operator, bool CaseSensitiveContaining) {
     return Operator == opContaining && !CaseSensitiveContaining;
 }
@@ -175,6 +183,7 @@ char MoveWildcards(std::string& Operator, std::string& Value, std::string& Corre
     bool CaseSensitive, const std::string& Wildcards, const std::string& TargetWildcards,
     bool CaseSensitiveContaining) {
     if (Wildcards.size() != 2 && Wildcards.size() != 3) WrongLength("Wildcards", Wildcards.size());
+    CheckEscapeChar("Wildcards", Wildcards);
     const char M = Wildcards[0];
     const char S = Wildcards[1];
     const char E = Wildcards.size() == 3 ? Wildcards[2] : '\\';
@@ -200,6 +209,7 @@ char MoveWildcards(std::string& Operator, std::string& Value, std::string& Corre
         if (!TargetWildcards.empty()) {
             if (TargetWildcards.size() != 2 && TargetWildcards.size() != 3)
                 WrongLength("TargetWildcards", TargetWildcards.size());
+            CheckEscapeChar("TargetWildcards", TargetWildcards);
             const char TM = TargetWildcards[0];
             const char TS = TargetWildcards[1];
             const char TE = TargetWildcards.size() == 3 ? TargetWildcards[2] : E;

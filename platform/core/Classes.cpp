@@ -151,8 +151,14 @@ void TComponent::FreeNotification(TComponent* AComponent) {
         return;
     }
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+        // Both sides or neither: a one-sided watch would dangle.
         FFreeNotifies.push_back(AComponent);
-        AComponent->FFreeNotifies.push_back(this);
+        try {
+            AComponent->FFreeNotifies.push_back(this);
+        } catch (...) {
+            FFreeNotifies.pop_back();
+            throw;
+        }
     }
 }
 
@@ -454,6 +460,14 @@ void TCollection::EndUpdate() {
 
 void TCollection::Changed() {
     if (FUpdateCount == 0) Update(nullptr);
+}
+
+bool TCollection::ReuseItemID(TCollectionItem* Item, int ID) {
+    if (!Item || Item->FCollection != this || ID < 0 || ID >= FNextID) return false;
+    if (Item->FID == ID) return true;
+    if (FindItemID(ID)) return false;
+    Item->FID = ID;
+    return true;
 }
 
 void TCollection::InsertItem(TCollectionItem* Item) {

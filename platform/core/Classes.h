@@ -320,6 +320,10 @@ protected:
     virtual void Update(TCollectionItem* Item) {}
     virtual void Notify(TCollectionItem* Item, bool Added) {}
     void Changed();
+    // Gives Item an ID it had before (an item rebuilt for the same thing
+    // keeps its identity); false, and the ID unchanged, when another item
+    // has that ID or it was never handed out.
+    bool ReuseItemID(TCollectionItem* Item, int ID);
 
 private:
     friend class TCollectionItem;

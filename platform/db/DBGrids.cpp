@@ -35,6 +35,12 @@ void TColumnTitle::SetCaption(const std::string& Value) {
     Changed();
 }
 
+void TColumnTitle::RestoreDefaultCaption() {
+    FCaption.clear();
+    FCaptionAssigned = false;
+    Changed();
+}
+
 void TColumnTitle::SetColor(TColor Value) {
     if (Value == FColor) return;
     FColor = Value;
@@ -167,7 +173,10 @@ void TDBGridColumns::SetState(TDBGridColumnsState Value) {
     Clear();
     FRebuilding = false;
     RebuildColumns();
-    if (FGrid) FGrid->ColumnsChanged();
+    if (FGrid) {
+        FGrid->ColumnsChanged();
+        FGrid->ColumnsRebuilt();
+    }
 }
 
 void TDBGridColumns::RebuildColumns() {
@@ -187,6 +196,8 @@ void TDBGridColumns::RebuildColumns() {
             TColumn* C = Add();
             C->FDefault = true;
             C->FFieldName = F->FieldName();
+            auto Known = FDefaultIDs.find(C->FFieldName);
+            if (Known == FDefaultIDs.end() || !ReuseItemID(C, Known->second)) FDefaultIDs[C->FFieldName] = C->ID();
         }
 }
 
@@ -334,12 +345,41 @@ void TCustomDBGrid::LinkActive() {
     if (IsLoading() || IsDestroying()) return;
     FColumns->RebuildColumns();
     ColumnsChanged();
+    ColumnsRebuilt();
 }
 
 void TCustomDBGrid::LayoutChanged() {
     if (IsLoading() || IsDestroying()) return;
     FColumns->RebuildColumns();
     ColumnsChanged();
+    ColumnsRebuilt();
+}
+
+void TCustomDBGrid::AddColumnsRebuiltHandler(const void* Key, TColumnsRebuiltHandler Handler) {
+    for (auto& H : FRebuiltHandlers)
+        if (H.first == Key) {
+            H.second = std::move(Handler);
+            return;
+        }
+    FRebuiltHandlers.emplace_back(Key, std::move(Handler));
+}
+
+void TCustomDBGrid::RemoveColumnsRebuiltHandler(const void* Key) {
+    std::erase_if(FRebuiltHandlers, [Key](const auto& H) { return H.first == Key; });
+}
+
+void TCustomDBGrid::ColumnsRebuilt() {
+    if (FColumns->State() == TDBGridColumnsState::csCustomized || FRebuiltHandlers.empty()) return;
+    // A handler may remove itself or others meanwhile.
+    std::vector<const void*> Keys;
+    for (auto& H : FRebuiltHandlers) Keys.push_back(H.first);
+    for (const void* K : Keys)
+        for (auto& H : FRebuiltHandlers)
+            if (H.first == K) {
+                TColumnsRebuiltHandler Fn = H.second;
+                Fn(*this);
+                break;
+            }
 }
 
 void TCustomDBGrid::ColumnsChanged() {

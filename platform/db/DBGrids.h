@@ -5,8 +5,12 @@
 // Sections: TColumnTitle; TColumn; TDBGridColumns; TCustomDBGrid; TDBGrid.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/Graphics.h"
 #include "platform/controls/Grids.h"
@@ -31,6 +35,8 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& Value);
     bool IsCaptionStored() const { return FCaptionAssigned; }
+    // Forgets the set caption: the title shows the field's label again.
+    void RestoreDefaultCaption();
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     // The grid's title font until the title is given a font of its own (one
@@ -119,6 +125,9 @@ protected:
 private:
     TCustomDBGrid* FGrid;
     bool FRebuilding = false;
+    // The ID each field's default column had, so that a column rebuilt for
+    // the same field (the dataset re-opened) keeps its identity.
+    std::map<std::string, int> FDefaultIDs;
 };
 
 // ---- TCustomDBGrid ---------------------------------------------------------
@@ -157,6 +166,16 @@ public:
 
     TDBGridClickEvent OnTitleClick;
 
+    // Told after the grid built its default columns anew (the dataset opened,
+    // closed or changed its fields): their titles are new ones with the
+    // grid's look, so whoever had changed titles can put its look back. One
+    // handler per key; a handler added again replaces the old one. Removing
+    // is the key holder's business before it goes; a grid that goes first
+    // takes its handlers with it.
+    using TColumnsRebuiltHandler = std::function<void(TCustomDBGrid& Grid)>;
+    void AddColumnsRebuiltHandler(const void* Key, TColumnsRebuiltHandler Handler);
+    void RemoveColumnsRebuiltHandler(const void* Key);
+
     void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
     void KeyDown(int& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -179,6 +198,7 @@ private:
     void Scrolled();
     void LayoutChanged();
     void ColumnsChanged();
+    void ColumnsRebuilt();
     void TitleFontChanged();
     void SyncBufferCount();
     void UpdateRowCount();
@@ -191,6 +211,7 @@ private:
     TDBGridOptions FDBOptions;
     TGridCoord FTitleDown{-1, -1};
     bool FSyncing = false;
+    std::vector<std::pair<const void*, TColumnsRebuiltHandler>> FRebuiltHandlers;
 };
 
 // ---- TDBGrid ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -161,15 +162,27 @@ TEST_P(DbGridTest, DefaultColumnsAreBuiltFromTheFieldsWhenTheDatasetOpensAndClos
 
 TEST_P(DbGridTest, DefaultColumnsShowOnlyVisibleFieldsAndFollowALayoutChange) {
     Table->Open();
-    std::set<int> Before;
-    for (int I = 0; I < 3; ++I) Before.insert(Grid->Columns()->Items(I)->ID());
+    std::map<std::string, int> Ids;
+    for (int I = 0; I < 3; ++I) Ids[Grid->Columns()->Items(I)->FieldName()] = Grid->Columns()->Items(I)->ID();
     Table->FieldByName("name")->SetVisible(false);
     Table->AnnounceLayout();
     EXPECT_EQ(FieldNames(Grid), (std::vector<std::string>{"custno", "city"}));
     EXPECT_EQ(Grid->ColCount(), 1 + 2);
     EXPECT_EQ(Grid->CellText(1, 0), "Oslo");
-    // Rebuilt columns are new columns: the old IDs are gone.
-    for (int Id : Before) EXPECT_EQ(Grid->Columns()->FindItemID(Id), nullptr) << Id;
+    // A column rebuilt for the same field keeps its identity, also across
+    // a close and an open; the hidden field's column is gone.
+    auto IdOf = [&](const std::string& F) {
+        for (int I = 0; I < Grid->Columns()->Count(); ++I)
+            if (Grid->Columns()->Items(I)->FieldName() == F) return Grid->Columns()->Items(I)->ID();
+        return -1;
+    };
+    EXPECT_EQ(IdOf("custno"), Ids["custno"]);
+    EXPECT_EQ(IdOf("city"), Ids["city"]);
+    EXPECT_EQ(Grid->Columns()->FindItemID(Ids["name"]), nullptr);
+    Table->Close();
+    Table->Open(); // new default fields, all visible
+    ASSERT_EQ(Grid->Columns()->Count(), 3);
+    for (auto& [F, Id] : Ids) EXPECT_EQ(IdOf(F), Id) << F;
 }
 
 TEST_P(DbGridTest, AGridGivenAnOpenDatasetBuildsItsColumnsAtOnce) {

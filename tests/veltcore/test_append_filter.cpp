@@ -299,6 +299,11 @@ TEST(AppendFilter, FailureMessages) {
          "AppendFilter() Wrong 'TargetWildcards' length: 1. Must be 0, 2 or 3."},
         {{.Value = "a?b", .TargetWildcards = "%_\\#######"},
          "AppendFilter() Wrong 'TargetWildcards' length: 10. Must be 0, 2 or 3."},
+        // An apostrophe as escape character would let a value end its literal.
+        {{.Value = "a''b", .Wildcards = "*?'"},
+         "AppendFilter() The escape character of 'Wildcards' can't be an apostrophe."},
+        {{.Value = "a*", .TargetWildcards = "%_'"},
+         "AppendFilter() The escape character of 'TargetWildcards' can't be an apostrophe."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Message);

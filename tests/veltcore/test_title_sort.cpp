@@ -3,6 +3,7 @@
 // following sort changes made elsewhere, registration and lifetimes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,24 @@ const char* Schema =
     "CREATE INDEX orders_cust ON orders (custno, orderdate);"
     "INSERT INTO orders VALUES (10, 1, '2024-01-03', 5);"
     "INSERT INTO orders VALUES (11, 1, '2024-01-01', 7);"
-    "INSERT INTO orders VALUES (12, 2, '2024-02-01', 9);";
+    "INSERT INTO orders VALUES (12, 2, '2024-02-01', 9);"
+    // A detail table whose link field has a name of its own.
+    "CREATE TABLE lines (lineno INTEGER PRIMARY KEY, cust INTEGER, item VARCHAR(10));"
+    "INSERT INTO lines VALUES (1, 1, 'nut');"
+    "INSERT INTO lines VALUES (2, 1, 'bolt');"
+    "INSERT INTO lines VALUES (3, 2, 'gear');";
+
+std::vector<std::string> SplitFields(const std::string& List) {
+    std::vector<std::string> R;
+    size_t Start = 0;
+    while (!List.empty()) {
+        size_t Sep = List.find(';', Start);
+        R.push_back(List.substr(Start, Sep == std::string::npos ? std::string::npos : Sep - Start));
+        if (Sep == std::string::npos) break;
+        Start = Sep + 1;
+    }
+    return R;
+}
 
 struct TSortCall {
     TObject* Sender;
@@ -640,13 +658,15 @@ TEST_P(TitleSortTest, ALinkWhoseGridsMovedAwayIsDroppedDuringItsOwnNotice) {
     TDBGrid* G = Grid(S1);
     Sorter->RegisterGrid(G);
     ASSERT_EQ(Sorter->DataLinkCount(), 1);
-    G->SetDataSource(S2); // the old link stays until it speaks
-    T1->SetIndexFieldNames("b");
-    EXPECT_EQ(Sorter->DataLinkCount(), 0);
-    T1->SetIndexFieldNames("c"); // nothing more reaches the component
-    Sorter->RegisterGrid(G);
-    EXPECT_EQ(Sorter->DataLinkCount(), 1);
+    G->SetDataSource(S2); // the grid is marked anew; the old link stays until it speaks
     EXPECT_EQ(Marked(G), (std::vector<std::string>{"custno"}));
+    EXPECT_EQ(Sorter->DataLinkCount(), 2);
+    T1->SetIndexFieldNames("b");
+    EXPECT_EQ(Sorter->DataLinkCount(), 1);
+    T1->SetIndexFieldNames("c"); // nothing more reaches the component
+    EXPECT_EQ(Marked(G), (std::vector<std::string>{"custno"}));
+    T2->SetIndexFieldNames("name");
+    EXPECT_EQ(Marked(G), (std::vector<std::string>{"name"}));
 }
 
 TEST_P(TitleSortTest, AFormFileRegistersItsGridsAfterLoading) {
@@ -695,6 +715,167 @@ TEST_P(TitleSortTest, AFormFileRegistersItsGridsAfterLoading) {
     EXPECT_EQ(S->OldTitleStateCount(), 2);
     EXPECT_EQ(S->DataLinkCount(), 1);
     Root.reset();
+}
+
+TEST_P(TitleSortTest, AFreedGridIsForgottenWhileItsOwnerGoes) {
+    // The title sort, a master with its data source and a grid on one plain
+    // owner; the grid shows a detail table of another owner, which re-reads
+    // when the master's data source goes while the owner frees the rest.
+    auto Owner = std::make_unique<TComponent>(nullptr);
+    auto* S = new TDBGridTitleSort(Owner.get());
+    auto* Customers = new TTable(Owner.get());
+    Customers->SetDatabaseName(Db->DatabaseName());
+    Customers->SetTableName("customer");
+    auto* CS = new TDataSource(Owner.get());
+    CS->SetDataSet(Customers);
+    TTable* Orders = Table("orders");
+    Orders->SetMasterSource(CS);
+    Orders->SetMasterFields("custno");
+    TDataSource* OS = Source(Orders);
+    // A first column without a field keeps the grid's link offering every
+    // sort change again, so the link speaks at the detail's re-read.
+    auto* G = new TDBGrid(Owner.get());
+    G->SetDataSource(OS);
+    G->Columns()->Add()->SetFieldName("");
+    G->Columns()->Add()->SetFieldName("orderdate");
+    S->RegisterGrid(G);
+    Customers->Open();
+    Orders->Open();
+    ASSERT_EQ(S->DataLinkCount(), 1);
+    Owner.reset(); // the sanitizer build sees any read of the freed grid
+    EXPECT_TRUE(Orders->Active());
+    EXPECT_EQ(Orders->MasterSource(), nullptr);
+    Orders->SetIndexFieldNames("orderdate");
+}
+
+TEST_P(TitleSortTest, MarksSurviveAQueryReopenedByItsHandler) {
+    auto* Q = new TQuery(Form.get());
+    Q->SetDatabaseName(Db->DatabaseName());
+    Q->SQL()->SetText("SELECT a, b, c FROM abc");
+    Q->Open();
+    TDBGrid* G = Grid(Source(Q)); // default columns, rebuilt at every open
+    Sorter->OnSort = [&](TObject*, TCustomGrid*, TDataSet*, const std::string& L) {
+        std::string Order = L;
+        std::replace(Order.begin(), Order.end(), ';', ',');
+        Q->Close();
+        Q->SQL()->SetText("SELECT a, b, c FROM abc" + (Order.empty() ? "" : " ORDER BY " + Order));
+        Q->Open();
+    };
+    int IdOfA = Col(G, "a")->ID();
+    struct {
+        const char* Field;
+        bool Multi;
+        const char* List;
+    } Steps[] = {{"a", false, "a"}, {"a", false, ""}, {"a", false, "a"}, {"b", true, "a;b"}, {"c", true, "a;b;c"}};
+    for (auto& Step : Steps) {
+        SCOPED_TRACE(Step.List);
+        EXPECT_EQ(Click(G, Step.Field, Step.Multi), Step.List);
+        std::vector<std::string> Want;
+        for (auto& F : SplitFields(Step.List)) Want.push_back(F);
+        EXPECT_EQ(Marked(G), Want);
+        for (const char* F : {"a", "b", "c"})
+            EXPECT_EQ(LooksMarked(Col(G, F)), std::find(Want.begin(), Want.end(), F) != Want.end()) << F;
+    }
+    EXPECT_EQ(Col(G, "a")->ID(), IdOfA); // the same field keeps its column's identity
+}
+
+TEST_P(TitleSortTest, MarksSurviveEveryCloseAndOpenOfATable) {
+    TTable* T = Table("abc");
+    T->SetIndexFieldNames("a");
+    T->Open();
+    TDBGrid* G = Grid(Source(T));
+    Sorter->RegisterGrid(G);
+    ASSERT_TRUE(LooksMarked(Col(G, "a")));
+    for (int Round = 0; Round < 3; ++Round) {
+        SCOPED_TRACE(Round);
+        T->Close();
+        T->Open();
+        EXPECT_EQ(Marked(G), (std::vector<std::string>{"a"}));
+        EXPECT_TRUE(LooksMarked(Col(G, "a")));
+        EXPECT_FALSE(LooksMarked(Col(G, "b")));
+    }
+    // An order set while closed shows at the next open.
+    T->Close();
+    T->SetIndexFieldNames("b");
+    T->Open();
+    EXPECT_EQ(Marked(G), (std::vector<std::string>{"b"}));
+    EXPECT_FALSE(LooksMarked(Col(G, "a")));
+}
+
+TEST_P(TitleSortTest, AFormFileWithTheTitleSortFirstMarksItsGridsAtOnce) {
+    std::string Db1 = "'";
+    for (char C : Db->DatabaseName()) Db1 += C == '\'' ? std::string("''") : std::string(1, C);
+    Db1 += "'";
+    std::string Text = "object OrdersForm: TComponent\n"
+                       "  object TitleSort: TDBGridTitleSort\n  end\n"
+                       "  object Customers: TTable\n    Active = True\n    DatabaseName = " + Db1 +
+                       "\n    TableName = 'customer'\n    IndexFieldNames = 'name'\n  end\n"
+                       "  object CustomerSource: TDataSource\n    DataSet = Customers\n  end\n"
+                       "  object DBGrid1: TDBGrid\n    DataSource = CustomerSource\n  end\n"
+                       "end\n";
+    auto Root = std::make_unique<TComponent>(nullptr);
+    TReader::ReadComponent(Root.get(), Text);
+    auto* G = dynamic_cast<TDBGrid*>(Root->FindComponent("DBGrid1"));
+    ASSERT_TRUE(G);
+    ASSERT_EQ(G->Columns()->State(), TDBGridColumnsState::csDefault);
+    EXPECT_TRUE(LooksMarked(Col(G, "name")));
+    EXPECT_FALSE(LooksMarked(Col(G, "city")));
+}
+
+TEST_P(TitleSortTest, AColumnWithoutAGridIsRefusedByMarkingWithNothingChanged) {
+    TTable* T = Table("abc");
+    T->Open();
+    TDBGrid* G = Grid(Source(T), {"a"});
+    Sorter->SetClickedTitleMask("%t (%i)");
+    Sorter->RegisterGrid(G);
+    TDBGridColumns Orphans(nullptr);
+    TColumn* Orphan = Orphans.Add();
+    Orphan->SetFieldName("a");
+    TList<TColumn> L;
+    L.Add(Orphan);
+    EXPECT_THROW(Sorter->HighlightTitlesList(L), EInvalidCast);
+    EXPECT_EQ(Sorter->OldTitleStateCount(), 1);
+    EXPECT_EQ(Orphan->Title()->Caption(), "a");
+    EXPECT_FALSE(Orphan->Title()->IsCaptionStored());
+}
+
+TEST_P(TitleSortTest, RestoringPutsBackWhetherTheCaptionWasSet) {
+    TTable* Customers = Table("customer");
+    Customers->SetIndexFieldNames("name");
+    Customers->Open();
+    TDBGrid* G = Grid(Source(Customers), {"name", "city"});
+    Col(G, "city")->Title()->SetCaption("Town");
+    Sorter->SetClickedTitleMask("%t (%i)");
+    Sorter->RegisterGrid(G);
+    ASSERT_EQ(Col(G, "name")->Title()->Caption(), "name (1)");
+    Customers->SetIndexFieldNames("city");
+    ASSERT_EQ(Col(G, "city")->Title()->Caption(), "Town (1)");
+    Sorter->UnregisterGrid(G);
+    // An unset caption follows the field's label again; a set one stays set.
+    EXPECT_FALSE(Col(G, "name")->Title()->IsCaptionStored());
+    Customers->FieldByName("name")->SetDisplayLabel("Customer");
+    EXPECT_EQ(Col(G, "name")->Title()->Caption(), "Customer");
+    EXPECT_TRUE(Col(G, "city")->Title()->IsCaptionStored());
+    EXPECT_EQ(Col(G, "city")->Title()->Caption(), "Town");
+}
+
+TEST_P(TitleSortTest, ADetailTableKeepsItsOwnLinkedFieldsFirst) {
+    TTable* Customers = Table("customer");
+    TDataSource* CS = Source(Customers);
+    TTable* Lines = Table("lines");
+    Lines->SetMasterSource(CS);
+    Lines->SetMasterFields("custno");
+    Lines->SetDetailFields("cust");
+    Customers->Open();
+    Lines->Open();
+    TDBGrid* G = Grid(Source(Lines));
+    EXPECT_EQ(Click(G, "item"), "cust;item");
+    Lines->First();
+    EXPECT_EQ(Lines->FieldByName("item")->AsString(), "bolt");
+    EXPECT_EQ(Click(G, "item"), "cust");
+    EXPECT_EQ(Click(G, "cust"), "cust");
+    Lines->SetIndexFieldNames("cust;item");
+    EXPECT_EQ(Click(G, "cust", true), "cust;item"); // the link field is never removed
 }
 
 VELT_INSTANTIATE_DB_SUITE(TitleSortTest);
