@@ -9,13 +9,60 @@ install(TARGETS ${VELT_EXPORTED} EXPORT veltTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(dir platform/core platform/controls platform/db platform/design veltcore veltdesign widgetset/qt)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velt/${dir}
-    FILES_MATCHING PATTERN "*.h" PATTERN "*Internal.h" EXCLUDE PATTERN "resources" EXCLUDE)
+
+# The public headers, by name. Every other header is named *Internal.h and
+# stays in the source tree; a header that is neither stops the configure, so
+# none is installed or withheld by accident.
+set(VELT_PUBLIC_HEADERS
+  platform/core/Classes.h
+  platform/core/Events.h
+  platform/core/Exception.h
+  platform/core/Resources.h
+  platform/core/Set.h
+  platform/core/Streaming.h
+  platform/core/SysUtils.h
+  platform/core/TypInfo.h
+  platform/controls/Buttons.h
+  platform/controls/Controls.h
+  platform/controls/Forms.h
+  platform/controls/Graphics.h
+  platform/controls/Grids.h
+  platform/controls/Keyboard.h
+  platform/controls/StdCtrls.h
+  platform/controls/WidgetSet.h
+  platform/db/DB.h
+  platform/db/DBGrids.h
+  platform/db/DBTables.h
+  platform/db/Drivers.h
+  veltcore/DBGridTitleSort.h
+  veltcore/Velt_Shared.h)
+set(VELT_QT_PUBLIC_HEADERS widgetset/qt/QtWidgetSet.h)
+
+file(GLOB_RECURSE velt_all_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/platform/*.h ${PROJECT_SOURCE_DIR}/veltcore/*.h
+  ${PROJECT_SOURCE_DIR}/veltdesign/*.h ${PROJECT_SOURCE_DIR}/widgetset/*.h)
+foreach(h ${velt_all_headers})
+  if(NOT h MATCHES "Internal\\.h$" AND NOT h IN_LIST VELT_PUBLIC_HEADERS AND NOT h IN_LIST VELT_QT_PUBLIC_HEADERS)
+    message(FATAL_ERROR "${h} is neither a listed public header (cmake/VeltInstall.cmake) nor named *Internal.h")
+  endif()
 endforeach()
+
+set(velt_installed ${VELT_PUBLIC_HEADERS})
+if(TARGET velt-qt)
+  list(APPEND velt_installed ${VELT_QT_PUBLIC_HEADERS})
+endif()
+foreach(h ${velt_installed})
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${h})
+    message(FATAL_ERROR "public header ${h} does not exist")
+  endif()
+  get_filename_component(dir ${h} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${h} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velt/${dir})
+endforeach()
+
 install(EXPORT veltTargets NAMESPACE velt:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/veltConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/veltConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt)
+  ${CMAKE_BINARY_DIR}/veltConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/veltConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/veltConfig.cmake ${CMAKE_BINARY_DIR}/veltConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt)

@@ -27,7 +27,7 @@
 #include "platform/db/DBTables.h"
 #include "platform/db/Drivers.h"
 #include "veltcore/DBGridTitleSort.h"
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 #include "widgetset/qt/QtWidgetSet.h"
 
 namespace fs = std::filesystem;

@@ -263,9 +263,27 @@ public:
     // Fetches the records again, keeping the current one where it can.
     void Refresh();
 
-    // A filter (see DBFilter.h) narrows the records while Filtered is on. A
-    // dataset that cannot filter raises rather than show unfiltered rows as
-    // filtered ones; a filter that does not parse raises and changes nothing.
+    // A filter narrows the records while Filtered is on. A dataset that
+    // cannot filter raises rather than show unfiltered rows as filtered ones;
+    // a filter that does not parse, or names a field the dataset lacks,
+    // raises and changes nothing. Its text:
+    //
+    //   condition := operand op operand            op: = <> != < <= > >=
+    //              | operand [NOT] LIKE 'pattern'   (% and _, \ escapes)
+    //              | operand STARTING [WITH] operand
+    //              | operand [NOT] CONTAINING operand   (ignores case)
+    //              | operand IS [NOT] NULL
+    //              | operand [NOT] BETWEEN operand AND operand
+    //              | NOT condition | condition AND condition
+    //              | condition OR condition | ( condition )
+    //   operand   := field | [field name] | 'text' | "text" | number
+    //              | UPPER( operand )
+    //
+    // Quoted text takes a backslash before any character (\' is a quote, \\ a
+    // backslash) and a doubled quote; in a LIKE pattern the backslash keeps
+    // escaping the wildcard after it. Keywords ignore case. Nothing else passes:
+    // no statement separators, comments, sub-queries or other functions, and no
+    // literal ever becomes statement text.
     const std::string& Filter() const { return FFilter; }
     void SetFilter(const std::string& Value);
     bool Filtered() const { return FFiltered; }

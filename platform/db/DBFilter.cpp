@@ -1,6 +1,6 @@
 // Dataset filters: scanner, parser and the SQL they become.
 
-#include "platform/db/DBFilter.h"
+#include "platform/db/DBFilterInternal.h"
 
 #include "platform/core/SysUtils.h"
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "platform/core/SysUtils.h"
-#include "platform/db/DBFilter.h"
+#include "platform/db/DBFilterInternal.h"
 #include "platform/db/DBTablesInternal.h"
 
 namespace platform {

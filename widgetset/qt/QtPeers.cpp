@@ -1,4 +1,4 @@
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 
 namespace platform::qtws {
 

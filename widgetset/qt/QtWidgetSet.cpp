@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <iostream>
 
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 
 namespace platform {
 
