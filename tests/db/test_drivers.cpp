@@ -138,11 +138,17 @@ TEST(ParamMarkers, NamedMarkersOutsideQuotesAndComments) {
     EXPECT_EQ(Pieces[1], " AND b::int = 1");
 }
 
+TDbCapabilities FakeCapabilities() {
+    TDbCapabilities C;
+    C.Local = true;
+    C.NullsSortFirst = true;
+    C.ParamMarker = '$';
+    return C;
+}
+
 class TFakeConnection : public TDbConnection {
 public:
-    bool IsLocal() const override { return true; }
-    bool NullsSortFirst() const override { return true; }
-    std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
+    TFakeConnection() : TDbConnection(FakeCapabilities()) {}
     int64_t Execute(const std::string&, const TDbParams&) override { return 0; }
     std::unique_ptr<TDbCursor> OpenCursor(const std::string&, const TDbParams&) override { return nullptr; }
     TDbTableInfo TableInfo(const std::string&) override { return {}; }
