@@ -111,6 +111,11 @@ TEST_P(DriverBoundary, CapabilitiesSayWhatTheDatabaseDoes) {
 
 }
 
+TEST_P(DriverBoundary, AConnectionNamesItsDatabaseForMessages) {
+    // The test database's name holds no password, so it shows as given.
+    EXPECT_EQ(DbDisplayName(Db->Connection()), Db->DatabaseName());
+}
+
 // The code of each failure as SQLite and PostgreSQL give it, reaching the
 // application through a dataset.
 TEST_P(DriverBoundary, DatabaseErrorsKeepTheDatabasesCodeAndMessage) {
