@@ -63,16 +63,20 @@ using TLocateOptions = Set<TLocateOption, 8>;
 
 // ---- EDatabaseError ----------------------------------------------------------
 
-// A failure of the database or of a dataset operation. Sqlstate holds the
-// server's five-character SQLSTATE when the server gave one.
+// A failure of the database or of a dataset operation, with the database's
+// own code when it gave one: Sqlstate holds a server's five-character
+// SQLSTATE, ResultCode a local database's extended result code (0 when
+// there is none).
 class EDatabaseError : public Exception {
 public:
-    explicit EDatabaseError(std::string Msg, std::string Sqlstate = {})
-        : Exception(std::move(Msg)), FSqlstate(std::move(Sqlstate)) {}
+    explicit EDatabaseError(std::string Msg, std::string Sqlstate = {}, int ResultCode = 0)
+        : Exception(std::move(Msg)), FSqlstate(std::move(Sqlstate)), FResultCode(ResultCode) {}
     const std::string& Sqlstate() const noexcept { return FSqlstate; }
+    int ResultCode() const noexcept { return FResultCode; }
 
 private:
     std::string FSqlstate;
+    int FResultCode = 0;
 };
 
 class TDataSet;

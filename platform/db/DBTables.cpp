@@ -56,19 +56,20 @@ TDatabase::TDatabase(TComponent* AOwner) : TComponent(AOwner), FParams(std::make
     Databases().push_back(this);
 }
 
+// A line holding a password is dropped as it comes, so no form file keeps it.
 void TDatabase::ParamsChanged(TObject*) {
     for (int I = 0; I < FParams->Count(); ++I) {
         const std::string& Line = (*FParams)[I];
         auto Eq = Line.find('=');
-        std::string Key = LowerCase(Trim(Eq == std::string::npos ? Line : Line.substr(0, Eq)));
-        std::string Value = Eq == std::string::npos ? std::string() : Trim(Line.substr(Eq + 1));
-        if (Key == "password" || (IsPostgresUri(Value) && RedactUri(Value) != Value)) {
+        std::string Key = Eq == std::string::npos ? Line : Line.substr(0, Eq);
+        std::string Value = Eq == std::string::npos ? std::string() : Line.substr(Eq + 1);
+        try {
+            CheckNoPassword(Key, Value, "TDatabase " + FDatabaseName);
+        } catch (const EDatabaseError&) {
             FParams->OnChange.Clear();
             FParams->Delete(I);
             FParams->OnChange.Bind(this, &TDatabase::ParamsChanged);
-            throw EDatabaseError("TDatabase " + FDatabaseName +
-                                 ": passwords are not kept in Params; use the PGPASSWORD environment "
-                                 "variable or the password file.");
+            throw;
         }
     }
 }
@@ -119,10 +120,7 @@ TDbConnectParams TDatabase::ConnectParams() const {
         std::string Key = LowerCase(Trim(Eq == std::string::npos ? Line : Line.substr(0, Eq)));
         std::string Value = Eq == std::string::npos ? std::string() : Line.substr(Eq + 1);
         if (Key.empty()) continue;
-        if (Key == "password")
-            throw EDatabaseError("TDatabase " + FDatabaseName +
-                                 ": passwords are not kept in Params; use the PGPASSWORD environment "
-                                 "variable or the password file.");
+        CheckNoPassword(Key, Value, "TDatabase " + FDatabaseName);
         if (FDriverKind == TDriverKind::dkSQLite) {
             if (Key != "path")
                 throw EDatabaseError("TDatabase " + FDatabaseName + ": unknown SQLite parameter '" + Key + "'.");
@@ -137,7 +135,7 @@ TDbConnectParams TDatabase::ConnectParams() const {
 }
 
 std::shared_ptr<TDbConnection> TDatabase::Connection() {
-    if (!FConnection || FConnection->IsBroken()) {
+    if (!FConnection || DbIsBroken(*FConnection)) {
         FConnection.reset();
         FConnection = DbConnect(ConnectParams());
     }
@@ -170,7 +168,7 @@ std::shared_ptr<TDbConnection> ConnectDatabase(const std::string& DatabaseName) 
     auto& Cache = Connections();
     auto It = Cache.find(Target);
     if (It != Cache.end()) {
-        if (auto C = It->second.lock(); C && !C->IsBroken()) return C;
+        if (auto C = It->second.lock(); C && !DbIsBroken(*C)) return C;
         Cache.erase(It);
     }
     TDbConnectParams P;
@@ -203,7 +201,7 @@ std::string TSqlFragment::Render(const TDbConnection& C, TDbParams& Params) cons
     std::string S = FText[0];
     for (size_t I = 0; I < FParams.size(); ++I) {
         Params.push_back(FParams[I]);
-        S += C.Placeholder(int(Params.size()));
+        S += DbPlaceholder(C, int(Params.size()));
         S += FText[I + 1];
     }
     return S;
@@ -377,7 +375,7 @@ void TDBDataSet::SetDatabaseName(const std::string& Value) {
 }
 
 bool TDBDataSet::IsSequenced() const {
-    if (FConnection) return FConnection->IsLocal();
+    if (FConnection) return DbCapabilities(*FConnection).Local;
     return IsLocalDatabaseName(FDatabaseName);
 }
 
@@ -387,7 +385,7 @@ TDbConnection& TDBDataSet::Connect() {
 }
 
 void TDBDataSet::Disconnect() {
-    if (FBatchBegun && FConnection) FConnection->EndBatch();
+    if (FBatchBegun && FConnection) DbEndBatch(*FConnection);
     FBatchBegun = false;
     FConnection.reset();
 }
@@ -395,13 +393,13 @@ void TDBDataSet::Disconnect() {
 void TDBDataSet::FinishBatch() noexcept {
     if (FBatchDepth > 0 && --FBatchDepth == 0 && FBatchBegun) {
         FBatchBegun = false;
-        if (FConnection) FConnection->EndBatch();
+        if (FConnection) DbEndBatch(*FConnection);
     }
 }
 
 void TDBDataSet::BeforeStatement() {
     if (FBatchDepth > 0 && !FBatchBegun && FConnection) {
-        FConnection->BeginBatch();
+        DbBeginBatch(*FConnection);
         FBatchBegun = true;
     }
 }
@@ -531,7 +529,7 @@ TSqlFragment TTable::BuildFilter() const {
             throw EDatabaseError(Prefix() + "Field '" + F.FieldName() + "' cannot be filtered on by the database.");
         return QuoteIdentifier(FEngine->Info.Columns[size_t(F.FSlot)].Name);
     };
-    C.LikeIgnoresCase = Connection()->LikeIgnoresCase();
+    C.LikeIgnoresCase = DbCapabilities(*Connection()).LikeIgnoresCase;
     try {
         return FilterToSql(Filter(), C);
     } catch (const EDatabaseError& E) {
@@ -739,7 +737,8 @@ void TTable::FetchLast(int Count, TRecordList& Out) {
 void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
     if (FEngine->NoRows) return;
     size_t Start = Out.size();
-    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, true, Connection()->NullsSortFirst(), Connection()->SeeksRowValues())) {
+    const TDbCapabilities& Caps = DbCapabilities(*Connection());
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, true, Caps.NullsSortFirst, Caps.RowValues)) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
         RunPage(PageQuery(*FEngine, &Phase, true, Left), Left, Out);
@@ -749,7 +748,8 @@ void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
 void TTable::FetchBefore(const TRecord& R, int Count, TRecordList& Out) {
     if (FEngine->NoRows) return;
     size_t Start = Out.size();
-    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst(), Connection()->SeeksRowValues())) {
+    const TDbCapabilities& Caps = DbCapabilities(*Connection());
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Caps.NullsSortFirst, Caps.RowValues)) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
         RunPage(PageQuery(*FEngine, &Phase, false, Left), Left, Out);
@@ -783,7 +783,8 @@ int64_t TTable::CountBefore(const TRecord& R) {
     if (FEngine->NoRows) return 0;
     BeforeStatement();
     int64_t N = 0;
-    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Connection()->NullsSortFirst(), Connection()->SeeksRowValues()))
+    const TDbCapabilities& Caps = DbCapabilities(*Connection());
+    for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Caps.NullsSortFirst, Caps.RowValues))
         N += RunCount(*Connection(), CountQuery(*FEngine, &Phase));
     return N;
 }
@@ -811,7 +812,7 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
         std::string Text = "CAST(" + Col + " AS TEXT)";
         if (Partial) {
             // A prefix match of a value sorts at or after the value itself.
-            if (!Insensitive && Connection()->IsLocal()) {
+            if (!Insensitive && DbCapabilities(*Connection()).Local) {
                 M << Col << " >= ";
                 M.Bind(TDbValue::Text(Value));
                 M << " AND ";
@@ -1090,7 +1091,7 @@ std::string TQuery::PrepareSql(TDbConnection& C, TDbParams& Bound) const {
             Numbered.push_back(Names[I]);
             Bound.push_back(ParamByName(Names[I])->Value());
         }
-        Sql += C.Placeholder(int(K + 1));
+        Sql += DbPlaceholder(C, int(K + 1));
         Sql += Pieces[I + 1];
     }
     return Sql;
@@ -1102,8 +1103,8 @@ void TQuery::InternalOpen() {
     std::string Sql = PrepareSql(C, Bound);
     FCursor = DbOpenCursor(C, Sql, Bound);
     FRows.clear();
-    for (int I = 0; I < FCursor->ColumnCount(); ++I) {
-        const TDbColumnInfo& Col = FCursor->Column(I);
+    for (int I = 0, N = DbColumnCount(*FCursor); I < N; ++I) {
+        const TDbColumnInfo& Col = DbColumn(*FCursor, I);
         AddColumn(Col.Name, Col.DataType, Col.Size, Col.TypeName, I);
     }
 }

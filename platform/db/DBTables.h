@@ -38,7 +38,7 @@ public:
     TDriverKind DriverKind() const { return FDriverKind; }
     void SetDriverKind(TDriverKind Value);
     TStrings* Params() const { return FParams.get(); }
-    bool Connected() const { return FConnection && !FConnection->IsBroken(); }
+    bool Connected() const { return FConnection && !DbIsBroken(*FConnection); }
     void SetConnected(bool Value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }

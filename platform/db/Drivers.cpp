@@ -2,6 +2,8 @@
 
 #include "platform/db/Drivers.h"
 
+#include <cctype>
+
 #include "platform/core/SysUtils.h"
 #include "platform/db/DriversInternal.h"
 
@@ -71,14 +73,75 @@ std::string QuoteQualifiedName(const std::string& Name) {
 
 namespace {
 
+// Finds a "password" keyword in a libpq connection string (keyword = value
+// pairs, values bare or single-quoted with backslash escapes).
+bool ConnStringNamesPassword(const std::string& S) {
+    size_t I = 0, N = S.size();
+    auto Space = [&] {
+        while (I < N && std::isspace(static_cast<unsigned char>(S[I]))) ++I;
+    };
+    while (true) {
+        Space();
+        if (I >= N) return false;
+        size_t K = I;
+        while (I < N && S[I] != '=' && !std::isspace(static_cast<unsigned char>(S[I]))) ++I;
+        std::string Key = LowerCase(S.substr(K, I - K));
+        Space();
+        if (I >= N || S[I] != '=') return false;   // not a connection string
+        ++I;
+        Space();
+        if (Key == "password") return true;
+        if (I < N && S[I] == '\'') {
+            for (++I; I < N && S[I] != '\''; ++I)
+                if (S[I] == '\\') ++I;
+            ++I;
+        } else {
+            while (I < N && !std::isspace(static_cast<unsigned char>(S[I]))) {
+                if (S[I] == '\\') ++I;
+                ++I;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CheckNoPassword(const std::string& Key, const std::string& Value, const std::string& Owner) {
+    std::string K = LowerCase(Trim(Key));
+    std::string V = Trim(Value);
+    std::string Shown;
+    if (K == "password")
+        Shown = Trim(Key);
+    else if (IsPostgresUri(V) && RedactUri(V) != V)
+        Shown = RedactUri(V);
+    else if ((K == "dbname" || K == "uri") && !IsPostgresUri(V) && ConnStringNamesPassword(V))
+        Shown = "a password in " + Trim(Key);
+    else
+        return;
+    std::string Msg = Owner.empty() ? std::string("Passwords") : Owner + ": passwords";
+    Msg += " are not taken in connection settings (" + Shown +
+           "); use the PGPASSWORD environment variable or the password file.";
+    throw EDatabaseError(Msg);
+}
+
+namespace DbBoundary {
+
+std::atomic<bool> FaultHookSet{false};
+
+namespace {
 TDbFaultHook& Hook() {
     static TDbFaultHook H;
     return H;
 }
+} // namespace
 
-void Enter(const char* Operation) {
+void CallFaultHook(const char* Operation) {
     if (Hook()) Hook()(Operation);
 }
+
+} // namespace DbBoundary
+
+namespace {
 
 void CheckSql(const std::string& Sql) {
     if (Trim(Sql).empty()) throw EDatabaseError("The statement is empty.");
@@ -90,20 +153,18 @@ void CheckTable(const std::string& Table) {
 
 } // namespace
 
-void DbSetFaultHook(TDbFaultHook H) { Hook() = std::move(H); }
+void DbSetFaultHook(TDbFaultHook H) {
+    DbBoundary::FaultHookSet.store(false);
+    DbBoundary::Hook() = std::move(H);
+    DbBoundary::FaultHookSet.store(bool(DbBoundary::Hook()));
+}
 
 std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params) {
-    Enter("connect");
+    DbBoundary::Enter("connect");
     switch (Params.Kind) {
     case TDriverKind::dkSQLite: return OpenSqliteConnection(Params);
     case TDriverKind::dkPostgreSQL:
-        // A password kept with the connection settings would end up in form
-        // files; the server's client library finds it on its own.
-        for (auto& [K, V] : Params.Keywords)
-            if (LowerCase(K) == "password" || (IsPostgresUri(V) && RedactUri(V) != V))
-                throw EDatabaseError("Passwords are not taken in connection settings (" +
-                                     (IsPostgresUri(V) ? RedactUri(V) : K) +
-                                     "); use the PGPASSWORD environment variable or the password file.");
+        for (auto& [K, V] : Params.Keywords) CheckNoPassword(K, V);
         return OpenPostgresConnection(Params);
     }
     throw EDatabaseError("Unknown database driver.");
@@ -111,30 +172,25 @@ std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params) {
 
 int64_t DbExecute(TDbConnection& C, const std::string& Sql, const TDbParams& Params) {
     CheckSql(Sql);
-    Enter("execute");
+    DbBoundary::Enter("execute");
     return C.Execute(Sql, Params);
 }
 
 std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection& C, const std::string& Sql, const TDbParams& Params) {
     CheckSql(Sql);
-    Enter("open");
+    DbBoundary::Enter("open");
     return C.OpenCursor(Sql, Params);
-}
-
-bool DbFetch(TDbCursor& Cursor, TDbRow& Row) {
-    Enter("fetch");
-    return Cursor.Next(Row);
 }
 
 TDbTableInfo DbTableInfo(TDbConnection& C, const std::string& Table) {
     CheckTable(Table);
-    Enter("tableinfo");
+    DbBoundary::Enter("tableinfo");
     return C.TableInfo(Table);
 }
 
 std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table) {
     CheckTable(Table);
-    Enter("indexes");
+    DbBoundary::Enter("indexes");
     return C.Indexes(Table);
 }
 

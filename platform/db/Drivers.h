@@ -2,14 +2,16 @@
 // cursor interface that every database driver implements, and the few
 // wrapper functions through which the dataset layer reaches a driver.
 //
-// Sections: values and parameters; column and index descriptions; cursor;
-// connection; connecting; the call boundary.
+// Sections: values and parameters; column and index descriptions;
+// connecting; capabilities; the call boundary; cursor; connection; the
+// inline wrappers.
 //
-// Nothing outside the driver sources names a particular driver: datasets ask
-// the connection what they need to know (local or server, where NULLs sort,
-// how a parameter marker is written).
+// Nothing outside the driver sources names a particular driver: datasets read
+// what they need to know (local or server, where NULLs sort, how a parameter
+// marker is written) from the connection's capabilities.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,54 +123,6 @@ struct TDbIndexInfo {
     bool Partial = false;   // covers only the rows of a condition
 };
 
-// ---- Cursor -----------------------------------------------------------------
-
-// The rows of one statement, read forwards once.
-class TDbCursor {
-public:
-    virtual ~TDbCursor() = default;
-    virtual int ColumnCount() const = 0;
-    virtual const TDbColumnInfo& Column(int I) const = 0;
-    // Reads the next row into Row (resized to ColumnCount); false at the end.
-    virtual bool Next(TDbRow& Row) = 0;
-};
-
-// ---- Connection --------------------------------------------------------------
-
-class TDbConnection {
-public:
-    virtual ~TDbConnection() = default;
-    // A file database on this machine (record-numbered tables) rather than a
-    // server.
-    virtual bool IsLocal() const = 0;
-    // Where NULLs sort in an ascending ORDER BY.
-    virtual bool NullsSortFirst() const = 0;
-    // Whether a row-value comparison ((a, b) > (x, y)) is sought in an index
-    // on its leading column (otherwise an equality and a range are better).
-    virtual bool SeeksRowValues() const { return false; }
-    // Whether LIKE ignores letter case (a case-sensitive pattern match is
-    // then written with GLOB).
-    virtual bool LikeIgnoresCase() const { return false; }
-    // The marker of parameter N (counted from 1) in statement text.
-    virtual std::string Placeholder(int N) const = 0;
-    // Runs a statement; without parameters the text may hold several
-    // statements. Returns the number of rows changed by the last one.
-    virtual int64_t Execute(const std::string& Sql, const TDbParams& Params) = 0;
-    virtual std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) = 0;
-    // From the database's own catalogue; raises for an unknown table.
-    virtual TDbTableInfo TableInfo(const std::string& Table) = 0;
-    virtual std::vector<TDbIndexInfo> Indexes(const std::string& Table) = 0;
-    // Brackets statements that belong to one dataset operation; a local
-    // database reads them in one transaction instead of one each. Nested
-    // calls count; a connection already in a transaction is left alone.
-    virtual void BeginBatch() {}
-    virtual void EndBatch() noexcept {}
-    // The link to the database was lost; the connection cannot be used again.
-    virtual bool IsBroken() const = 0;
-    // Names the database for messages; never holds a password.
-    virtual std::string DisplayName() const = 0;
-};
-
 // ---- Connecting ----------------------------------------------------------------
 
 enum class TDriverKind { dkSQLite, dkPostgreSQL };
@@ -195,22 +149,173 @@ std::string RedactUri(const std::string& Uri);
 std::string QuoteIdentifier(const std::string& Name);
 std::string QuoteQualifiedName(const std::string& Name);
 
-// ---- The call boundary ---------------------------------------------------------
+// The one rule for passwords in connection settings, which would otherwise
+// end up in form files: a "password" keyword, a URI holding one, or a
+// dbname (or URI) connection string naming one raises, showing the setting
+// without its secret. Owner, when given, starts the message.
+void CheckNoPassword(const std::string& Key, const std::string& Value, const std::string& Owner = {});
 
-// The dataset layer calls drivers only through these functions: they check
-// their arguments and let tests inject faults.
+// ---- Capabilities ---------------------------------------------------------------
+
+// What the dataset layer needs to know about a connection's database, read
+// once when the connection is made and fixed from then on.
+struct TDbCapabilities {
+    // A file database on this machine (record-numbered tables) rather than a
+    // server.
+    bool Local = false;
+    // Where NULLs sort in an ascending ORDER BY.
+    bool NullsSortFirst = false;
+    // A row-value comparison ((a, b) > (x, y)) is sought in an index on its
+    // leading column (otherwise an equality and a range are better).
+    bool RowValues = false;
+    // LIKE ignores letter case (a case-sensitive pattern match is then
+    // written with GLOB).
+    bool LikeIgnoresCase = false;
+    // The statements of one dataset operation are worth bracketing (a local
+    // database reads them in one transaction instead of one each).
+    bool Batches = false;
+    // Parameter N (counted from 1) is written as this character and N.
+    char ParamMarker = '?';
+};
+
+class TDbCursor;
+class TDbConnection;
+
+// ---- The call boundary ---------------------------------------------------------
+//
+// The dataset layer calls drivers only through these functions; the driver
+// interfaces below keep their members private to them. They check their
+// arguments and let tests inject faults; the ones on the paths a scroll
+// takes are inline.
+
 std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params);
 int64_t DbExecute(TDbConnection& C, const std::string& Sql, const TDbParams& Params = {});
 std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection& C, const std::string& Sql,
                                         const TDbParams& Params = {});
-bool DbFetch(TDbCursor& Cursor, TDbRow& Row);
+inline bool DbFetch(TDbCursor& Cursor, TDbRow& Row);
+inline int DbColumnCount(const TDbCursor& Cursor);
+// Raises for a column number out of range.
+inline const TDbColumnInfo& DbColumn(const TDbCursor& Cursor, int I);
 TDbTableInfo DbTableInfo(TDbConnection& C, const std::string& Table);
 std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table);
+// Brackets the statements of one dataset operation. Nested calls count; a
+// connection already in a transaction is left alone. DbEndBatch never throws.
+inline void DbBeginBatch(TDbConnection& C);
+inline void DbEndBatch(TDbConnection& C) noexcept;
+inline const TDbCapabilities& DbCapabilities(const TDbConnection& C) noexcept;
+// The marker of parameter N (counted from 1) in statement text.
+inline std::string DbPlaceholder(const TDbConnection& C, int N);
+// The link to the database was lost; the connection cannot be used again.
+inline bool DbIsBroken(const TDbConnection& C);
+// Names the database for messages; never holds a password.
+inline std::string DbDisplayName(const TDbConnection& C);
 
 // For tests: called with the wrapper's name ("connect", "execute", "open",
-// "fetch", "tableinfo", "indexes") before the driver is reached; a hook that
-// throws makes that call fail. An empty hook switches injection off.
+// "fetch", "tableinfo", "indexes", "batch") before the driver is reached; a
+// hook that throws makes that call fail. An empty hook switches injection
+// off.
 using TDbFaultHook = std::function<void(const char* Operation)>;
 void DbSetFaultHook(TDbFaultHook Hook);
+
+namespace DbBoundary {
+// Set while a fault hook is installed, so that a call without one costs a
+// single load.
+extern std::atomic<bool> FaultHookSet;
+void CallFaultHook(const char* Operation);
+inline void Enter(const char* Operation) {
+    if (FaultHookSet.load(std::memory_order_relaxed)) [[unlikely]]
+        CallFaultHook(Operation);
+}
+} // namespace DbBoundary
+
+// ---- Cursor -----------------------------------------------------------------
+
+// The rows of one statement, read forwards once.
+class TDbCursor {
+public:
+    virtual ~TDbCursor() = default;
+
+private:
+    friend bool DbFetch(TDbCursor&, TDbRow&);
+    friend int DbColumnCount(const TDbCursor&);
+    friend const TDbColumnInfo& DbColumn(const TDbCursor&, int);
+    virtual int ColumnCount() const = 0;
+    virtual const TDbColumnInfo& Column(int I) const = 0;
+    // Reads the next row into Row (resized to ColumnCount); false at the end.
+    virtual bool Next(TDbRow& Row) = 0;
+};
+
+// ---- Connection --------------------------------------------------------------
+
+class TDbConnection {
+public:
+    virtual ~TDbConnection() = default;
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+protected:
+    explicit TDbConnection(const TDbCapabilities& Caps) : FCaps(Caps) {}
+
+private:
+    friend int64_t DbExecute(TDbConnection&, const std::string&, const TDbParams&);
+    friend std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection&, const std::string&, const TDbParams&);
+    friend TDbTableInfo DbTableInfo(TDbConnection&, const std::string&);
+    friend std::vector<TDbIndexInfo> DbIndexes(TDbConnection&, const std::string&);
+    friend void DbBeginBatch(TDbConnection&);
+    friend void DbEndBatch(TDbConnection&) noexcept;
+    friend const TDbCapabilities& DbCapabilities(const TDbConnection&) noexcept;
+    friend bool DbIsBroken(const TDbConnection&);
+    friend std::string DbDisplayName(const TDbConnection&);
+
+    // Runs a statement; without parameters the text may hold several
+    // statements. Returns the number of rows changed by the last one.
+    virtual int64_t Execute(const std::string& Sql, const TDbParams& Params) = 0;
+    virtual std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) = 0;
+    // From the database's own catalogue; raises for an unknown table.
+    virtual TDbTableInfo TableInfo(const std::string& Table) = 0;
+    virtual std::vector<TDbIndexInfo> Indexes(const std::string& Table) = 0;
+    // Called only when the capabilities say the connection batches.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() noexcept {}
+    virtual bool IsBroken() const = 0;
+    virtual std::string DisplayName() const = 0;
+
+    const TDbCapabilities FCaps;
+};
+
+// ---- The inline wrappers ---------------------------------------------------------
+
+inline bool DbFetch(TDbCursor& Cursor, TDbRow& Row) {
+    DbBoundary::Enter("fetch");
+    return Cursor.Next(Row);
+}
+
+inline int DbColumnCount(const TDbCursor& Cursor) { return Cursor.ColumnCount(); }
+
+inline const TDbColumnInfo& DbColumn(const TDbCursor& Cursor, int I) {
+    if (I < 0 || I >= Cursor.ColumnCount())
+        throw EDatabaseError("Column " + std::to_string(I) + " is out of range (the statement has " +
+                             std::to_string(Cursor.ColumnCount()) + ").");
+    return Cursor.Column(I);
+}
+
+inline void DbBeginBatch(TDbConnection& C) {
+    DbBoundary::Enter("batch");
+    if (C.FCaps.Batches) C.BeginBatch();
+}
+
+inline void DbEndBatch(TDbConnection& C) noexcept {
+    if (C.FCaps.Batches) C.EndBatch();
+}
+
+inline const TDbCapabilities& DbCapabilities(const TDbConnection& C) noexcept { return C.FCaps; }
+
+inline std::string DbPlaceholder(const TDbConnection& C, int N) {
+    return DbCapabilities(C).ParamMarker + std::to_string(N);
+}
+
+inline bool DbIsBroken(const TDbConnection& C) { return C.IsBroken(); }
+
+inline std::string DbDisplayName(const TDbConnection& C) { return C.DisplayName(); }
 
 } // namespace platform

@@ -4,8 +4,9 @@
 //
 // Every statement is sent with PQsendQuery(Params) and all of its results are
 // read before the call returns, so nothing is left pending for the next
-// statement. Values travel as text, blobs (bytea) as binary; a lost
-// connection marks the connection broken and is reported, never retried.
+// statement (a COPY through the client is ended and refused). Values travel
+// as text, blobs (bytea) as binary; a lost connection marks the connection
+// broken and is reported, never retried.
 
 #include <libpq-fe.h>
 
@@ -40,10 +41,19 @@ std::string FirstLine(const char* Text) {
     return S;
 }
 
+// What went wrong besides the server's own result.
+struct TPgFailure {
+    std::string Context;       // starts the message ("Cannot connect to ...")
+    std::string Message;       // the driver's wording, when libpq has none
+    std::string ClientState;   // the SQLSTATE when the server sent none
+    bool Lost = false;         // the connection is gone
+};
+
 // The one place where libpq's failures become the platform's exception: the
 // server's primary message and its SQLSTATE, or libpq's own message when the
-// server said nothing (a dropped connection).
-[[noreturn]] void Raise(PGconn* Conn, const PGresult* R, bool Lost) {
+// server said nothing (a dropped connection, a failed connect) with the
+// client-side SQLSTATE the caller names.
+[[noreturn]] void Raise(PGconn* Conn, const PGresult* R, const TPgFailure& F = {}) {
     std::string Msg, State;
     if (R) {
         if (const char* S = PQresultErrorField(R, PG_DIAG_SQLSTATE)) State = S;
@@ -52,10 +62,13 @@ std::string FirstLine(const char* Text) {
         else
             Msg = FirstLine(PQresultErrorMessage(R));
     }
+    if (Msg.empty()) Msg = F.Message;
     if (Msg.empty() && Conn) Msg = FirstLine(PQerrorMessage(Conn));
     if (Msg.empty()) Msg = "Unknown PostgreSQL error";
+    if (State.empty()) State = F.ClientState;
+    if (!F.Context.empty()) Msg = F.Context + ": " + Msg;
     if (!State.empty()) Msg += " (SQLSTATE " + State + ")";
-    if (Lost) Msg += "; the connection to the server was lost";
+    if (F.Lost) Msg += "; the connection to the server was lost";
     if (Msg.back() != '.') Msg += ".";
     throw EDatabaseError(Msg, State);
 }
@@ -136,6 +149,7 @@ class TPgConnection;
 // Reads the rows of one complete result.
 class TPgCursor : public TDbCursor {
 public:
+    // Public here: the driver reads its own catalogue queries directly.
     explicit TPgCursor(TResultHandle R) : FResult(std::move(R)) {
         int N = PQnfields(FResult.get());
         FColumns.resize(size_t(N));
@@ -185,14 +199,22 @@ private:
 
 // ---- Connection ----------------------------------------------------------------------
 
+TDbCapabilities PgCapabilities() {
+    TDbCapabilities C;
+    C.Local = false;
+    C.NullsSortFirst = false;
+    C.RowValues = true;
+    C.LikeIgnoresCase = false;
+    C.Batches = false;   // each statement is one round trip either way
+    C.ParamMarker = '$';
+    return C;
+}
+
 class TPgConnection : public TDbConnection {
 public:
-    TPgConnection(TConnHandle C, std::string Display) : FConn(std::move(C)), FDisplay(std::move(Display)) {}
+    TPgConnection(TConnHandle C, std::string Display)
+        : TDbConnection(PgCapabilities()), FConn(std::move(C)), FDisplay(std::move(Display)) {}
 
-    bool IsLocal() const override { return false; }
-    bool NullsSortFirst() const override { return false; }
-    bool SeeksRowValues() const override { return true; }
-    std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
     bool IsBroken() const override { return FBroken || PQstatus(FConn.get()) != CONNECTION_OK; }
     std::string DisplayName() const override { return FDisplay; }
 
@@ -205,6 +227,10 @@ public:
     }
 
     std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) override {
+        return Query(Sql, Params);
+    }
+
+    std::unique_ptr<TPgCursor> Query(const std::string& Sql, const TDbParams& Params) {
         TResultHandle R = Run(Sql, Params);
         if (!R || PQresultStatus(R.get()) != PGRES_TUPLES_OK)
             throw EDatabaseError("The statement returns no rows.");
@@ -227,7 +253,7 @@ public:
         std::string Oid = TableOid(Table);
         TDbTableInfo Info;
         TDbRow Row;
-        auto C = OpenCursor(
+        auto C = Query(
             "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.atttypid::int8, a.atttypmod,"
             " a.attnotnull, a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false)"
             " FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
@@ -244,7 +270,7 @@ public:
             Serial.push_back(Row[5].AsText() == "t");
             Info.Columns.push_back(std::move(Col));
         }
-        auto K = OpenCursor(
+        auto K = Query(
             "SELECT a.attname FROM pg_index x"
             " CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord)"
             " JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum"
@@ -266,7 +292,7 @@ public:
     std::vector<TDbIndexInfo> Indexes(const std::string& Table) override {
         FInfoCache.erase(Table);
         std::string Oid = TableOid(Table);
-        auto C = OpenCursor(
+        auto C = Query(
             "SELECT c.relname, x.indisprimary, x.indisunique, a.attname,"
             " pg_index_column_has_property(x.indexrelid, k.ord::int, 'desc'), x.indpred IS NOT NULL"
             " FROM pg_index x JOIN pg_class c ON c.oid = x.indexrelid"
@@ -302,9 +328,14 @@ public:
 
 private:
     std::string TableOid(const std::string& Table) {
-        auto C = OpenCursor("SELECT to_regclass($1)::oid::int8", {TDbValue::Text(QuoteQualifiedName(Table))});
+        auto C = Query("SELECT to_regclass($1)::oid::int8", {TDbValue::Text(QuoteQualifiedName(Table))});
         TDbRow Row;
-        if (!C->Next(Row) || Row[0].IsNull()) throw EDatabaseError("no such table: " + Table);
+        if (!C->Next(Row) || Row[0].IsNull()) {
+            TPgFailure F;
+            F.Message = "no such table: " + Table;
+            F.ClientState = "42P01";   // undefined_table, as the server says it
+            Raise(nullptr, nullptr, F);
+        }
         return Row[0].AsText();
     }
 
@@ -358,10 +389,16 @@ private:
         }
         if (!Ok) Fail(nullptr);
         TResultHandle Last, Error;
+        bool Copied = false;
         while (PGresult* R = PQgetResult(FConn.get())) {
             TResultHandle H(R);
             ExecStatusType S = PQresultStatus(R);
-            if (S == PGRES_FATAL_ERROR || S == PGRES_BAD_RESPONSE || S == PGRES_NONFATAL_ERROR) {
+            if (S == PGRES_COPY_IN || S == PGRES_COPY_OUT || S == PGRES_COPY_BOTH) {
+                // Until the copy ends, libpq hands back the same state for
+                // ever; end it so that the results after it can be read.
+                Copied = true;
+                if (!EndCopy(S)) break;
+            } else if (S == PGRES_FATAL_ERROR || S == PGRES_BAD_RESPONSE || S == PGRES_NONFATAL_ERROR) {
                 if (!Error) Error = std::move(H);
             } else {
                 Last = std::move(H);
@@ -369,14 +406,29 @@ private:
         }
         if (Error) Fail(Error.get());
         if (PQstatus(FConn.get()) != CONNECTION_OK) Fail(nullptr);
+        if (Copied) Fail(nullptr, "COPY to or from the client is not supported");
         return Last;
     }
 
-    [[noreturn]] void Fail(const PGresult* R) {
+    // Ends a COPY through the client: data the server offers is read and
+    // dropped, data it asks for is refused. False when the connection failed.
+    bool EndCopy(ExecStatusType S) {
+        if (S != PGRES_COPY_OUT && PQputCopyEnd(FConn.get(), "COPY from the client is not supported") < 0)
+            return false;
+        if (S == PGRES_COPY_IN) return true;
+        char* Buf = nullptr;
+        int N;
+        while ((N = PQgetCopyData(FConn.get(), &Buf, 0)) > 0) PQfreemem(Buf);
+        return N == -1;
+    }
+
+    [[noreturn]] void Fail(const PGresult* R, std::string Message = {}) {
         FInfoCache.clear();
-        bool Lost = PQstatus(FConn.get()) != CONNECTION_OK;
-        if (Lost) FBroken = true;
-        Raise(FConn.get(), R, Lost);
+        TPgFailure F;
+        F.Message = std::move(Message);
+        F.Lost = PQstatus(FConn.get()) != CONNECTION_OK;
+        if (F.Lost) FBroken = true;
+        Raise(FConn.get(), R, F);
     }
 
     TConnHandle FConn;
@@ -419,9 +471,15 @@ std::shared_ptr<TDbConnection> OpenPostgresConnection(const TDbConnectParams& Pa
     Values.push_back(nullptr);
     std::string Display = DescribeKeywords(Params);
     TConnHandle C(PQconnectdbParams(Keys.data(), Values.data(), 1));
-    if (!C) throw EDatabaseError("Cannot connect to " + Display + ": out of memory.");
-    if (PQstatus(C.get()) != CONNECTION_OK)
-        throw EDatabaseError("Cannot connect to " + Display + ": " + FirstLine(PQerrorMessage(C.get())));
+    if (!C || PQstatus(C.get()) != CONNECTION_OK) {
+        // libpq keeps the server's SQLSTATE of a refused connect to itself,
+        // so the failure takes the client's code for it.
+        TPgFailure F;
+        F.Context = "Cannot connect to " + Display;
+        F.Message = C ? std::string() : "out of memory";
+        F.ClientState = "08001";   // sqlclient_unable_to_establish_sqlconnection
+        Raise(C.get(), nullptr, F);
+    }
     PQsetNoticeProcessor(C.get(), IgnoreNotice, nullptr);
     return std::make_shared<TPgConnection>(std::move(C), Display);
 }

@@ -31,11 +31,19 @@ struct TStmtFinalizer {
 using TDbHandle = std::unique_ptr<sqlite3, TDbCloser>;
 using TStmtHandle = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
 
-// The one place where SQLite's failures become the platform's exception.
-[[noreturn]] void Raise(sqlite3* Db, int Rc, const std::string& Context = {}) {
-    std::string Msg = Db ? sqlite3_errmsg(Db) : sqlite3_errstr(Rc);
+// The one place where SQLite's failures become the platform's exception:
+// SQLite's message and its extended result code (SQLITE_CONSTRAINT_UNIQUE
+// rather than SQLITE_CONSTRAINT). Message stands in for SQLite's own when
+// the driver words a failure that SQLite reports in its own way.
+[[noreturn]] void Raise(sqlite3* Db, int Rc, const std::string& Context = {}, const std::string& Message = {}) {
+    int Code = Rc;
+    if (Db) {
+        int Extended = sqlite3_extended_errcode(Db);
+        if ((Extended & 0xff) == (Rc & 0xff)) Code = Extended;
+    }
+    std::string Msg = !Message.empty() ? Message : Db ? sqlite3_errmsg(Db) : sqlite3_errstr(Rc);
     if (!Context.empty()) Msg = Context + ": " + Msg;
-    throw EDatabaseError(Msg);
+    throw EDatabaseError(Msg, {}, Code);
 }
 
 } // namespace
@@ -180,6 +188,7 @@ class TSqliteCursor : public TDbCursor {
 public:
     TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string Sql, TStmtHandle S);
     ~TSqliteCursor() override;
+    // Public here: the driver reads its own catalogue queries directly.
     int ColumnCount() const override { return sqlite3_column_count(FStmt.get()); }
     const TDbColumnInfo& Column(int I) const override {
         if (FColumns.empty()) const_cast<TSqliteCursor*>(this)->DescribeColumns();
@@ -202,17 +211,24 @@ private:
 
 // ---- Connection ----------------------------------------------------------------------
 
+TDbCapabilities SqliteCapabilities() {
+    TDbCapabilities C;
+    C.Local = true;
+    C.NullsSortFirst = true;
+    C.LikeIgnoresCase = true;
+    C.Batches = true;
+    C.ParamMarker = '?';
+    return C;
+}
+
 class TSqliteConnection : public TDbConnection, public std::enable_shared_from_this<TSqliteConnection> {
 public:
-    TSqliteConnection(TDbHandle Db, std::string Path) : FDb(std::move(Db)), FPath(std::move(Path)) {}
+    TSqliteConnection(TDbHandle Db, std::string Path)
+        : TDbConnection(SqliteCapabilities()), FDb(std::move(Db)), FPath(std::move(Path)) {}
     ~TSqliteConnection() override {
         FCache.clear();   // statements before the database handle
     }
 
-    bool IsLocal() const override { return true; }
-    bool NullsSortFirst() const override { return true; }
-    bool LikeIgnoresCase() const override { return true; }
-    std::string Placeholder(int N) const override { return "?" + std::to_string(N); }
     bool IsBroken() const override { return false; }
     std::string DisplayName() const override { return FPath; }
 
@@ -232,6 +248,10 @@ public:
     }
 
     std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) override {
+        return Query(Sql, Params);
+    }
+
+    std::unique_ptr<TSqliteCursor> Query(const std::string& Sql, const TDbParams& Params) {
         TStmtHandle S = Take(Sql);
         Bind(Db(), S.get(), Params);
         return std::make_unique<TSqliteCursor>(shared_from_this(), Sql, std::move(S));
@@ -273,7 +293,7 @@ public:
         TDbTableInfo Info;
         bool IsTable = false, WithoutRowId = false, Found = false;
         {
-            auto C = OpenCursor("SELECT type, wr FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE"
+            auto C = Query("SELECT type, wr FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE"
                                 " AND (?2 IS NULL OR schema = ?2 COLLATE NOCASE)",
                                 {TDbValue::Text(Name), Schema.empty() ? TDbValue() : TDbValue::Text(Schema)});
             TDbRow R;
@@ -283,7 +303,7 @@ public:
                 WithoutRowId = R[1].AsInteger() != 0;
             }
         }
-        if (!Found) throw EDatabaseError("no such table: " + Table);
+        if (!Found) Raise(nullptr, SQLITE_ERROR, {}, "no such table: " + Table);
         std::string Sql = Schema.empty()
             ? "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)"
             : "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)";
@@ -291,7 +311,7 @@ public:
         if (!Schema.empty()) P.push_back(TDbValue::Text(Schema));
         std::vector<std::pair<int64_t, int>> Pk;
         {
-            auto C = OpenCursor(Sql, P);
+            auto C = Query(Sql, P);
             TDbRow R;
             while (C->Next(R)) {
                 TDbColumnInfo Col;
@@ -344,7 +364,7 @@ public:
         if (!Schema.empty()) P.push_back(TDbValue::Text(Schema));
         std::vector<TDbIndexInfo> List;
         {
-            auto C = OpenCursor(Schema.empty() ? "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1)"
+            auto C = Query(Schema.empty() ? "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1)"
                                                : "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, ?2)",
                                 P);
             TDbRow R;
@@ -360,7 +380,7 @@ public:
         for (auto& I : List) {
             TDbParams Q{TDbValue::Text(I.Name)};
             if (!Schema.empty()) Q.push_back(TDbValue::Text(Schema));
-            auto C = OpenCursor(Schema.empty()
+            auto C = Query(Schema.empty()
                                     ? "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"
                                     : "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno",
                                 Q);

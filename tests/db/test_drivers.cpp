@@ -1,7 +1,10 @@
-// The driver seam: type mappings, quoting, URIs without passwords, parameter
-// markers, keyset conditions, SQLite connections and injected faults.
+// The driver seam: type mappings, quoting, URIs without passwords, the one
+// password rule, parameter markers, keyset conditions, SQLite connections,
+// the wrappers and injected faults.
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +101,77 @@ TEST(Uris, PasswordsNeverShow) {
     EXPECT_EQ(RedactUri("postgresql://u@h/db"), "postgresql://u@h/db");
 }
 
+// One rule decides, wherever settings come from: the keywords a connection
+// is made with, a TDatabase's Params, a DatabaseName.
+TEST(PasswordRule, EveryFormIsRefusedThroughTheOneRule) {
+    struct Case {
+        const char* Key;
+        const char* Value;
+    } Refused[] = {
+        {"password", "secret"},
+        {" PassWord ", "secret"},
+        {"dbname", "postgresql://user:secret@localhost/db"},
+        {"dbname", "postgres://localhost/db?sslmode=disable&password=secret"},
+        {"uri", "postgresql://localhost/db?PASSWORD=secret"},
+        {"options", "postgresql://u:secret@h/db"},
+        {"dbname", "host=/nonexistent-velt-dir password=secret"},
+        {"dbname", "host = /nonexistent-velt-dir  PASSWORD = 'sec ret'"},
+        {"uri", "user='a b' password=secret"},
+    };
+    for (auto& C : Refused) {
+        std::string Direct;
+        try {
+            CheckNoPassword(C.Key, C.Value);
+            ADD_FAILURE() << "not refused: " << C.Key << "=" << C.Value;
+        } catch (const EDatabaseError& E) {
+            Direct = E.Message();
+        }
+        EXPECT_NE(Direct.find("PGPASSWORD"), std::string::npos) << Direct;
+        EXPECT_EQ(Direct.find("secret"), std::string::npos) << Direct;
+        EXPECT_EQ(Direct.find("sec ret"), std::string::npos) << Direct;
+
+        // The connect wrapper refuses the same before any connection is tried
+        // (the hosts given do not exist, so a connect would fail otherwise).
+        TDbConnectParams P;
+        P.Kind = TDriverKind::dkPostgreSQL;
+        P.Keywords.emplace_back("host", "/nonexistent-velt-dir");
+        P.Keywords.emplace_back(std::string(C.Key) == "uri" ? "dbname" : C.Key, C.Value);
+        try {
+            DbConnect(P);
+            ADD_FAILURE() << "connected: " << C.Key << "=" << C.Value;
+        } catch (const EDatabaseError& E) {
+            EXPECT_NE(E.Message().find("PGPASSWORD"), std::string::npos) << E.Message();
+            EXPECT_EQ(E.Message().find("secret"), std::string::npos) << E.Message();
+        }
+
+        // A TDatabase drops the line as it comes, naming itself.
+        TDatabase D(nullptr);
+        D.SetDatabaseName("Shop");
+        D.SetDriverKind(TDriverKind::dkPostgreSQL);
+        D.Params()->Add("host=/nonexistent-velt-dir");
+        try {
+            D.Params()->Add(std::string(C.Key) + "=" + C.Value);
+            ADD_FAILURE() << "kept: " << C.Key << "=" << C.Value;
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message().rfind("TDatabase Shop: passwords are not taken", 0), 0u) << E.Message();
+            EXPECT_EQ(E.Message().find("secret"), std::string::npos) << E.Message();
+        }
+        EXPECT_EQ(D.Params()->Count(), 1);
+    }
+
+    // Settings that only look alike pass.
+    Case Allowed[] = {
+        {"dbname", "postgresql://user@localhost/db?sslmode=require"},
+        {"dbname", "shop"},
+        {"user", "password"},
+        {"options", "-c password_encryption=scram-sha-256"},
+        {"dbname", "host=h user=password"},
+        {"dbname", "host='a password=b' user=u"},
+        {"passfile", "/home/u/.pgpass"},
+    };
+    for (auto& C : Allowed) EXPECT_NO_THROW(CheckNoPassword(C.Key, C.Value)) << C.Key << "=" << C.Value;
+}
+
 TEST(Uris, AUriWithAPasswordIsRefusedWithoutShowingIt) {
     TTable T(nullptr);
     T.SetDatabaseName("postgresql://user:secret@localhost/db?password=other");
@@ -138,11 +212,17 @@ TEST(ParamMarkers, NamedMarkersOutsideQuotesAndComments) {
     EXPECT_EQ(Pieces[1], " AND b::int = 1");
 }
 
+TDbCapabilities FakeCapabilities() {
+    TDbCapabilities C;
+    C.Local = true;
+    C.NullsSortFirst = true;
+    C.ParamMarker = '$';
+    return C;
+}
+
 class TFakeConnection : public TDbConnection {
 public:
-    bool IsLocal() const override { return true; }
-    bool NullsSortFirst() const override { return true; }
-    std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
+    TFakeConnection() : TDbConnection(FakeCapabilities()) {}
     int64_t Execute(const std::string&, const TDbParams&) override { return 0; }
     std::unique_ptr<TDbCursor> OpenCursor(const std::string&, const TDbParams&) override { return nullptr; }
     TDbTableInfo TableInfo(const std::string&) override { return {}; }
@@ -221,6 +301,7 @@ TEST(SqliteConnection, AMissingFileIsAnErrorNotANewDatabase) {
         FAIL() << "no exception";
     } catch (const EDatabaseError& E) {
         EXPECT_NE(E.Message().find("Cannot open database"), std::string::npos) << E.Message();
+        EXPECT_EQ(E.ResultCode(), SQLITE_CANTOPEN) << E.Message();
     }
     EXPECT_FALSE(std::filesystem::exists(Path));
 }
@@ -231,7 +312,12 @@ TEST(SqliteConnection, AFileThatIsNoDatabaseIsAnError) {
     TQuery Q(nullptr);
     Q.SetDatabaseName(Path.string());
     Q.SQL()->SetText("SELECT 1");
-    EXPECT_THROW(Q.Open(), EDatabaseError);
+    try {
+        Q.Open();
+        ADD_FAILURE() << "no exception";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.ResultCode(), SQLITE_NOTADB) << E.Message();
+    }
     std::filesystem::remove(Path);
 }
 
@@ -298,12 +384,38 @@ TEST(FaultInjection, AFailingDriverCallLeavesTheDataSetClosed) {
     DbSetFaultHook(nullptr);
 }
 
+// Whether Op can be called on a T from outside the call boundary.
+template <class T> concept CallsExecute = requires(T& C) { C.Execute(std::string(), TDbParams()); };
+template <class T> concept CallsOpenCursor = requires(T& C) { C.OpenCursor(std::string(), TDbParams()); };
+template <class T> concept CallsTableInfo = requires(T& C) { C.TableInfo(std::string()); };
+template <class T> concept CallsBeginBatch = requires(T& C) { C.BeginBatch(); };
+template <class T> concept CallsEndBatch = requires(T& C) { C.EndBatch(); };
+template <class T> concept CallsIsBroken = requires(const T& C) { C.IsBroken(); };
+template <class T> concept CallsNext = requires(T& C, TDbRow& R) { C.Next(R); };
+template <class T> concept CallsColumn = requires(const T& C) { C.Column(0); };
+
+TEST(Wrappers, DriverMembersAreReachableOnlyThroughTheWrappers) {
+    EXPECT_FALSE(CallsExecute<TDbConnection>);
+    EXPECT_FALSE(CallsOpenCursor<TDbConnection>);
+    EXPECT_FALSE(CallsTableInfo<TDbConnection>);
+    EXPECT_FALSE(CallsBeginBatch<TDbConnection>);
+    EXPECT_FALSE(CallsEndBatch<TDbConnection>);
+    EXPECT_FALSE(CallsIsBroken<TDbConnection>);
+    EXPECT_FALSE(CallsNext<TDbCursor>);
+    EXPECT_FALSE(CallsColumn<TDbCursor>);
+}
+
 TEST(Wrappers, RejectEmptyStatementsAndTableNames) {
     auto Db = veltdb::TestDb::Sqlite();
     EXPECT_THROW(DbExecute(Db->Connection(), "  "), EDatabaseError);
     EXPECT_THROW(DbOpenCursor(Db->Connection(), ""), EDatabaseError);
     EXPECT_THROW(DbTableInfo(Db->Connection(), ""), EDatabaseError);
     EXPECT_THROW(DbOpenCursor(Db->Connection(), "SELECT 1; SELECT 2"), EDatabaseError);
+    auto C = DbOpenCursor(Db->Connection(), "SELECT 1 AS a, 2 AS b");
+    EXPECT_EQ(DbColumnCount(*C), 2);
+    EXPECT_EQ(DbColumn(*C, 1).Name, "b");
+    EXPECT_THROW(DbColumn(*C, 2), EDatabaseError);
+    EXPECT_THROW(DbColumn(*C, -1), EDatabaseError);
 }
 
 TEST(Aliases, AnAliasNamesADatabase) {

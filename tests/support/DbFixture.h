@@ -95,7 +95,7 @@ public:
     ~TestDb() {
         FConn.reset();
         try {
-            if (FAdmin && !FAdmin->IsBroken()) platform::DbExecute(*FAdmin, "DROP SCHEMA " + FSchema + " CASCADE");
+            if (FAdmin && !platform::DbIsBroken(*FAdmin)) platform::DbExecute(*FAdmin, "DROP SCHEMA " + FSchema + " CASCADE");
         } catch (...) {
         }
         if (!FPath.empty()) {
@@ -111,7 +111,7 @@ public:
     const std::string& DatabaseName() const { return FName; }
     // Runs a script of statements.
     void Exec(const std::string& Sql) {
-        if (!FConn || FConn->IsBroken()) Reconnect();
+        if (!FConn || platform::DbIsBroken(*FConn)) Reconnect();
         platform::DbExecute(*FConn, Sql);
     }
     platform::TDbConnection& Connection() { return *FConn; }
