@@ -11,7 +11,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 #include "widgetset/qt/QtWidgetSet.h"
 
 using namespace platform;

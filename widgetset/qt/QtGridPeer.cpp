@@ -2,7 +2,7 @@
 // and hands mouse, keys and scroll bars back to it.
 #include <QPaintEvent>
 
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 
 namespace platform::qtws {
 

@@ -1,4 +1,4 @@
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -227,8 +227,14 @@ bool IsInputEvent(QEvent::Type T) {
 }
 } // namespace
 
+namespace {
+// A character a key handler typed instead of the user's: it goes to the
+// widget only, the control has seen it already.
+const QEvent* Retyped = nullptr;
+} // namespace
+
 bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
-    if (!FControl || FApplying) return false;
+    if (!FControl || FApplying || E == Retyped) return false;
     if (IsInputEvent(E->type())) {
         auto* I = static_cast<QInputEvent*>(E);
         if (LastDelivered.Event == E && LastDelivered.Type == E->type() && LastDelivered.Stamp == I->timestamp())
@@ -303,7 +309,10 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
             if (Press.Char != Ch) {
                 // The handler typed another character instead.
                 QKeyEvent Other(QEvent::KeyPress, 0, K->modifiers(), QString(QChar(uchar(Press.Char))));
+                const QEvent* Outer = Retyped;
+                Retyped = &Other;
                 QCoreApplication::sendEvent(Watched, &Other);
+                Retyped = Outer;
                 return true;
             }
         }
@@ -340,6 +349,17 @@ TQtControlPeer::TQtControlPeer(TControl& Control) : TControlPeer(Control) {
     Init(Control, W);
     ApplyColor(QPalette::Window);
     ApplyVisible();
+}
+
+// A plain window takes the focus on a left press when its control is a tab
+// stop; the focus comes back as FocusIn before the press.
+bool TQtControlPeer::HandleOwnEvent(QObject* Watched, QEvent* E) {
+    if (Watched != FWidget || E->type() != QEvent::MouseButtonPress) return false;
+    auto* W = dynamic_cast<TWinControl*>(TQtPeerBase::FControl);
+    if (W && W->TabStop() && static_cast<QMouseEvent*>(E)->button() == Qt::LeftButton && W->CanFocus() &&
+        !W->Focused())
+        FWidget->setFocus(Qt::MouseFocusReason);
+    return false;
 }
 
 void TQtControlPeer::Invalidate() {

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "widgetset/qt/QtPeers.h"
+#include "widgetset/qt/QtPeersInternal.h"
 
 namespace platform::qtws {
 
@@ -106,35 +106,7 @@ TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TComboBoxPeer(Box), FBo
         Send(M);
     });
     // Keys in the open list reach the control first, as they do in a native box.
-    FViewBridge = new TBridge([this, B](QObject*, QEvent* E) {
-        if (!B->Alive() || FApplying) return false;
-        if (E->type() == QEvent::ShortcutOverride) {
-            // The list would pick on Enter here; the key press comes to us instead.
-            int K = static_cast<QKeyEvent*>(E)->key();
-            if (K == Qt::Key_Return || K == Qt::Key_Enter || K == Qt::Key_Escape) {
-                E->accept();
-                return true;
-            }
-            return false;
-        }
-        if (E->type() != QEvent::KeyPress) return false;
-        auto* K = static_cast<QKeyEvent*>(E);
-        int VK = VirtualKeyOf(K->key());
-        if (!VK) return false;
-        TInput Down = TInput::KeyMessage(TInputKind::KeyDown, VK, ShiftOf(K->modifiers()));
-        if (!Send(Down) || Down.Key == 0) return true;
-        if (VK == VK_RETURN || VK == VK_ESCAPE) {
-            // The entry under the selection is picked already; the list just closes.
-            Combo()->ReallyHide();
-            if (FBox.DroppedDown()) {
-                TInput Close = TInput::Notice(TInputKind::CloseUp);
-                Send(Close);
-            }
-            return true;
-        }
-        FKeyMove = VK == VK_UP || VK == VK_DOWN || VK == VK_PRIOR || VK == VK_NEXT || VK == VK_HOME || VK == VK_END;
-        return false;
-    });
+    FViewBridge = new TBridge([this](QObject* O, QEvent* E) { return HandleListEvent(O, E); });
     C->view()->installEventFilter(FViewBridge);
     QObject::connect(C->view()->selectionModel(), &QItemSelectionModel::currentChanged, B,
                      [this, B](const QModelIndex& Current, const QModelIndex&) {
@@ -149,6 +121,45 @@ TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TComboBoxPeer(Box), FBo
     ApplyColor(QPalette::Base);
     ApplyVisible();
     ApplyFocus();
+}
+
+bool TQtComboBoxPeer::HandleListEvent(QObject* Watched, QEvent* E) {
+    if (!FBridge->Alive() || FApplying) return false;
+    switch (E->type()) {
+    case QEvent::ShortcutOverride: {
+        // The list would pick on Enter here; the key press comes to us instead.
+        int K = static_cast<QKeyEvent*>(E)->key();
+        if (K == Qt::Key_Return || K == Qt::Key_Enter || K == Qt::Key_Escape) {
+            E->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::KeyRelease:
+        return HandleEvent(Watched, E);
+    case QEvent::KeyPress: {
+        auto* K = static_cast<QKeyEvent*>(E);
+        int VK = VirtualKeyOf(K->key());
+        // KeyDown and KeyPress as for keys in the box itself; a consumed key
+        // (or a freed control) never reaches the list.
+        if (HandleEvent(Watched, E)) return true;
+        if (VK == VK_RETURN || VK == VK_ESCAPE) {
+            // The entry under the selection is picked already; the list just closes.
+            Combo()->ReallyHide();
+            if (FBox.DroppedDown()) {
+                TInput Close = TInput::Notice(TInputKind::CloseUp);
+                Send(Close);
+            }
+            return true;
+        }
+        QString T = K->text();
+        FKeyMove = VK == VK_UP || VK == VK_DOWN || VK == VK_PRIOR || VK == VK_NEXT || VK == VK_HOME ||
+                   VK == VK_END || (T.size() == 1 && T[0].isPrint()); // a letter searches the list
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 TQtComboBoxPeer::~TQtComboBoxPeer() {
@@ -240,6 +251,7 @@ void TQtComboBoxPeer::StyleChanged() {
     Combo()->setCompleter(nullptr); // the control decides what typing does
     L->setText(ToQString(FBox.Text()));
     TBridge* B = FBridge;
+    MaxLengthChanged();
     QObject::connect(L, &QLineEdit::textEdited, B, [this, B, L](const QString& T) {
         if (!B->Alive() || FApplying) return;
         int Start = L->hasSelectedText() ? L->selectionStart() : L->cursorPosition();
@@ -261,6 +273,13 @@ void TQtComboBoxPeer::SelectionChanged() {
         L->setSelection(FBox.SelStart(), FBox.SelLength());
     else
         L->setCursorPosition(FBox.SelStart());
+}
+
+void TQtComboBoxPeer::MaxLengthChanged() {
+    QLineEdit* L = Combo()->lineEdit();
+    if (!L) return;
+    TApplying A(FApplying);
+    L->setMaxLength(FBox.MaxLength() > 0 ? FBox.MaxLength() : 32767);
 }
 
 bool TQtComboBoxPeer::HandleOwnEvent(QObject*, QEvent*) { return false; }
