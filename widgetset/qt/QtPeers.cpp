@@ -302,7 +302,8 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
             if (!Send(Down) || Down.Key == 0) return true; // the control consumed the key
         }
         QString T = K->text();
-        if (T.size() == 1 && T[0].unicode() < 256) {
+        // Delete types nothing on the platform, though Qt gives it a character.
+        if (T.size() == 1 && T[0].unicode() < 256 && T[0].unicode() != 127) {
             char Ch = char(T[0].unicode());
             TInput Press = TInput::CharMessage(Ch);
             if (!Send(Press) || Press.Char == 0) return true;

@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 
 #include "widgetset/qt/QtPeersInternal.h"
 
@@ -19,7 +20,7 @@ TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
         QLineEdit* E = Line();
         int Start = E->hasSelectedText() ? E->selectionStart() : E->cursorPosition();
         TInput M = TInput::TextMessage(FromQString(T), Start, int(E->selectedText().size()));
-        Send(M);
+        if (Send(M)) MaxLengthChanged(); // a text cut below the limit cannot grow past it again
     });
     QObject::connect(L, &QLineEdit::cursorPositionChanged, B, [this, B](int, int) {
         if (!B->Alive() || FApplying) return;
@@ -39,6 +40,7 @@ TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
 
 void TQtEditPeer::TextChanged() {
     TApplying A(FApplying);
+    MaxLengthChanged(); // before the text, which the widget would cut
     Line()->setText(ToQString(FEdit.Text()));
     SelectionChanged();
 }
@@ -58,7 +60,11 @@ void TQtEditPeer::ReadOnlyChanged() {
 
 void TQtEditPeer::MaxLengthChanged() {
     TApplying A(FApplying);
-    Line()->setMaxLength(FEdit.MaxLength() > 0 ? FEdit.MaxLength() : 32767);
+    // Set text longer than the limit is kept whole, as the control keeps it;
+    // the user can make it no longer.
+    int Limit = FEdit.MaxLength() > 0 ? std::max(FEdit.MaxLength(), int(FEdit.Text().size())) : 32767;
+    // Setting the limit resets the widget's undo history: only when it changes.
+    if (Line()->maxLength() != Limit) Line()->setMaxLength(Limit);
 }
 
 // ---- The combo box ---------------------------------------------------------
