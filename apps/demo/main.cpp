@@ -27,7 +27,6 @@
 #include "platform/db/DBTables.h"
 #include "platform/db/Drivers.h"
 #include "veltcore/DBGridTitleSort.h"
-#include "widgetset/qt/QtPeersInternal.h"
 #include "widgetset/qt/QtWidgetSet.h"
 
 namespace fs = std::filesystem;
@@ -140,11 +139,6 @@ public:
     velt::TDBGridTitleSort* TitleSort = nullptr;
 };
 
-QWidget* WidgetOf(TControl* C) {
-    auto* P = dynamic_cast<qtws::TQtPeerBase*>(C->Peer());
-    return P ? P->Widget() : nullptr;
-}
-
 // A real press and release on the title of a grid's column.
 void ClickTitle(TDBGrid* Grid, const std::string& FieldName) {
     for (int I = 0; I < Grid->Columns()->Count(); ++I) {
@@ -152,7 +146,8 @@ void ClickTitle(TDBGrid* Grid, const std::string& FieldName) {
         if (C->FieldName() != FieldName) continue;
         TRect R = Grid->CellRect(I + 1, 0);
         QPointF At(R.Left + 5, R.Top + 5);
-        QWidget* W = WidgetOf(Grid);
+        QWidget* W = NativeWidget(*Grid);
+        if (!W) throw Exception("The grid " + Grid->Name() + " is not shown.");
         QMouseEvent Press(QEvent::MouseButtonPress, At, W->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(W, &Press);
@@ -166,11 +161,11 @@ void ClickTitle(TDBGrid* Grid, const std::string& FieldName) {
 }
 
 void Screenshot(TDemo& Demo, const fs::path& Dir, const std::string& Name, std::vector<std::string>& Written) {
-    Application->ProcessMessages();
-    QWidget* W = WidgetOf(Demo.Form.get());
+    QImage Picture = GrabForm(*Demo.Form);
     fs::create_directories(Dir);
     fs::path File = Dir / (Name + ".png");
-    if (!W || !W->grab().save(QString::fromStdString(File.string()))) throw Exception("Cannot write " + File.string());
+    if (Picture.isNull() || !Picture.save(QString::fromStdString(File.string())))
+        throw Exception("Cannot write " + File.string());
     Written.push_back(File.string());
 }
 

@@ -447,14 +447,6 @@ void TWinControl::HandleInput(TInput& M) {
     case K::FocusIn:
         static_cast<TWinControl*>(Root())->SetFocusedControl(this, true);
         break;
-    case K::MouseDown: {
-        auto Life = LifeToken();
-        TControl::HandleInput(M);
-        if (Life.expired()) return;
-        // Without a widget the press itself gives a focusable control the focus.
-        if (!Peer() && TabStop() && M.Button == TMouseButton::mbLeft && CanFocus() && !Focused()) SetFocus();
-        break;
-    }
     default:
         TControl::HandleInput(M);
         break;

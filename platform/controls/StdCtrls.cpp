@@ -6,72 +6,7 @@ namespace platform {
 
 namespace {
 
-// The text part of an edit box or combo box, as a native widget edits it.
-struct TEditState {
-    std::string Text;
-    int SelStart = 0;
-    int SelLength = 0;
-
-    void Replace(const std::string& S) {
-        Text.replace(size_t(SelStart), size_t(SelLength), S);
-        SelStart += int(S.size());
-        SelLength = 0;
-    }
-};
-
 int Clamp(int V, int Lo, int Hi) { return std::max(Lo, std::min(V, Hi)); }
-
-// Caret keys and Delete; true when the state changed.
-bool EditByKey(TEditState& S, int Key, bool ReadOnly) {
-    int Len = int(S.Text.size());
-    int Caret = S.SelStart;
-    switch (Key) {
-    case VK_LEFT:
-        Caret = S.SelLength > 0 ? S.SelStart : std::max(0, S.SelStart - 1);
-        break;
-    case VK_RIGHT:
-        Caret = S.SelLength > 0 ? S.SelStart + S.SelLength : std::min(Len, S.SelStart + 1);
-        break;
-    case VK_HOME:
-        Caret = 0;
-        break;
-    case VK_END:
-        Caret = Len;
-        break;
-    case VK_DELETE:
-        if (ReadOnly) return false;
-        if (S.SelLength == 0) {
-            if (S.SelStart >= Len) return false;
-            S.SelLength = 1;
-        }
-        S.Replace("");
-        return true;
-    default:
-        return false;
-    }
-    bool Changed = Caret != S.SelStart || S.SelLength != 0;
-    S.SelStart = Caret;
-    S.SelLength = 0;
-    return Changed;
-}
-
-// A typed character: Backspace or a printable one; true when the state changed.
-bool EditByChar(TEditState& S, char Ch, bool ReadOnly, int MaxLength) {
-    if (ReadOnly) return false;
-    if (Ch == '\b') {
-        if (S.SelLength == 0) {
-            if (S.SelStart == 0) return false;
-            --S.SelStart;
-            S.SelLength = 1;
-        }
-        S.Replace("");
-        return true;
-    }
-    if (static_cast<unsigned char>(Ch) < 32 || Ch == 127) return false;
-    if (MaxLength > 0 && int(S.Text.size()) - S.SelLength + 1 > MaxLength) return false;
-    S.Replace(std::string(1, Ch));
-    return true;
-}
 
 class TFlagScope {
 public:
@@ -135,17 +70,14 @@ void TCustomEdit::SetSelLength(int V) {
 std::string TCustomEdit::SelText() const { return Text().substr(size_t(FSelStart), size_t(FSelLength)); }
 
 void TCustomEdit::SetSelText(const std::string& V) {
-    TEditState S{Text(), FSelStart, FSelLength};
-    S.Replace(V);
-    if (S.Text != Text()) {
-        FSelStart = S.SelStart;
-        FSelLength = 0;
+    std::string NewText = Text();
+    NewText.replace(size_t(FSelStart), size_t(FSelLength), V);
+    FSelStart += int(V.size());
+    FSelLength = 0;
+    if (NewText != Text()) {
         FEditing = true; // keeps the caret after the new text
-        SetText(S.Text);
+        SetText(NewText);
         FEditing = false;
-    } else {
-        FSelStart = S.SelStart;
-        FSelLength = 0;
     }
     if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
 }
@@ -194,18 +126,6 @@ void TCustomEdit::HandleInput(TInput& M) {
         FSelLength = Clamp(M.SelLength, 0, Len - FSelStart);
         break;
     }
-    case TInputKind::KeyDown:
-        if (!Peer() && M.Key) {
-            TEditState S{Text(), FSelStart, FSelLength};
-            if (EditByKey(S, M.Key, FReadOnly)) Edited(S.Text, S.SelStart, S.SelLength);
-        }
-        break;
-    case TInputKind::KeyPress:
-        if (!Peer() && M.Char) {
-            TEditState S{Text(), FSelStart, FSelLength};
-            if (EditByChar(S, M.Char, FReadOnly, FMaxLength)) Edited(S.Text, S.SelStart, S.SelLength);
-        }
-        break;
     default:
         break;
     }
@@ -318,6 +238,13 @@ void TCustomComboBox::SetDropDownCount(int V) {
     if (auto* P = ComboPeer()) P->DropDownCountChanged();
 }
 
+void TCustomComboBox::SetMaxLength(int V) {
+    V = std::max(V, 0);
+    if (V == FMaxLength) return;
+    FMaxLength = V;
+    if (auto* P = ComboPeer()) P->MaxLengthChanged();
+}
+
 void TCustomComboBox::SetSorted(bool V) {
     if (V == FSorted) return;
     FSorted = V;
@@ -428,15 +355,15 @@ void TCustomComboBox::DoPick(int Index, bool FromPeer) {
     DoSelect();
 }
 
-void TCustomComboBox::Highlight(int Index, bool FromPeer) {
+// The selection moved inside the open list: the text follows it (also in the
+// widget's text part, which the list does not update), and it clicks.
+void TCustomComboBox::Highlight(int Index) {
     if (Index < 0 || Index >= FItems->Count() || Index == FItemIndex) return;
     FItemIndex = Index;
     {
         TFlagScope S(FSettingText);
         SetText(FItems->Get(Index));
     }
-    if (!FromPeer)
-        if (auto* P = ComboPeer()) P->ItemIndexChanged();
     auto Life = LifeToken();
     Click();
     if (Life.expired()) return;
@@ -447,7 +374,6 @@ void TCustomComboBox::HandleInput(TInput& M) {
     auto Life = LifeToken();
     TWinControl::HandleInput(M);
     if (Life.expired()) return;
-    bool Editable = FStyle != TComboBoxStyle::csDropDownList;
     switch (M.Kind) {
     case TInputKind::DropDown:
         SetDroppedDown(true);
@@ -462,54 +388,15 @@ void TCustomComboBox::HandleInput(TInput& M) {
         DoPick(M.Index, true);
         break;
     case TInputKind::HighlightItem:
-        Highlight(M.Index, true);
+        Highlight(M.Index);
         break;
     case TInputKind::TextEdited:
-        if (Editable) Typed(M.Text, M.SelStart, M.SelLength);
+        if (FStyle != TComboBoxStyle::csDropDownList) Typed(M.Text, M.SelStart, M.SelLength);
         break;
     case TInputKind::SelectionEdited: {
         int Len = int(Text().size());
         FSelStart = Clamp(M.SelStart, 0, Len);
         FSelLength = Clamp(M.SelLength, 0, Len - FSelStart);
-        break;
-    }
-    case TInputKind::KeyDown: {
-        if (Peer() || !M.Key) break;
-        // What the native combo box does with the keys its handler left.
-        if ((M.Key == VK_DOWN && M.Shift.Contains(ssAlt)) || M.Key == VK_F4) {
-            SetDroppedDown(!FDroppedDown);
-        } else if (M.Key == VK_DOWN || M.Key == VK_UP) {
-            if (FItems->Count() > 0) {
-                int I = FItemIndex < 0 ? 0 : Clamp(FItemIndex + (M.Key == VK_DOWN ? 1 : -1), 0, FItems->Count() - 1);
-                Highlight(I, false);
-            }
-        } else if ((M.Key == VK_RETURN || M.Key == VK_ESCAPE) && FDroppedDown) {
-            SetDroppedDown(false);
-        } else if (Editable) {
-            TEditState S{Text(), FSelStart, FSelLength};
-            if (EditByKey(S, M.Key, false)) Typed(S.Text, S.SelStart, S.SelLength);
-        }
-        break;
-    }
-    case TInputKind::KeyPress: {
-        if (Peer() || !M.Char) break;
-        if (Editable) {
-            TEditState S{Text(), FSelStart, FSelLength};
-            if (EditByChar(S, M.Char, false, FMaxLength)) Typed(S.Text, S.SelStart, S.SelLength);
-        } else if (static_cast<unsigned char>(M.Char) >= 32) {
-            // A list-only box selects the next entry that starts with the character.
-            int N = FItems->Count();
-            char Up = M.Char >= 'a' && M.Char <= 'z' ? char(M.Char - 32) : M.Char;
-            for (int K = 1; K <= N; ++K) {
-                int I = (std::max(FItemIndex, -1) + K) % N;
-                const std::string& E = FItems->Get(I);
-                char First = E.empty() ? 0 : (E[0] >= 'a' && E[0] <= 'z' ? char(E[0] - 32) : E[0]);
-                if (First == Up) {
-                    Highlight(I, false);
-                    break;
-                }
-            }
-        }
         break;
     }
     default:

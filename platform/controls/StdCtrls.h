@@ -1,9 +1,8 @@
 // Standard controls: the edit box and the combo box.
 //
-// Without a peer these controls also do what the native widget would do with
-// keys (typing, deleting, moving the caret, walking the list), so headless
-// input behaves as real input does. With a peer the widget does it and reports
-// the result (TextEdited, PickItem...).
+// The widget of a control's peer does the editing (typing, deleting, moving
+// the caret, walking the list) and reports the result (TextEdited, PickItem,
+// HighlightItem...); the key handlers run before it and may consume the key.
 #pragma once
 
 #include <memory>
@@ -97,7 +96,8 @@ public:
     bool Sorted() const { return FSorted; }
     void SetSorted(bool V);
     int MaxLength() const { return FMaxLength; }
-    void SetMaxLength(int V) { FMaxLength = V < 0 ? 0 : V; }
+    // Longest text the user can type; 0 for no limit.
+    void SetMaxLength(int V);
     int SelStart() const { return FSelStart; }
     void SetSelStart(int V);
     int SelLength() const { return FSelLength; }
@@ -130,7 +130,7 @@ private:
     class TItems;
     void ItemsChanged();
     void DoPick(int Index, bool FromPeer);
-    void Highlight(int Index, bool FromPeer);
+    void Highlight(int Index);
     void Typed(const std::string& NewText, int NewSelStart, int NewSelLength);
     TComboBoxPeer* ComboPeer() const;
 

@@ -1,10 +1,14 @@
 #include "platform/controls/WidgetSet.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/Buttons.h"
 #include "platform/controls/ControlsInternal.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace platform {
@@ -83,12 +87,16 @@ void SetWidgetSet(std::unique_ptr<TWidgetSet> NewSet) {
     std::vector<TControl*> Roots = detail::AttachedRoots();
     for (TControl* R : Roots) R->DetachPeers();
     Current() = std::move(NewSet);
-    for (TControl* R : Roots) R->AttachPeers(*Current());
+    // Shown forms get the new set's peers; a hidden one gets them when it is
+    // shown, and controls the headless input helpers drove when driven again.
+    for (TControl* R : Roots)
+        if (dynamic_cast<TForm*>(R) && R->Visible()) R->AttachPeers(*Current());
 }
 
 // ---- The headless widget set -----------------------------------------------
 
 namespace {
+
 std::set<int>& PressedKeys() {
     static std::set<int> Keys;
     return Keys;
@@ -108,7 +116,202 @@ char CharOfKey(int Key, TShiftState Shift) {
     default: return 0;
     }
 }
+
+char UpCase(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
+
+// The text part of an edit box or combo box, as a native widget edits it.
+struct TEditState {
+    std::string Text;
+    int SelStart = 0;
+    int SelLength = 0;
+
+    void Replace(const std::string& S) {
+        Text.replace(size_t(SelStart), size_t(SelLength), S);
+        SelStart += int(S.size());
+        SelLength = 0;
+    }
+
+    // Caret keys and Delete; true when the state changed.
+    bool EditByKey(int Key, bool ReadOnly) {
+        int Len = int(Text.size());
+        int Caret = SelStart;
+        switch (Key) {
+        case VK_LEFT: Caret = SelLength > 0 ? SelStart : std::max(0, SelStart - 1); break;
+        case VK_RIGHT: Caret = SelLength > 0 ? SelStart + SelLength : std::min(Len, SelStart + 1); break;
+        case VK_HOME: Caret = 0; break;
+        case VK_END: Caret = Len; break;
+        case VK_DELETE:
+            if (ReadOnly) return false;
+            if (SelLength == 0) {
+                if (SelStart >= Len) return false;
+                SelLength = 1;
+            }
+            Replace("");
+            return true;
+        default: return false;
+        }
+        bool Changed = Caret != SelStart || SelLength != 0;
+        SelStart = Caret;
+        SelLength = 0;
+        return Changed;
+    }
+
+    // A typed character: Backspace or a printable one; true when the state changed.
+    bool EditByChar(char Ch, bool ReadOnly, int MaxLength) {
+        if (ReadOnly) return false;
+        if (Ch == '\b') {
+            if (SelLength == 0) {
+                if (SelStart == 0) return false;
+                --SelStart;
+                SelLength = 1;
+            }
+            Replace("");
+            return true;
+        }
+        if (static_cast<unsigned char>(Ch) < 32 || Ch == 127) return false;
+        if (MaxLength > 0 && int(Text.size()) - SelLength + 1 > MaxLength) return false;
+        Replace(std::string(1, Ch));
+        return true;
+    }
+};
+
+// What a native widget does around its control's handlers.
+class THeadlessWidget {
+public:
+    virtual ~THeadlessWidget() = default;
+    // Whether a press gives the widget the focus (before the press reaches the control).
+    virtual bool FocusOnPress(TMouseButton Button) const { return false; }
+    // The widget's own handling of a key press its control left: Key is 0
+    // when a handler typed another character instead.
+    virtual void NativeKey(int Key, TShiftState Shift, char Ch) {}
+
+protected:
+    // Tells the control what the widget did.
+    static void Report(TControl& C, TInput M) { C.Input(M); }
+    // Reports an edit of a text part: its new text, or only a moved caret.
+    static void ReportEdit(TControl& C, const TEditState& Old, const TEditState& New) {
+        if (New.Text != Old.Text)
+            Report(C, TInput::TextMessage(New.Text, New.SelStart, New.SelLength));
+        else if (New.SelStart != Old.SelStart || New.SelLength != Old.SelLength) {
+            TInput M = TInput::Notice(TInputKind::SelectionEdited);
+            M.SelStart = New.SelStart;
+            M.SelLength = New.SelLength;
+            Report(C, M);
+        }
+    }
+};
+
+// A plain control's widget takes the focus on a press when the control is a
+// tab stop, as a platform window does.
+class THeadlessControlPeer : public TControlPeer, public THeadlessWidget {
+public:
+    using TControlPeer::TControlPeer;
+    bool FocusOnPress(TMouseButton Button) const override {
+        auto* W = dynamic_cast<TWinControl*>(&Control());
+        return W && W->TabStop() && Button == TMouseButton::mbLeft;
+    }
+};
+
+class THeadlessFormPeer : public TFormPeer, public THeadlessWidget {
+public:
+    using TFormPeer::TFormPeer;
+};
+
+class THeadlessEditPeer : public TEditPeer, public THeadlessWidget {
+public:
+    explicit THeadlessEditPeer(TCustomEdit& E) : TEditPeer(E), FEdit(E) {}
+    bool FocusOnPress(TMouseButton) const override { return true; }
+    void NativeKey(int Key, TShiftState Shift, char Ch) override {
+        TEditState Old{FEdit.Text(), FEdit.SelStart(), FEdit.SelLength()};
+        TEditState New = Old;
+        if (Ch ? New.EditByChar(Ch, FEdit.ReadOnly(), FEdit.MaxLength()) : New.EditByKey(Key, FEdit.ReadOnly()))
+            ReportEdit(FEdit, Old, New);
+    }
+
+private:
+    TCustomEdit& FEdit;
+};
+
+class THeadlessComboBoxPeer : public TComboBoxPeer, public THeadlessWidget {
+public:
+    explicit THeadlessComboBoxPeer(TCustomComboBox& B) : TComboBoxPeer(B), FBox(B) {}
+    bool FocusOnPress(TMouseButton) const override { return true; }
+    void NativeKey(int Key, TShiftState Shift, char Ch) override {
+        bool Open = FBox.DroppedDown();
+        bool Editable = FBox.Style() != TComboBoxStyle::csDropDownList;
+        int Count = FBox.Items()->Count();
+        int Index = FBox.ItemIndex();
+        if ((Key == VK_DOWN && Shift.Contains(ssAlt)) || (Key == VK_F4 && Shift.Empty()) ||
+            (Key == VK_SPACE && !Editable && !Open)) {
+            Report(FBox, TInput::Notice(Open ? TInputKind::CloseUp : TInputKind::DropDown));
+        } else if (Open && (Key == VK_RETURN || Key == VK_ESCAPE)) {
+            // The entry under the selection is taken already; the list just closes.
+            Report(FBox, TInput::Notice(TInputKind::CloseUp));
+        } else if (Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT ||
+                   (!Editable && (Key == VK_HOME || Key == VK_END))) {
+            int To = Key == VK_HOME ? 0 : Key == VK_END ? Count - 1 : Key == VK_UP || Key == VK_PRIOR ? Index - 1 : Index + 1;
+            if (To >= 0 && To < Count && To != Index) Walk(To, Open);
+        } else if (Editable) {
+            TEditState Old{FBox.Text(), FBox.SelStart(), FBox.SelLength()};
+            TEditState New = Old;
+            if (Ch ? New.EditByChar(Ch, false, FBox.MaxLength()) : New.EditByKey(Key, false))
+                ReportEdit(FBox, Old, New);
+        } else if (static_cast<unsigned char>(Ch) >= 32 && Count > 0) {
+            // A list-only box selects the next entry that starts with the character.
+            for (int K = 1; K <= Count; ++K) {
+                int I = (std::max(Index, -1) + K) % Count;
+                const std::string& E = FBox.Items()->Get(I);
+                if (!E.empty() && UpCase(E[0]) == UpCase(Ch)) {
+                    if (I != Index) Walk(I, Open);
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    // Moving inside the open list selects; in the closed box it picks.
+    void Walk(int To, bool Open) {
+        Report(FBox, TInput::ItemMessage(Open ? TInputKind::HighlightItem : TInputKind::PickItem, To));
+    }
+    TCustomComboBox& FBox;
+};
+
+class THeadlessGridPeer : public TGridPeer, public THeadlessWidget {
+public:
+    using TGridPeer::TGridPeer;
+    bool FocusOnPress(TMouseButton) const override { return true; }
+};
+
+class THeadlessButtonPeer : public TButtonPeer, public THeadlessWidget {
+public:
+    using TButtonPeer::TButtonPeer;
+};
+
+// The widget a helper drives: peers are given as showing the form would.
+THeadlessWidget* WidgetOf(TControl& C) {
+    if (!C.PeersAttached() && dynamic_cast<THeadlessWidgetSet*>(&WidgetSet())) C.Root()->AttachPeers(WidgetSet());
+    return dynamic_cast<THeadlessWidget*>(C.Peer());
+}
+
 } // namespace
+
+std::unique_ptr<TControlPeer> THeadlessWidgetSet::CreateControlPeer(TControl& C) {
+    return std::make_unique<THeadlessControlPeer>(C);
+}
+std::unique_ptr<TFormPeer> THeadlessWidgetSet::CreateFormPeer(TForm& F) { return std::make_unique<THeadlessFormPeer>(F); }
+std::unique_ptr<TEditPeer> THeadlessWidgetSet::CreateEditPeer(TCustomEdit& E) {
+    return std::make_unique<THeadlessEditPeer>(E);
+}
+std::unique_ptr<TComboBoxPeer> THeadlessWidgetSet::CreateComboBoxPeer(TCustomComboBox& B) {
+    return std::make_unique<THeadlessComboBoxPeer>(B);
+}
+std::unique_ptr<TGridPeer> THeadlessWidgetSet::CreateGridPeer(TCustomGrid& G) {
+    return std::make_unique<THeadlessGridPeer>(G);
+}
+std::unique_ptr<TButtonPeer> THeadlessWidgetSet::CreateButtonPeer(TSpeedButton& B) {
+    return std::make_unique<THeadlessButtonPeer>(B);
+}
 
 bool THeadlessWidgetSet::IsKeyDown(int VirtualKey) { return PressedKeys().count(VirtualKey) != 0; }
 void THeadlessWidgetSet::PressKey(int VirtualKey) { PressedKeys().insert(VirtualKey); }
@@ -116,16 +319,26 @@ void THeadlessWidgetSet::ReleaseKey(int VirtualKey) { PressedKeys().erase(Virtua
 void THeadlessWidgetSet::ReleaseAllKeys() { PressedKeys().clear(); }
 
 void THeadlessWidgetSet::MouseMove(TControl& C, int X, int Y, TShiftState Shift) {
+    WidgetOf(C);
     TInput M = TInput::Mouse(TInputKind::MouseMove, Shift, X, Y);
     C.Input(M);
 }
 
 void THeadlessWidgetSet::MouseDown(TControl& C, int X, int Y, TMouseButton Button, TShiftState Shift) {
+    THeadlessWidget* W = WidgetOf(C);
+    auto Life = C.LifeToken();
+    auto* Win = dynamic_cast<TWinControl*>(&C);
+    if (W && Win && W->FocusOnPress(Button) && Win->CanFocus() && !Win->Focused()) {
+        TInput F = TInput::Notice(TInputKind::FocusIn);
+        C.Input(F);
+        if (Life.expired()) return;
+    }
     TInput M = TInput::Mouse(TInputKind::MouseDown, Shift, X, Y, Button);
     C.Input(M);
 }
 
 void THeadlessWidgetSet::MouseUp(TControl& C, int X, int Y, TMouseButton Button, TShiftState Shift) {
+    WidgetOf(C);
     TInput M = TInput::Mouse(TInputKind::MouseUp, Shift, X, Y, Button);
     C.Input(M);
 }
@@ -137,25 +350,40 @@ void THeadlessWidgetSet::ClickAt(TControl& C, int X, int Y, TShiftState Shift) {
 }
 
 void THeadlessWidgetSet::MouseEnter(TControl& C) {
+    WidgetOf(C);
     TInput M = TInput::Notice(TInputKind::MouseEnter);
     C.Input(M);
 }
 
 void THeadlessWidgetSet::MouseLeave(TControl& C) {
+    WidgetOf(C);
     TInput M = TInput::Notice(TInputKind::MouseLeave);
     C.Input(M);
 }
 
 int THeadlessWidgetSet::Key(TControl& C, int VirtualKey, TShiftState Shift, char Ch) {
     if (!Ch) Ch = CharOfKey(VirtualKey, Shift);
+    WidgetOf(C);
     auto Life = C.LifeToken(); // a handler may free the control
     TInput Down = TInput::KeyMessage(TInputKind::KeyDown, VirtualKey, Shift);
     if (VirtualKey) C.Input(Down);
-    // A key the control consumed types nothing.
-    if (Ch && (!VirtualKey || Down.Key != 0) && !Life.expired()) {
+    // A key the control consumed types nothing and never reaches the widget.
+    bool ToWidget = !Life.expired() && (!VirtualKey || Down.Key != 0);
+    char Typed = Ch;
+    if (ToWidget && Ch) {
         TInput Press = TInput::CharMessage(Ch);
         C.Input(Press);
+        Typed = Press.Char;
+        ToWidget = !Life.expired() && Typed != 0;
     }
+    // The peer may have changed with the handlers: ask for it again.
+    if (ToWidget)
+        if (auto* W = dynamic_cast<THeadlessWidget*>(C.Peer())) {
+            if (Typed != Ch)
+                W->NativeKey(0, Shift, Typed); // a handler typed another character instead
+            else
+                W->NativeKey(VirtualKey, Shift, Typed);
+        }
     if (VirtualKey && !Life.expired()) {
         TInput Up = TInput::KeyMessage(TInputKind::KeyUp, VirtualKey, Shift);
         C.Input(Up);
@@ -174,11 +402,13 @@ void THeadlessWidgetSet::Type(TControl& C, const std::string& Text) {
 }
 
 void THeadlessWidgetSet::Focus(TControl& C) {
+    WidgetOf(C);
     TInput M = TInput::Notice(TInputKind::FocusIn);
     C.Input(M);
 }
 
 void THeadlessWidgetSet::OpenList(TCustomComboBox& Box) {
+    WidgetOf(Box);
     TInput M = TInput::Notice(TInputKind::DropDown);
     Box.Input(M);
 }
@@ -192,6 +422,7 @@ void THeadlessWidgetSet::PickItem(TCustomComboBox& Box, int Index) {
 }
 
 void THeadlessWidgetSet::CloseList(TCustomComboBox& Box) {
+    WidgetOf(Box);
     TInput M = TInput::Notice(TInputKind::CloseUp);
     Box.Input(M);
 }

@@ -119,6 +119,7 @@ class TComboBoxPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
     virtual void ItemsChanged() {}
+    virtual void MaxLengthChanged() {}
     virtual void ItemIndexChanged() {}
     // Open or close the list as DroppedDown says.
     virtual void DroppedDownChanged() {}
@@ -191,21 +192,39 @@ void SetWidgetSet(std::unique_ptr<TWidgetSet> NewSet);
 
 // ---- The headless widget set -----------------------------------------------
 
-// No peers and no event loop: tests drive the controls' handlers directly or
-// through the input helpers below, which send the same messages a peer sends
-// (a control without a peer also does the editing a native widget would do),
-// and set the keyboard state by hand.
+// Peers without real windows. Its edit and combo-box peers do the editing a
+// native widget does (typing, Backspace, Delete, caret keys, MaxLength,
+// ReadOnly; opening, walking and closing the list) and report the result
+// through TControl::Input as a Qt peer does (TextEdited, PickItem,
+// HighlightItem, DropDown, CloseUp), so a control has one input path
+// whichever widget set it runs on.
+//
+// Peers come when a form is shown, as with every widget set. The input
+// helpers below stand for a user at a widget, and a user reaches only a
+// control that has one: while this set is in use, a helper first gives the
+// topmost parent of what it drives peers, as showing its form would (it
+// stays hidden). With another widget set in use the helpers send the messages
+// that set's peer would pass on, without the native editing. Tests set the
+// keyboard state by hand.
 class THeadlessWidgetSet : public TWidgetSet {
 public:
     std::string Name() const override { return "headless"; }
+    std::unique_ptr<TControlPeer> CreateControlPeer(TControl& Control) override;
+    std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) override;
+    std::unique_ptr<TEditPeer> CreateEditPeer(TCustomEdit& Edit) override;
+    std::unique_ptr<TComboBoxPeer> CreateComboBoxPeer(TCustomComboBox& ComboBox) override;
+    std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) override;
+    std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) override;
     bool IsKeyDown(int VirtualKey) override;
 
     static void PressKey(int VirtualKey);
     static void ReleaseKey(int VirtualKey);
     static void ReleaseAllKeys();
 
-    // Input as a user gives it, through TControl::Input.
+    // Input as a user gives it, through the control's widget.
     static void MouseMove(TControl& Control, int X, int Y, TShiftState Shift = {});
+    // A widget that takes the focus on a press (edit, combo box, grid, a
+    // plain control with TabStop on the left button) gets it first.
     static void MouseDown(TControl& Control, int X, int Y, TMouseButton Button = TMouseButton::mbLeft, TShiftState Shift = {});
     static void MouseUp(TControl& Control, int X, int Y, TMouseButton Button = TMouseButton::mbLeft, TShiftState Shift = {});
     // Down and up at one point.
@@ -213,11 +232,14 @@ public:
     static void MouseEnter(TControl& Control);
     static void MouseLeave(TControl& Control);
     // A key press: key down, then the character it types (if any) unless the
-    // control consumed the key; returns the key code left after handling.
+    // control consumed the key, then the widget's own handling of what the
+    // control left, then key up; returns the key code left after KeyDown.
     static int Key(TControl& Control, int VirtualKey, TShiftState Shift = {}, char Ch = 0);
     // Each character as a key press.
     static void Type(TControl& Control, const std::string& Text);
     static void Focus(TControl& Control);
+    // The user opens the list (its button), picks an entry from it, or
+    // closes it without a pick.
     static void OpenList(TCustomComboBox& ComboBox);
     static void PickItem(TCustomComboBox& ComboBox, int Index);
     static void CloseList(TCustomComboBox& ComboBox);

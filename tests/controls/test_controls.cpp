@@ -127,87 +127,6 @@ TEST(Visibility, ShowingNeedsEveryParentVisible) {
     EXPECT_FALSE(C.Showing());
 }
 
-TEST(Input, KeyDownRunsTheApplicationHandlerFirst) {
-    struct Case {
-        int SetTo; // what the application's handler leaves, -1 for no handler
-        int Seen;
-    };
-    for (Case C : {Case{-1, VK_RETURN}, Case{VK_RETURN, VK_RETURN}, Case{0, 0}, Case{VK_TAB, VK_TAB}}) {
-        TProbe P(nullptr);
-        std::vector<std::string> Log;
-        P.Log = &Log;
-        if (C.SetTo >= 0)
-            P.OnKeyDown = [&, C](TObject* Sender, int& Key, TShiftState) {
-                EXPECT_EQ(Sender, &P);
-                Log.push_back("OnKeyDown " + std::to_string(Key));
-                Key = C.SetTo;
-            };
-        int Left = THeadlessWidgetSet::Key(P, VK_RETURN);
-        EXPECT_EQ(P.KeySeen, C.Seen);
-        EXPECT_EQ(Left, C.Seen);
-        ASSERT_FALSE(Log.empty());
-        if (C.SetTo >= 0) {
-            EXPECT_EQ(Log.front(), "OnKeyDown 13");
-        }
-        EXPECT_EQ(Log.back(), "KeyDown " + std::to_string(C.Seen));
-    }
-}
-
-TEST(Input, AKeyConsumedTypesNothing) {
-    TProbe P(nullptr);
-    int Chars = 0;
-    P.OnKeyPress = [&](TObject*, char&) { ++Chars; };
-    THeadlessWidgetSet::Key(P, 'A');
-    EXPECT_EQ(Chars, 1);
-    P.OnKeyDown = [](TObject*, int& Key, TShiftState) { Key = 0; };
-    THeadlessWidgetSet::Key(P, 'A');
-    EXPECT_EQ(Chars, 1);
-}
-
-TEST(Input, PressAndReleaseInsideIsAClick) {
-    TProbe P(nullptr);
-    P.SetTabStop(false);
-    P.SetBounds(0, 0, 50, 20);
-    std::vector<std::string> Log;
-    P.Log = &Log;
-    P.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { Log.push_back("OnMouseUp"); };
-    THeadlessWidgetSet::ClickAt(P, 10, 10);
-    EXPECT_EQ(Log, (std::vector<std::string>{"Click", "OnMouseUp"}));
-    Log.clear();
-    THeadlessWidgetSet::MouseDown(P, 10, 10);
-    THeadlessWidgetSet::MouseUp(P, 60, 10); // released outside
-    EXPECT_EQ(Log, (std::vector<std::string>{"OnMouseUp"}));
-    Log.clear();
-    THeadlessWidgetSet::MouseDown(P, 10, 10, mbRight);
-    THeadlessWidgetSet::MouseUp(P, 10, 10, mbRight);
-    EXPECT_EQ(Log, (std::vector<std::string>{"OnMouseUp"}));
-}
-
-TEST(Input, MouseMovesAndLeaving) {
-    TProbe P(nullptr);
-    std::vector<std::string> Log;
-    P.Log = &Log;
-    TShiftState Seen;
-    int SeenX = -1, SeenY = -1;
-    P.OnMouseMove = [&](TObject*, TShiftState S, int X, int Y) {
-        Seen = S;
-        SeenX = X;
-        SeenY = Y;
-    };
-    int Left = 0;
-    P.OnMouseLeave = [&](TObject*) { ++Left; };
-    THeadlessWidgetSet::MouseEnter(P);
-    EXPECT_TRUE(P.MouseInControl());
-    THeadlessWidgetSet::MouseMove(P, 3, 4, {ssShift});
-    EXPECT_EQ(SeenX, 3);
-    EXPECT_EQ(SeenY, 4);
-    EXPECT_EQ(Seen, TShiftState{ssShift});
-    THeadlessWidgetSet::MouseLeave(P);
-    EXPECT_FALSE(P.MouseInControl());
-    EXPECT_EQ(Left, 1);
-    EXPECT_EQ(Log, (std::vector<std::string>{"MouseLeave"}));
-}
-
 TEST(Focus, OneFocusedControlPerForm) {
     TForm F(nullptr);
     F.SetName("F");
@@ -245,15 +164,6 @@ TEST(Focus, AControlThatLeavesTakesTheFocusAway) {
     EXPECT_EQ(F.ActiveControl(), nullptr);
     TProbe Other(nullptr);
     EXPECT_THROW(F.SetActiveControl(&Other), EInvalidOperation);
-}
-
-TEST(Focus, APressGivesAFocusableControlTheFocus) {
-    TForm F(nullptr);
-    auto* A = new TProbe(&F);
-    A->SetParent(&F);
-    A->SetBounds(0, 0, 10, 10);
-    THeadlessWidgetSet::ClickAt(*A, 2, 2);
-    EXPECT_TRUE(A->Focused());
 }
 
 TEST_F(KeysReleased, KeyStateHasTheHighBitWhileDown) {

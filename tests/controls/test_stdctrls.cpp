@@ -1,4 +1,5 @@
-// The edit box and the combo box: the order of their events and what typing does.
+// The edit box and the combo box: their state and the order of their events
+// (typing and picking through a widget set are in test_input.cpp).
 #include <gtest/gtest.h>
 
 #include "platform/controls/Forms.h"
@@ -50,33 +51,6 @@ TEST(Edit, ChangeOnEverySetText) {
     E.Clear();
     EXPECT_EQ(Seen, (std::vector<std::string>{"one", "two", ""}));
     EXPECT_FALSE(E.Modified());
-}
-
-TEST(Edit, ChangeOnEveryTypedCharacter) {
-    TEdit E(nullptr);
-    std::vector<std::string> Seen;
-    E.OnChange = [&](TObject*) { Seen.push_back(E.Text() + "|" + std::to_string(E.SelStart())); };
-    THeadlessWidgetSet::Type(E, "smI");
-    EXPECT_EQ(Seen, (std::vector<std::string>{"s|1", "sm|2", "smI|3"}));
-    EXPECT_TRUE(E.Modified());
-    Seen.clear();
-    THeadlessWidgetSet::Key(E, VK_BACK);
-    THeadlessWidgetSet::Key(E, VK_HOME);
-    THeadlessWidgetSet::Key(E, VK_DELETE);
-    EXPECT_EQ(Seen, (std::vector<std::string>{"sm|2", "m|0"}));
-}
-
-TEST(Edit, ReadOnlyAndMaxLengthLimitTypingOnly) {
-    TEdit E(nullptr);
-    E.SetMaxLength(2);
-    THeadlessWidgetSet::Type(E, "abc");
-    EXPECT_EQ(E.Text(), "ab");
-    E.SetText("longer than two");
-    EXPECT_EQ(E.Text(), "longer than two");
-    E.SetReadOnly(true);
-    THeadlessWidgetSet::Type(E, "x");
-    THeadlessWidgetSet::Key(E, VK_DELETE);
-    EXPECT_EQ(E.Text(), "longer than two");
 }
 
 TEST(Edit, SelectionReplacesAndSetTextResetsIt) {
@@ -158,69 +132,17 @@ TEST(Combo, DroppedDownCallsDropDownJustBeforeTheListOpens) {
     EXPECT_FALSE(C.DroppedDown());
 }
 
-TEST(Combo, APickClosesTheListSetsTheTextThenClicks) {
+TEST(Combo, APickFromCodeClosesTheListSetsTheTextThenClicks) {
     std::vector<std::string> Log;
     TLoggedCombo C(nullptr, Log);
     int Changes = 0;
     C.OnChange = [&](TObject*) { ++Changes; };
-    THeadlessWidgetSet::PickItem(C, 1);
-    EXPECT_EQ(Log, (std::vector<std::string>{"DropDown dropped=0 items=0", "CloseUp", "Click text=beta index=1 dropped=0"}));
-    EXPECT_EQ(Changes, 1); // Select without OnSelect
-    Log.clear();
     C.SetDroppedDown(true);
+    Log.clear();
     C.PickItem(2);
-    EXPECT_EQ(Log.back(), "Click text=gamma index=2 dropped=0");
+    EXPECT_EQ(Log, (std::vector<std::string>{"CloseUp", "Click text=gamma index=2 dropped=0"}));
+    EXPECT_EQ(Changes, 1); // Select without OnSelect
     EXPECT_THROW(C.PickItem(5), Exception);
-}
-
-TEST(Combo, AClickOnTheBoxItselfIsNoClick) {
-    TComboBox C(nullptr);
-    int Clicks = 0;
-    C.OnClick = [&](TObject*) { ++Clicks; };
-    THeadlessWidgetSet::ClickAt(C, 5, 5);
-    EXPECT_EQ(Clicks, 0);
-}
-
-TEST(Combo, ArrowsInTheOpenListClickWhileItStaysOpen) {
-    std::vector<std::string> Log;
-    TLoggedCombo C(nullptr, Log);
-    C.SetDroppedDown(true);
-    Log.clear();
-    THeadlessWidgetSet::Key(C, VK_DOWN);
-    THeadlessWidgetSet::Key(C, VK_DOWN);
-    THeadlessWidgetSet::Key(C, VK_UP);
-    EXPECT_EQ(Log, (std::vector<std::string>{"Click text=alpha index=0 dropped=1", "Click text=beta index=1 dropped=1",
-                                             "Click text=alpha index=0 dropped=1"}));
-    THeadlessWidgetSet::Key(C, VK_RETURN);
-    EXPECT_FALSE(C.DroppedDown());
-    EXPECT_EQ(Log.back(), "CloseUp");
-}
-
-TEST(Combo, AKeyHandlerRunsBeforeTheListMoves) {
-    std::vector<std::string> Log;
-    TLoggedCombo C(nullptr, Log);
-    C.Items()->Add("x");
-    C.OnKeyDown = [&](TObject*, int& Key, TShiftState) {
-        Log.push_back("OnKeyDown");
-        Key = 0;
-    };
-    THeadlessWidgetSet::Key(C, VK_DOWN);
-    EXPECT_EQ(Log, (std::vector<std::string>{"OnKeyDown"}));
-    EXPECT_EQ(C.ItemIndex(), -1);
-    THeadlessWidgetSet::Key(C, VK_DOWN, {ssAlt});
-    EXPECT_FALSE(C.DroppedDown());
-}
-
-TEST(Combo, TypingChangesAndSelectsTheEqualEntry) {
-    TComboBox C(nullptr);
-    C.Items()->Add("Name");
-    C.Items()->Add("Name;City");
-    std::vector<std::string> Seen;
-    C.OnChange = [&](TObject*) { Seen.push_back(C.Text() + "/" + std::to_string(C.ItemIndex())); };
-    THeadlessWidgetSet::Type(C, "Name");
-    EXPECT_EQ(Seen, (std::vector<std::string>{"N/-1", "Na/-1", "Nam/-1", "Name/0"}));
-    C.SetText("set");
-    EXPECT_EQ(Seen.size(), 4u); // set text is no typing
 }
 
 TEST(Combo, ListOnlyStyleShowsOnlyEntries) {
@@ -234,8 +156,6 @@ TEST(Combo, ListOnlyStyleShowsOnlyEntries) {
     C.SetText("three");
     EXPECT_EQ(C.Text(), "");
     EXPECT_EQ(C.ItemIndex(), -1);
-    THeadlessWidgetSet::Type(C, "t");
-    EXPECT_EQ(C.Text(), "Two");
 }
 
 TEST(Combo, SortedKeepsEntriesInOrder) {

@@ -248,7 +248,40 @@ TEST_F(Seam, AnotherWidgetSetReplacesThePeers) {
     Log.clear();
     SetWidgetSet(std::make_unique<TRecordingSet>());
     EXPECT_EQ(Log, (std::vector<std::string>{"F destroyed", "F created"}));
+    Log.clear();
     SetWidgetSet(nullptr);
-    EXPECT_EQ(F.Peer(), nullptr);
+    // Back on the headless set, which gives shown forms peers of its own.
+    EXPECT_EQ(Log, (std::vector<std::string>{"F destroyed"}));
+    ASSERT_NE(F.Peer(), nullptr);
+    EXPECT_EQ(&F.Peer()->Control(), &F);
     EXPECT_EQ(WidgetSet().Name(), "headless");
+}
+
+TEST_F(Seam, AHiddenFormGetsTheNewSetsPeersWhenShownAgain) {
+    TForm F(nullptr);
+    F.SetName("F");
+    F.Show();
+    F.Hide();
+    Log.clear();
+    SetWidgetSet(std::make_unique<TRecordingSet>());
+    EXPECT_EQ(Log, (std::vector<std::string>{"F destroyed"}));
+    EXPECT_FALSE(F.PeersAttached());
+    F.Show();
+    EXPECT_EQ(Log, (std::vector<std::string>{"F destroyed", "F created"}));
+}
+
+TEST_F(Seam, HeadlessInputHelpersSendOnlyMessagesToAnotherSetsPeers) {
+    // Peers of another set do their own editing: the helpers add none.
+    TForm F(nullptr);
+    auto* E = new TEdit(&F);
+    E->SetName("E");
+    E->SetParent(&F);
+    std::vector<std::string> Keys;
+    E->OnKeyPress = [&](TObject*, char& Ch) { Keys.push_back(std::string(1, Ch)); };
+    THeadlessWidgetSet::Type(*E, "ab");
+    EXPECT_FALSE(E->PeersAttached()); // a hidden form of another set gets no peers from a helper
+    F.Show();
+    THeadlessWidgetSet::Type(*E, "cd");
+    EXPECT_EQ(Keys, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(E->Text(), "");
 }

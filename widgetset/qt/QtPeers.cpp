@@ -227,8 +227,14 @@ bool IsInputEvent(QEvent::Type T) {
 }
 } // namespace
 
+namespace {
+// A character a key handler typed instead of the user's: it goes to the
+// widget only, the control has seen it already.
+const QEvent* Retyped = nullptr;
+} // namespace
+
 bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
-    if (!FControl || FApplying) return false;
+    if (!FControl || FApplying || E == Retyped) return false;
     if (IsInputEvent(E->type())) {
         auto* I = static_cast<QInputEvent*>(E);
         if (LastDelivered.Event == E && LastDelivered.Type == E->type() && LastDelivered.Stamp == I->timestamp())
@@ -296,14 +302,18 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
             if (!Send(Down) || Down.Key == 0) return true; // the control consumed the key
         }
         QString T = K->text();
-        if (T.size() == 1 && T[0].unicode() < 256) {
+        // Delete types nothing on the platform, though Qt gives it a character.
+        if (T.size() == 1 && T[0].unicode() < 256 && T[0].unicode() != 127) {
             char Ch = char(T[0].unicode());
             TInput Press = TInput::CharMessage(Ch);
             if (!Send(Press) || Press.Char == 0) return true;
             if (Press.Char != Ch) {
                 // The handler typed another character instead.
                 QKeyEvent Other(QEvent::KeyPress, 0, K->modifiers(), QString(QChar(uchar(Press.Char))));
+                const QEvent* Outer = Retyped;
+                Retyped = &Other;
                 QCoreApplication::sendEvent(Watched, &Other);
+                Retyped = Outer;
                 return true;
             }
         }
@@ -340,6 +350,17 @@ TQtControlPeer::TQtControlPeer(TControl& Control) : TControlPeer(Control) {
     Init(Control, W);
     ApplyColor(QPalette::Window);
     ApplyVisible();
+}
+
+// A plain window takes the focus on a left press when its control is a tab
+// stop; the focus comes back as FocusIn before the press.
+bool TQtControlPeer::HandleOwnEvent(QObject* Watched, QEvent* E) {
+    if (Watched != FWidget || E->type() != QEvent::MouseButtonPress) return false;
+    auto* W = dynamic_cast<TWinControl*>(TQtPeerBase::FControl);
+    if (W && W->TabStop() && static_cast<QMouseEvent*>(E)->button() == Qt::LeftButton && W->CanFocus() &&
+        !W->Focused())
+        FWidget->setFocus(Qt::MouseFocusReason);
+    return false;
 }
 
 void TQtControlPeer::Invalidate() {

@@ -114,6 +114,9 @@ public:
     void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { ApplyColor(QPalette::Window); }
     void Invalidate() override;
+
+protected:
+    bool HandleOwnEvent(QObject* Watched, QEvent* E) override;
 };
 
 class TQtFormPeer : public TFormPeer, public TQtPeerBase {
@@ -173,6 +176,7 @@ public:
     void StyleChanged() override;
     void DropDownCountChanged() override;
     void SelectionChanged() override;
+    void MaxLengthChanged() override;
 
     // From the widget: the user opened the list or it closed.
     void PopupRequested();
@@ -182,6 +186,7 @@ protected:
     bool HandleOwnEvent(QObject* Watched, QEvent* E) override;
 
 private:
+    bool HandleListEvent(QObject* Watched, QEvent* E);
     void EnsureItems();
     TQtComboWidget* Combo() const;
     TCustomComboBox& FBox;

@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 
 #include "widgetset/qt/QtPeersInternal.h"
 
@@ -19,7 +20,7 @@ TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
         QLineEdit* E = Line();
         int Start = E->hasSelectedText() ? E->selectionStart() : E->cursorPosition();
         TInput M = TInput::TextMessage(FromQString(T), Start, int(E->selectedText().size()));
-        Send(M);
+        if (Send(M)) MaxLengthChanged(); // a text cut below the limit cannot grow past it again
     });
     QObject::connect(L, &QLineEdit::cursorPositionChanged, B, [this, B](int, int) {
         if (!B->Alive() || FApplying) return;
@@ -39,6 +40,7 @@ TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
 
 void TQtEditPeer::TextChanged() {
     TApplying A(FApplying);
+    MaxLengthChanged(); // before the text, which the widget would cut
     Line()->setText(ToQString(FEdit.Text()));
     SelectionChanged();
 }
@@ -58,7 +60,11 @@ void TQtEditPeer::ReadOnlyChanged() {
 
 void TQtEditPeer::MaxLengthChanged() {
     TApplying A(FApplying);
-    Line()->setMaxLength(FEdit.MaxLength() > 0 ? FEdit.MaxLength() : 32767);
+    // Set text longer than the limit is kept whole, as the control keeps it;
+    // the user can make it no longer.
+    int Limit = FEdit.MaxLength() > 0 ? std::max(FEdit.MaxLength(), int(FEdit.Text().size())) : 32767;
+    // Setting the limit resets the widget's undo history: only when it changes.
+    if (Line()->maxLength() != Limit) Line()->setMaxLength(Limit);
 }
 
 // ---- The combo box ---------------------------------------------------------
@@ -106,35 +112,7 @@ TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TComboBoxPeer(Box), FBo
         Send(M);
     });
     // Keys in the open list reach the control first, as they do in a native box.
-    FViewBridge = new TBridge([this, B](QObject*, QEvent* E) {
-        if (!B->Alive() || FApplying) return false;
-        if (E->type() == QEvent::ShortcutOverride) {
-            // The list would pick on Enter here; the key press comes to us instead.
-            int K = static_cast<QKeyEvent*>(E)->key();
-            if (K == Qt::Key_Return || K == Qt::Key_Enter || K == Qt::Key_Escape) {
-                E->accept();
-                return true;
-            }
-            return false;
-        }
-        if (E->type() != QEvent::KeyPress) return false;
-        auto* K = static_cast<QKeyEvent*>(E);
-        int VK = VirtualKeyOf(K->key());
-        if (!VK) return false;
-        TInput Down = TInput::KeyMessage(TInputKind::KeyDown, VK, ShiftOf(K->modifiers()));
-        if (!Send(Down) || Down.Key == 0) return true;
-        if (VK == VK_RETURN || VK == VK_ESCAPE) {
-            // The entry under the selection is picked already; the list just closes.
-            Combo()->ReallyHide();
-            if (FBox.DroppedDown()) {
-                TInput Close = TInput::Notice(TInputKind::CloseUp);
-                Send(Close);
-            }
-            return true;
-        }
-        FKeyMove = VK == VK_UP || VK == VK_DOWN || VK == VK_PRIOR || VK == VK_NEXT || VK == VK_HOME || VK == VK_END;
-        return false;
-    });
+    FViewBridge = new TBridge([this](QObject* O, QEvent* E) { return HandleListEvent(O, E); });
     C->view()->installEventFilter(FViewBridge);
     QObject::connect(C->view()->selectionModel(), &QItemSelectionModel::currentChanged, B,
                      [this, B](const QModelIndex& Current, const QModelIndex&) {
@@ -149,6 +127,45 @@ TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TComboBoxPeer(Box), FBo
     ApplyColor(QPalette::Base);
     ApplyVisible();
     ApplyFocus();
+}
+
+bool TQtComboBoxPeer::HandleListEvent(QObject* Watched, QEvent* E) {
+    if (!FBridge->Alive() || FApplying) return false;
+    switch (E->type()) {
+    case QEvent::ShortcutOverride: {
+        // The list would pick on Enter here; the key press comes to us instead.
+        int K = static_cast<QKeyEvent*>(E)->key();
+        if (K == Qt::Key_Return || K == Qt::Key_Enter || K == Qt::Key_Escape) {
+            E->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::KeyRelease:
+        return HandleEvent(Watched, E);
+    case QEvent::KeyPress: {
+        auto* K = static_cast<QKeyEvent*>(E);
+        int VK = VirtualKeyOf(K->key());
+        // KeyDown and KeyPress as for keys in the box itself; a consumed key
+        // (or a freed control) never reaches the list.
+        if (HandleEvent(Watched, E)) return true;
+        if (VK == VK_RETURN || VK == VK_ESCAPE) {
+            // The entry under the selection is picked already; the list just closes.
+            Combo()->ReallyHide();
+            if (FBox.DroppedDown()) {
+                TInput Close = TInput::Notice(TInputKind::CloseUp);
+                Send(Close);
+            }
+            return true;
+        }
+        QString T = K->text();
+        FKeyMove = VK == VK_UP || VK == VK_DOWN || VK == VK_PRIOR || VK == VK_NEXT || VK == VK_HOME ||
+                   VK == VK_END || (T.size() == 1 && T[0].isPrint()); // a letter searches the list
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 TQtComboBoxPeer::~TQtComboBoxPeer() {
@@ -240,6 +257,7 @@ void TQtComboBoxPeer::StyleChanged() {
     Combo()->setCompleter(nullptr); // the control decides what typing does
     L->setText(ToQString(FBox.Text()));
     TBridge* B = FBridge;
+    MaxLengthChanged();
     QObject::connect(L, &QLineEdit::textEdited, B, [this, B, L](const QString& T) {
         if (!B->Alive() || FApplying) return;
         int Start = L->hasSelectedText() ? L->selectionStart() : L->cursorPosition();
@@ -261,6 +279,13 @@ void TQtComboBoxPeer::SelectionChanged() {
         L->setSelection(FBox.SelStart(), FBox.SelLength());
     else
         L->setCursorPosition(FBox.SelStart());
+}
+
+void TQtComboBoxPeer::MaxLengthChanged() {
+    QLineEdit* L = Combo()->lineEdit();
+    if (!L) return;
+    TApplying A(FApplying);
+    L->setMaxLength(FBox.MaxLength() > 0 ? FBox.MaxLength() : 32767);
 }
 
 bool TQtComboBoxPeer::HandleOwnEvent(QObject*, QEvent*) { return false; }

@@ -73,6 +73,17 @@ void TQtWidgetSet::Run() { QApplication::exec(); }
 
 void TQtWidgetSet::Quit() { QCoreApplication::quit(); }
 
+QWidget* NativeWidget(const TControl& Control) {
+    auto* P = dynamic_cast<TQtPeerBase*>(Control.Peer());
+    return P ? P->Widget() : nullptr;
+}
+
+QImage GrabForm(TForm& Form) {
+    WidgetSet().ProcessMessages();
+    QWidget* W = NativeWidget(Form);
+    return W ? W->grab().toImage() : QImage();
+}
+
 void TQtWidgetSet::ShowException(const std::string& Message) {
     // Without a screen there is nobody to click a message box away.
     QString Platform = QGuiApplication::platformName();

@@ -3,8 +3,11 @@
 //   platform::SetWidgetSet(std::make_unique<platform::TQtWidgetSet>(argc, argv));
 //
 // It makes the Qt application object when there is none yet and frees it again.
+// An application reaches a control's real widget through NativeWidget and a
+// form's picture through GrabForm, never through the peers themselves.
 #pragma once
 
+#include <QImage>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +15,12 @@
 #include "platform/controls/WidgetSet.h"
 
 class QApplication;
+class QWidget;
 
 namespace platform {
+
+class TControl;
+class TForm;
 
 class TQtWidgetSet : public TWidgetSet {
 public:
@@ -44,5 +51,12 @@ private:
     std::vector<char*> FArgv;
     std::unique_ptr<QApplication> FOwnApp;
 };
+
+// The Qt widget that shows the control, or nullptr while it has none (its
+// form is not shown, or another widget set is in use).
+QWidget* NativeWidget(const TControl& Control);
+// The form's window as it looks now, after pending events are handled; a
+// null image while the form has no window.
+QImage GrabForm(TForm& Form);
 
 } // namespace platform
