@@ -40,13 +40,7 @@ private:
 
 } // namespace
 
-const std::vector<std::string>& GridOptionNames() {
-    static const std::vector<std::string> Names = {
-        "goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect",
-        "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving", "goColMoving",
-        "goEditing", "goTabs", "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"};
-    return Names;
-}
+const std::vector<std::string>& GridOptionNames() { return EnumNames<TGridOption>(); }
 
 // ---- One axis of the layout ------------------------------------------------
 
@@ -920,7 +914,7 @@ void TCustomGrid::Paint(TCanvas& C) {
 // ---- TDrawGrid -------------------------------------------------------------
 
 VELT_PUBLISHED(TDrawGrid, TCustomGrid, P) {
-    P.Enum<TBorderStyle>("BorderStyle", {"bsNone", "bsSingle"}, &TDrawGrid::BorderStyle, &TDrawGrid::SetBorderStyle)
+    P.Enum<TBorderStyle>("BorderStyle", &TDrawGrid::BorderStyle, &TDrawGrid::SetBorderStyle)
      .Int("ColCount", &TDrawGrid::ColCount, &TDrawGrid::SetColCount)
      .Int("DefaultColWidth", &TDrawGrid::DefaultColWidth, &TDrawGrid::SetDefaultColWidth)
      .Bool("DefaultDrawing", &TDrawGrid::DefaultDrawing, &TDrawGrid::SetDefaultDrawing)
@@ -930,9 +924,8 @@ VELT_PUBLISHED(TDrawGrid, TCustomGrid, P) {
      .Int("RowCount", &TDrawGrid::RowCount, &TDrawGrid::SetRowCount)
      .Int("FixedRows", &TDrawGrid::FixedRows, &TDrawGrid::SetFixedRows)
      .Int("GridLineWidth", &TDrawGrid::GridLineWidth, &TDrawGrid::SetGridLineWidth)
-     .SetOf<TGridOptions>("Options", GridOptionNames(), &TDrawGrid::Options, &TDrawGrid::SetOptions)
-     .Enum<TScrollStyle>("ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}, &TDrawGrid::ScrollBars,
-                         &TDrawGrid::SetScrollBars)
+     .SetOf<TGridOptions>("Options", &TDrawGrid::Options, &TDrawGrid::SetOptions)
+     .Enum<TScrollStyle>("ScrollBars", &TDrawGrid::ScrollBars, &TDrawGrid::SetScrollBars)
      .Event<TMovedEvent>("OnColumnMoved", &TDrawGrid::OnColumnMoved)
      .Event("OnDrawCell", &TDrawGrid::OnDrawCell)
      .Event("OnGetEditText", &TDrawGrid::OnGetEditText)

@@ -233,9 +233,7 @@ private:
 VELT_PUBLISHED(TCustomComboBox, TWinControl, P) {}
 
 VELT_PUBLISHED(TComboBox, TCustomComboBox, P) {
-    P.Enum<TComboBoxStyle>("Style",
-                           {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"},
-                           &TComboBox::Style, &TComboBox::SetStyle)
+    P.Enum<TComboBoxStyle>("Style", &TComboBox::Style, &TComboBox::SetStyle)
      .Int("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount)
      .Int("MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength)
      .Bool("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted)

@@ -70,6 +70,7 @@ public:
 // ---- TCustomComboBox, TComboBox --------------------------------------------
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+VELT_ENUM_NAMES(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 
 class TCustomComboBox : public TWinControl {
     VELT_CLASS(TCustomComboBox, TWinControl)

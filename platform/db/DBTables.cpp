@@ -45,8 +45,7 @@ std::string AliasTarget(const std::string& Name) {
 
 VELT_PUBLISHED(TDatabase, TComponent, P) {
     P.Text("DatabaseName", &TDatabase::DatabaseName, &TDatabase::SetDatabaseName)
-     .Enum<TDriverKind>("DriverKind", {"dkSQLite", "dkPostgreSQL"}, &TDatabase::DriverKind,
-                        &TDatabase::SetDriverKind)
+     .Enum<TDriverKind>("DriverKind", &TDatabase::DriverKind, &TDatabase::SetDriverKind)
      .Strings("Params", &TDatabase::Params)
      .Bool("Connected", &TDatabase::Connected, &TDatabase::SetConnected);
 }
@@ -310,8 +309,7 @@ std::string OrderByList(const std::vector<TOrderColumn>& Order, bool Forward) {
 VELT_PUBLISHED(TIndexDef, TCollectionItem, P) {
     P.Text("Name", &TIndexDef::Name, &TIndexDef::SetName)
      .Text("Fields", &TIndexDef::Fields, &TIndexDef::SetFields)
-     .SetOf<TIndexOptions>("Options", {"ixPrimary", "ixUnique", "ixDescending", "ixCaseInsensitive"},
-                           &TIndexDef::Options, &TIndexDef::SetOptions);
+     .SetOf<TIndexOptions>("Options", &TIndexDef::Options, &TIndexDef::SetOptions);
 }
 
 VELT_PUBLISHED(TIndexDefs, TCollection, P) {}

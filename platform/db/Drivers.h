@@ -172,6 +172,7 @@ public:
 // ---- Connecting ----------------------------------------------------------------
 
 enum class TDriverKind { dkSQLite, dkPostgreSQL };
+VELT_ENUM_NAMES(TDriverKind, dkSQLite, dkPostgreSQL)
 
 struct TDbConnectParams {
     TDriverKind Kind = TDriverKind::dkSQLite;
