@@ -144,7 +144,9 @@ VELT_PUBLISHED(TFont, TPersistent, P) {
     P.Int("Color", &TFont::Color, &TFont::SetColor, ColorIdents())
      .Int("Height", &TFont::Height, &TFont::SetHeight)
      .Text("Name", &TFont::Name, &TFont::SetName)
+     // Size is Height in points, rounded; stored, it would round Height.
      .Int("Size", &TFont::Size, &TFont::SetSize)
+     .StoredIf([](const TFont&) { return false; })
      .SetOf<TFontStyles>("Style", &TFont::Style, &TFont::SetStyle);
 }
 

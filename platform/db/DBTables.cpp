@@ -422,8 +422,12 @@ private:
 
 VELT_PUBLISHED(TTable, TDBDataSet, P) {
     P.Text("TableName", &TTable::TableName, &TTable::SetTableName)
+     // Writing either one clears the other, so a form file keeps only the
+     // one in use.
      .Text("IndexFieldNames", &TTable::IndexFieldNames, &TTable::SetIndexFieldNames)
+     .StoredIf([](const TTable& T) { return T.IndexName().empty(); })
      .Text("IndexName", &TTable::IndexName, &TTable::SetIndexName)
+     .StoredIf([](const TTable& T) { return !T.IndexName().empty(); })
      .Ref<TDataSource>("MasterSource", &TTable::MasterSource, &TTable::SetMasterSource)
      .Text("MasterFields", &TTable::MasterFields, &TTable::SetMasterFields)
      .Text("DetailFields", &TTable::DetailFields, &TTable::SetDetailFields);
@@ -1050,7 +1054,8 @@ TQuery::~TQuery() {
 // The text changed: the query closes and its parameters follow the markers,
 // keeping the values of those that stay.
 void TQuery::SQLChanged(TObject*) {
-    Close();
+    // While loading, Close would drop a form file's Active = True read first.
+    if (!IsLoading()) Close();
     std::vector<std::string> Names;
     SplitParamMarkers(FSQL->Text(), Names);
     std::vector<std::pair<std::string, TDbValue>> Old;
