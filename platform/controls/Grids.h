@@ -261,6 +261,10 @@ private:
     int FSizingStart = 0;
 };
 
+// The grid's standard published properties, for TDrawGrid and descendants
+// of TCustomGrid that publish them.
+void PublishGridProperties(TPropsBuilder<TCustomGrid> P);
+
 // ---- TDrawGrid -------------------------------------------------------------
 
 class TDrawGrid : public TCustomGrid {

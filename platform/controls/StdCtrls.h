@@ -61,6 +61,10 @@ private:
     bool FEditing = false;
 };
 
+// The edit box's standard published properties, for TEdit and descendants
+// of TCustomEdit that publish them.
+void PublishEditProperties(TPropsBuilder<TCustomEdit> P);
+
 class TEdit : public TCustomEdit {
     VELT_CLASS(TEdit, TCustomEdit)
 public:
@@ -147,6 +151,10 @@ private:
     bool FTyping = false;
     bool FSettingText = false;
 };
+
+// The combo box's standard published properties, for TComboBox and
+// descendants of TCustomComboBox that publish them.
+void PublishComboBoxProperties(TPropsBuilder<TCustomComboBox> P);
 
 class TComboBox : public TCustomComboBox {
     VELT_CLASS(TComboBox, TCustomComboBox)
