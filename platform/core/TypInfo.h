@@ -68,8 +68,7 @@ concept HasEnumNames = std::is_enum_v<E> && requires(E* P) {
     { VeltEnumTypeInfo(P) } -> std::same_as<const TEnumTypeInfo&>;
 };
 
-// The names of E: TEnumInfo<E>::Info(). May be specialised in namespace
-// platform for an enumeration whose namespace cannot take the macro.
+// The names of E, as VELT_ENUM_NAMES declared them.
 template <class E>
 struct TEnumInfo {
     static const TEnumTypeInfo& Info() {

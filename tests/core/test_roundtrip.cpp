@@ -378,13 +378,6 @@ TPlan MakePlan(const std::string& DbPath) {
     return P;
 }
 
-// Properties that no instance can show changed, and why.
-const std::map<std::string, std::string>& Unchangeable() {
-    static const std::map<std::string, std::string> M = {
-    };
-    return M;
-}
-
 TValues Defaults(const TClassInfo& C, TComponent& Scratch) {
     std::unique_ptr<TComponent> Fresh(C.CreateComponent(&Scratch));
     TValues V;
@@ -495,7 +488,7 @@ TEST_F(FormFileRoundTrip, EveryPublishedPropertyOfEveryRegisteredClassReadsBackA
     }
     for (auto& [Class, Defaults] : DefaultsOf)
         for (auto& [Path, Default] : Defaults) {
-            if (Path == "Name" || Changed[Class].count(Path) || Unchangeable().count(Class + "." + Path)) continue;
+            if (Path == "Name" || Changed[Class].count(Path)) continue;
             ADD_FAILURE() << Class << "." << Path << " kept its default " << Default;
         }
     if (HasFailure()) std::cerr << Text;
