@@ -44,12 +44,11 @@ bool KeyDown(int VirtualKey) { return (GetKeyState(VirtualKey) & 0x8000) != 0; }
 
 VELT_PUBLISHED(TDBGridTitleSort, TComponent, P) {
     using T = TDBGridTitleSort;
-    P.Enum<TDBGridAutoRegisterMethod>("AutoRegister", {"arNone", "arForm"}, &T::AutoRegister, &T::SetAutoRegister)
+    P.Enum<TDBGridAutoRegisterMethod>("AutoRegister", &T::AutoRegister, &T::SetAutoRegister)
      .Bool("AutoUpdate", &T::AutoUpdate, &T::SetAutoUpdate)
      .Int("ClickedTitleColor", &T::ClickedTitleColor, &T::SetClickedTitleColor, ColorIdents())
      .Int("ClickedTitleFontColor", &T::ClickedTitleFontColor, &T::SetClickedTitleFontColor, ColorIdents())
-     .SetOf<TFontStyles>("ClickedTitleFontStyle", FontStyleNames(), &T::ClickedTitleFontStyle,
-                         &T::SetClickedTitleFontStyle)
+     .SetOf<TFontStyles>("ClickedTitleFontStyle", &T::ClickedTitleFontStyle, &T::SetClickedTitleFontStyle)
      .Text("ClickedTitleMask", &T::ClickedTitleMask, &T::SetClickedTitleMask)
      .Bool("UseClickedTitleColor", &T::UseClickedTitleColor, &T::SetUseClickedTitleColor)
      .Bool("UseClickedTitleFontColor", &T::UseClickedTitleFontColor, &T::SetUseClickedTitleFontColor)
@@ -57,8 +56,7 @@ VELT_PUBLISHED(TDBGridTitleSort, TComponent, P) {
      .Bool("StrictLocalIndexing", &T::StrictLocalIndexing, &T::SetStrictLocalIndexing)
      .Bool("StrictServerIndexing", &T::StrictServerIndexing, &T::SetStrictServerIndexing)
      .Bool("UnSort", &T::UnSort, &T::SetUnSort)
-     .SetOf<TDBGridMulticolumnSortMethods>("MultiColumnSort", {"mcsShift", "mcsAlt", "mcsCtrl"},
-                                           &T::MultiColumnSort, &T::SetMulticolumnSortMethod)
+     .SetOf<TDBGridMulticolumnSortMethods>("MultiColumnSort", &T::MultiColumnSort, &T::SetMulticolumnSortMethod)
      .Event("OnSort", &T::OnSort);
 }
 

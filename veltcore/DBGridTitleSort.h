@@ -17,7 +17,9 @@
 namespace velt {
 
 enum class TDBGridAutoRegisterMethod { arNone, arForm };
+VELT_ENUM_NAMES(TDBGridAutoRegisterMethod, arNone, arForm)
 enum class TDBGridMulticolumnSortMethod { mcsShift, mcsAlt, mcsCtrl };
+VELT_ENUM_NAMES(TDBGridMulticolumnSortMethod, mcsShift, mcsAlt, mcsCtrl)
 using TDBGridMulticolumnSortMethods = platform::Set<TDBGridMulticolumnSortMethod, 8>;
 
 using TDBGridSortEvent = platform::Event<void(platform::TObject* Sender, platform::TCustomGrid* Grid,

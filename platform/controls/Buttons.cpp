@@ -11,8 +11,7 @@ VELT_PUBLISHED(TSpeedButton, TControl, P) {
      .Text("Caption", &TSpeedButton::Caption, &TSpeedButton::SetCaption)
      .Bool("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat)
      .Object("Glyph", &TSpeedButton::Glyph)
-     .Enum<TButtonLayout>("Layout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
-                          &TSpeedButton::Layout, &TSpeedButton::SetLayout)
+     .Enum<TButtonLayout>("Layout", &TSpeedButton::Layout, &TSpeedButton::SetLayout)
      .Int("NumGlyphs", &TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs)
      .Int("Spacing", &TSpeedButton::Spacing, &TSpeedButton::SetSpacing);
 }

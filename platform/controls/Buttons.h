@@ -9,6 +9,7 @@ namespace platform {
 
 enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+VELT_ENUM_NAMES(TButtonLayout, blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom)
 
 // A button without a window of its own: it cannot take the focus, it is
 // pressed by the mouse and paints its face, glyph and caption from Paint.

@@ -32,10 +32,7 @@ namespace detail {
 std::vector<TControl*> AttachedRoots() { return AttachedRootList(); }
 } // namespace detail
 
-const std::vector<std::string>& ShiftStateNames() {
-    static const std::vector<std::string> Names = {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"};
-    return Names;
-}
+const std::vector<std::string>& ShiftStateNames() { return EnumNames<TShiftStateItem>(); }
 
 // ---- TControl --------------------------------------------------------------
 

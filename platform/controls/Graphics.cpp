@@ -138,17 +138,16 @@ TColor StringToColor(const std::string& S) {
 
 // ---- TFont, TBrush, TPen ---------------------------------------------------
 
-const std::vector<std::string>& FontStyleNames() {
-    static const std::vector<std::string> Names = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
-    return Names;
-}
+const std::vector<std::string>& FontStyleNames() { return EnumNames<TFontStyle>(); }
 
 VELT_PUBLISHED(TFont, TPersistent, P) {
     P.Int("Color", &TFont::Color, &TFont::SetColor, ColorIdents())
      .Int("Height", &TFont::Height, &TFont::SetHeight)
      .Text("Name", &TFont::Name, &TFont::SetName)
+     // Size is Height in points, rounded; stored, it would round Height.
      .Int("Size", &TFont::Size, &TFont::SetSize)
-     .SetOf<TFontStyles>("Style", FontStyleNames(), &TFont::Style, &TFont::SetStyle);
+     .StoredIf([](const TFont&) { return false; })
+     .SetOf<TFontStyles>("Style", &TFont::Style, &TFont::SetStyle);
 }
 
 TFont::TFont() : FColor(clWindowText), FHeight(-11), FName("Sans Serif") {}
@@ -213,7 +212,7 @@ void TFont::Changed() {
 
 VELT_PUBLISHED(TBrush, TPersistent, P) {
     P.Int("Color", &TBrush::Color, &TBrush::SetColor, ColorIdents())
-     .Enum<TBrushStyle>("Style", {"bsSolid", "bsClear"}, &TBrush::Style, &TBrush::SetStyle);
+     .Enum<TBrushStyle>("Style", &TBrush::Style, &TBrush::SetStyle);
 }
 
 void TBrush::SetColor(TColor V) {
@@ -245,7 +244,7 @@ void TBrush::Changed() {
 VELT_PUBLISHED(TPen, TPersistent, P) {
     P.Int("Color", &TPen::Color, &TPen::SetColor, ColorIdents())
      .Int("Width", &TPen::Width, &TPen::SetWidth)
-     .Enum<TPenStyle>("Style", {"psSolid", "psDot", "psClear"}, &TPen::Style, &TPen::SetStyle);
+     .Enum<TPenStyle>("Style", &TPen::Style, &TPen::SetStyle);
 }
 
 void TPen::SetColor(TColor V) {

@@ -128,6 +128,7 @@ TColor StringToColor(const std::string& S);
 // ---- TFont, TBrush, TPen ---------------------------------------------------
 
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+VELT_ENUM_NAMES(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 using TFontStyles = Set<TFontStyle, 8>;
 constexpr TFontStyle fsBold = TFontStyle::fsBold;
 constexpr TFontStyle fsItalic = TFontStyle::fsItalic;
@@ -173,6 +174,7 @@ private:
 };
 
 enum class TBrushStyle { bsSolid, bsClear };
+VELT_ENUM_NAMES(TBrushStyle, bsSolid, bsClear)
 
 class TBrush : public TPersistent {
     VELT_CLASS(TBrush, TPersistent)
@@ -192,6 +194,7 @@ private:
 };
 
 enum class TPenStyle { psSolid, psDot, psClear };
+VELT_ENUM_NAMES(TPenStyle, psSolid, psDot, psClear)
 
 class TPen : public TPersistent {
     VELT_CLASS(TPen, TPersistent)

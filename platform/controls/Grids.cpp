@@ -40,13 +40,7 @@ private:
 
 } // namespace
 
-const std::vector<std::string>& GridOptionNames() {
-    static const std::vector<std::string> Names = {
-        "goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect",
-        "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving", "goColMoving",
-        "goEditing", "goTabs", "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"};
-    return Names;
-}
+const std::vector<std::string>& GridOptionNames() { return EnumNames<TGridOption>(); }
 
 // ---- One axis of the layout ------------------------------------------------
 
@@ -919,27 +913,32 @@ void TCustomGrid::Paint(TCanvas& C) {
 
 // ---- TDrawGrid -------------------------------------------------------------
 
+VELT_PUBLISHED_GROUP(PublishGridProperties, TCustomGrid, P) {
+    using T = TCustomGrid;
+    P.Enum<TBorderStyle>("BorderStyle", &T::BorderStyle, &T::SetBorderStyle)
+     .Int("ColCount", &T::ColCount, &T::SetColCount)
+     .Int("DefaultColWidth", &T::DefaultColWidth, &T::SetDefaultColWidth)
+     .Bool("DefaultDrawing", &T::DefaultDrawing, &T::SetDefaultDrawing)
+     .Int("DefaultRowHeight", &T::DefaultRowHeight, &T::SetDefaultRowHeight)
+     .Int("FixedColor", &T::FixedColor, &T::SetFixedColor, ColorIdents())
+     .Int("FixedCols", &T::FixedCols, &T::SetFixedCols)
+     .Int("RowCount", &T::RowCount, &T::SetRowCount)
+     .Int("FixedRows", &T::FixedRows, &T::SetFixedRows)
+     .Int("GridLineWidth", &T::GridLineWidth, &T::SetGridLineWidth)
+     .SetOf<TGridOptions>("Options", &T::Options, &T::SetOptions)
+     .Enum<TScrollStyle>("ScrollBars", &T::ScrollBars, &T::SetScrollBars)
+     .Event<TMovedEvent>("OnColumnMoved", &T::OnColumnMoved)
+     .Event<TMovedEvent>("OnRowMoved", &T::OnRowMoved)
+     .Event<TSelectCellEvent>("OnSelectCell", &T::OnSelectCell)
+     .Event<TNotifyEvent>("OnTopLeftChanged", &T::OnTopLeftChanged);
+}
+
+// The cell drawing and editing events belong to the draw grid.
 VELT_PUBLISHED(TDrawGrid, TCustomGrid, P) {
-    P.Enum<TBorderStyle>("BorderStyle", {"bsNone", "bsSingle"}, &TDrawGrid::BorderStyle, &TDrawGrid::SetBorderStyle)
-     .Int("ColCount", &TDrawGrid::ColCount, &TDrawGrid::SetColCount)
-     .Int("DefaultColWidth", &TDrawGrid::DefaultColWidth, &TDrawGrid::SetDefaultColWidth)
-     .Bool("DefaultDrawing", &TDrawGrid::DefaultDrawing, &TDrawGrid::SetDefaultDrawing)
-     .Int("DefaultRowHeight", &TDrawGrid::DefaultRowHeight, &TDrawGrid::SetDefaultRowHeight)
-     .Int("FixedColor", &TDrawGrid::FixedColor, &TDrawGrid::SetFixedColor, ColorIdents())
-     .Int("FixedCols", &TDrawGrid::FixedCols, &TDrawGrid::SetFixedCols)
-     .Int("RowCount", &TDrawGrid::RowCount, &TDrawGrid::SetRowCount)
-     .Int("FixedRows", &TDrawGrid::FixedRows, &TDrawGrid::SetFixedRows)
-     .Int("GridLineWidth", &TDrawGrid::GridLineWidth, &TDrawGrid::SetGridLineWidth)
-     .SetOf<TGridOptions>("Options", GridOptionNames(), &TDrawGrid::Options, &TDrawGrid::SetOptions)
-     .Enum<TScrollStyle>("ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}, &TDrawGrid::ScrollBars,
-                         &TDrawGrid::SetScrollBars)
-     .Event<TMovedEvent>("OnColumnMoved", &TDrawGrid::OnColumnMoved)
-     .Event("OnDrawCell", &TDrawGrid::OnDrawCell)
+    PublishGridProperties(P);
+    P.Event("OnDrawCell", &TDrawGrid::OnDrawCell)
      .Event("OnGetEditText", &TDrawGrid::OnGetEditText)
-     .Event<TMovedEvent>("OnRowMoved", &TDrawGrid::OnRowMoved)
-     .Event<TSelectCellEvent>("OnSelectCell", &TDrawGrid::OnSelectCell)
-     .Event("OnSetEditText", &TDrawGrid::OnSetEditText)
-     .Event<TNotifyEvent>("OnTopLeftChanged", &TDrawGrid::OnTopLeftChanged);
+     .Event("OnSetEditText", &TDrawGrid::OnSetEditText);
 }
 
 TDrawGrid::TDrawGrid(TComponent* AOwner) : TCustomGrid(AOwner) {}

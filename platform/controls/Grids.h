@@ -38,6 +38,10 @@ enum class TGridOption {
     goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,
     goAlwaysShowEditor, goThumbTracking
 };
+VELT_ENUM_NAMES(TGridOption,
+    goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected,
+    goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect, goAlwaysShowEditor,
+    goThumbTracking)
 using TGridOptions = Set<TGridOption, 16>;
 const std::vector<std::string>& GridOptionNames();
 
@@ -45,7 +49,9 @@ enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = Set<TGridDrawStateItem, 8>;
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+VELT_ENUM_NAMES(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
 enum class TBorderStyle { bsNone, bsSingle };
+VELT_ENUM_NAMES(TBorderStyle, bsNone, bsSingle)
 enum class TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
 
 // A scroll bar as a peer shows it: positions Min..Max, Page of them visible.
@@ -254,6 +260,10 @@ private:
     int FGridStateIndex = -1;
     int FSizingStart = 0;
 };
+
+// The grid's standard published properties, for TDrawGrid and descendants
+// of TCustomGrid that publish them.
+void PublishGridProperties(TPropsBuilder<TCustomGrid> P);
 
 // ---- TDrawGrid -------------------------------------------------------------
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "platform/core/Set.h"
+#include "platform/core/TypInfo.h"
 
 namespace platform {
 
 enum class TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+VELT_ENUM_NAMES(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble)
 using TShiftState = Set<TShiftStateItem, 8>;
 constexpr TShiftStateItem ssShift = TShiftStateItem::ssShift;
 constexpr TShiftStateItem ssAlt = TShiftStateItem::ssAlt;

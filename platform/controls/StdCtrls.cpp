@@ -24,12 +24,14 @@ private:
 
 VELT_PUBLISHED(TCustomEdit, TWinControl, P) {}
 
-VELT_PUBLISHED(TEdit, TCustomEdit, P) {
-    P.Int("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength)
-     .Bool("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly)
-     .Text("Text", &TEdit::Text, &TEdit::SetText)
-     .Event<TNotifyEvent>("OnChange", &TEdit::OnChange);
+VELT_PUBLISHED_GROUP(PublishEditProperties, TCustomEdit, P) {
+    P.Int("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
+     .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
+     .Text("Text", &TCustomEdit::Text, &TCustomEdit::SetText)
+     .Event<TNotifyEvent>("OnChange", &TCustomEdit::OnChange);
 }
+
+VELT_PUBLISHED(TEdit, TCustomEdit, P) { PublishEditProperties(P); }
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
     SetBounds(0, 0, 121, 21);
@@ -152,21 +154,22 @@ private:
 
 VELT_PUBLISHED(TCustomComboBox, TWinControl, P) {}
 
-VELT_PUBLISHED(TComboBox, TCustomComboBox, P) {
-    P.Enum<TComboBoxStyle>("Style",
-                           {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"},
-                           &TComboBox::Style, &TComboBox::SetStyle)
-     .Int("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount)
-     .Int("MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength)
-     .Bool("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted)
-     .Strings("Items", &TComboBox::Items)
-     .Int("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex)
-     .Text("Text", &TComboBox::Text, &TComboBox::SetText)
-     .Event<TNotifyEvent>("OnChange", &TComboBox::OnChange)
-     .Event<TNotifyEvent>("OnCloseUp", &TComboBox::OnCloseUp)
-     .Event<TNotifyEvent>("OnDropDown", &TComboBox::OnDropDown)
-     .Event<TNotifyEvent>("OnSelect", &TComboBox::OnSelect);
+VELT_PUBLISHED_GROUP(PublishComboBoxProperties, TCustomComboBox, P) {
+    using T = TCustomComboBox;
+    P.Enum<TComboBoxStyle>("Style", &T::Style, &T::SetStyle)
+     .Int("DropDownCount", &T::DropDownCount, &T::SetDropDownCount)
+     .Int("MaxLength", &T::MaxLength, &T::SetMaxLength)
+     .Bool("Sorted", &T::Sorted, &T::SetSorted)
+     .Strings("Items", &T::Items)
+     .Int("ItemIndex", &T::ItemIndex, &T::SetItemIndex)
+     .Text("Text", &T::Text, &T::SetText)
+     .Event<TNotifyEvent>("OnChange", &T::OnChange)
+     .Event<TNotifyEvent>("OnCloseUp", &T::OnCloseUp)
+     .Event<TNotifyEvent>("OnDropDown", &T::OnDropDown)
+     .Event<TNotifyEvent>("OnSelect", &T::OnSelect);
 }
+
+VELT_PUBLISHED(TComboBox, TCustomComboBox, P) { PublishComboBoxProperties(P); }
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
     : TWinControl(AOwner), FItems(std::make_unique<TItems>(*this)) {

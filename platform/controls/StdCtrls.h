@@ -60,6 +60,10 @@ private:
     bool FEditing = false;
 };
 
+// The edit box's standard published properties, for TEdit and descendants
+// of TCustomEdit that publish them.
+void PublishEditProperties(TPropsBuilder<TCustomEdit> P);
+
 class TEdit : public TCustomEdit {
     VELT_CLASS(TEdit, TCustomEdit)
 public:
@@ -69,6 +73,7 @@ public:
 // ---- TCustomComboBox, TComboBox --------------------------------------------
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+VELT_ENUM_NAMES(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 
 class TCustomComboBox : public TWinControl {
     VELT_CLASS(TCustomComboBox, TWinControl)
@@ -146,6 +151,10 @@ private:
     bool FTyping = false;
     bool FSettingText = false;
 };
+
+// The combo box's standard published properties, for TComboBox and
+// descendants of TCustomComboBox that publish them.
+void PublishComboBoxProperties(TPropsBuilder<TCustomComboBox> P);
 
 class TComboBox : public TCustomComboBox {
     VELT_CLASS(TComboBox, TCustomComboBox)

@@ -3,18 +3,102 @@
 // Each class declares its published properties once, in a table built in its
 // source file; descendants inherit the table and extend it. Form files, the
 // designer host and the property editors all read that one table.
+//
+// Sections: names of enumerations; property and class information; the
+// class registry; the table builder and property groups; the class macros.
 #pragma once
 
 #include <any>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/core/Set.h"
 
 namespace platform {
+
+// ---- Names of enumerations ---------------------------------------------------
+//
+// An enumeration's member names stand beside its declaration, once:
+//
+//   enum class TComboBoxStyle { csDropDown, csSimple, ... };
+//   VELT_ENUM_NAMES(TComboBoxStyle, csDropDown, csSimple, ...)
+//
+// The names must list every member by ordinal (checked when compiled), and
+// the macro goes in the enumeration's own namespace. Published properties,
+// form files, the designer and code all read these names.
+
+struct TEnumTypeInfo {
+    std::string Name;               // the enumeration's type name
+    std::vector<std::string> Names; // member names by ordinal
+
+    // Ordinal of a member name (case-insensitive), -1 when unknown.
+    int OrdinalOf(const std::string& Member) const;
+    // As OrdinalOf, raising "'x' is not a member of T (a, b)." when unknown.
+    int CheckedOrdinalOf(const std::string& Member) const;
+    // Raises for an ordinal outside the enumeration.
+    const std::string& NameOf(int64_t Ordinal) const;
+    // "a, b, c", for messages and the designer.
+    std::string MemberList() const;
+};
+
+namespace detail {
+// Splits the macro's stringised member list ("a, b, c").
+TEnumTypeInfo MakeEnumTypeInfo(const char* TypeName, const char* MemberList);
+
+template <class E, size_t N>
+constexpr bool ListedByOrdinal(const E (&Members)[N]) {
+    for (size_t I = 0; I < N; ++I)
+        if (static_cast<std::underlying_type_t<E>>(Members[I]) != static_cast<std::underlying_type_t<E>>(I))
+            return false;
+    return true;
+}
+} // namespace detail
+
+// Whether E's names were declared with VELT_ENUM_NAMES (found beside E).
+template <class E>
+concept HasEnumNames = std::is_enum_v<E> && requires(E* P) {
+    { VeltEnumTypeInfo(P) } -> std::same_as<const TEnumTypeInfo&>;
+};
+
+// The names of E, as VELT_ENUM_NAMES declared them.
+template <class E>
+struct TEnumInfo {
+    static const TEnumTypeInfo& Info() {
+        static_assert(HasEnumNames<E>, "the enumeration has no names: put VELT_ENUM_NAMES beside its declaration");
+        return VeltEnumTypeInfo(static_cast<E*>(nullptr));
+    }
+};
+
+template <class E>
+const std::vector<std::string>& EnumNames() { return TEnumInfo<E>::Info().Names; }
+// The name of a member; raises for a value outside the enumeration.
+template <class E>
+const std::string& EnumName(E Value) { return TEnumInfo<E>::Info().NameOf(int64_t(Value)); }
+// The ordinal of a member name (case-insensitive), -1 when unknown.
+template <class E>
+int EnumOrdinal(const std::string& Member) { return TEnumInfo<E>::Info().OrdinalOf(Member); }
+// The member of that name; raises for a name that is not one.
+template <class E>
+E EnumValue(const std::string& Member) { return static_cast<E>(TEnumInfo<E>::Info().CheckedOrdinalOf(Member)); }
+
+// The enumeration and width of a set type.
+template <class SetT>
+struct TSetTraits;
+template <class E, unsigned Bits>
+struct TSetTraits<Set<E, Bits>> {
+    using Element = E;
+    static constexpr unsigned Width = Bits;
+};
+
+// ---- Property and class information --------------------------------------------
 
 class TObject;
 class TPersistent;
@@ -27,8 +111,10 @@ enum class TPropKind { Integer, Boolean, Text, Enumeration, Set, Component, Pers
 struct TPropInfo {
     std::string Name;
     TPropKind Kind = TPropKind::Integer;
-    // Member names of an enumeration or of a set's enumeration, by ordinal.
+    // Member names of an enumeration or of a set's enumeration, by ordinal,
+    // taken from the enumeration's names; EnumType is that enumeration.
     std::vector<std::string> Names;
+    const TEnumTypeInfo* EnumType = nullptr;
     // Identifiers an integer may be written as (colours).
     std::vector<std::pair<std::string, int64_t>> Idents;
     // The class a component reference must be of (a function, so that a
@@ -43,6 +129,9 @@ struct TPropInfo {
     std::function<void(TObject&, TComponent*)> SetRef;
     std::function<TPersistent*(TObject&)> GetObject;    // Persistent, Collection, Strings
     std::function<std::string(TObject&)> GetHandlerName; // Event
+    // The handler type an event takes (a std::function); a form's handlers
+    // of this type are the ones it can be bound to.
+    const std::type_info* HandlerType = nullptr;
     // Binds the handler (nullptr clears); raises when its signature differs.
     std::function<void(TObject&, const std::any*, const std::string&)> SetHandler;
     // Whether form files store the value; none means always.
@@ -66,18 +155,38 @@ struct TClassInfo {
     bool InheritsFrom(const TClassInfo& Other) const;
 };
 
-// The class registry: classes register when their library is loaded.
+// ---- The class registry ------------------------------------------------------------
+
+// Classes register when their library is loaded; a second class of a
+// registered name raises.
 void RegisterClassInfo(const TClassInfo& Info);
 const TClassInfo* FindClassInfo(const std::string& ClassName);
+// Every registered class, by name.
+std::vector<const TClassInfo*> RegisteredClasses();
 // Raises "Class '<name>' not found." for an unknown or abstract class.
 TComponent* CreateComponentByName(const std::string& ClassName, TComponent* Owner);
 
+// ---- The table builder and property groups --------------------------------------
+//
 // Builds a class's property table from its getters and setters, which may be
 // member function pointers or callables taking the object.
+//
+// A standard group of properties is declared once, for the base class that
+// holds its getters and setters, with VELT_PUBLISHED_GROUP; a descendant
+// publishes the group by calling it with its own builder:
+//
+//   VELT_PUBLISHED(TDBSortComboBox, TCustomComboBox, P) {
+//       PublishComboBoxProperties(P);
+//       P.Ref<TDataSource>("DataSource", ...);
+//   }
 template <class T>
 class TPropsBuilder {
 public:
     explicit TPropsBuilder(TClassInfo& Info) : FInfo(Info) {}
+    // A descendant's builder used for its base: a property group.
+    template <class D>
+        requires(std::is_base_of_v<T, D> && !std::is_same_v<T, D>)
+    TPropsBuilder(TPropsBuilder<D>& Descendant) : FInfo(Descendant.FInfo) {}
 
     template <class G, class S>
     TPropsBuilder& Int(const std::string& N, G Get, S Set,
@@ -102,18 +211,26 @@ public:
         P.SetText = [Set](TObject& O, const std::string& V) { std::invoke(Set, Self(O), V); };
         return *this;
     }
+    // The member names come from the enumeration's VELT_ENUM_NAMES.
     template <class E, class G, class S>
-    TPropsBuilder& Enum(const std::string& N, std::vector<std::string> Names, G Get, S Set) {
+    TPropsBuilder& Enum(const std::string& N, G Get, S Set) {
+        static_assert(HasEnumNames<E>, "the enumeration has no names: put VELT_ENUM_NAMES beside its declaration");
         TPropInfo& P = Add(N, TPropKind::Enumeration);
-        P.Names = std::move(Names);
+        P.EnumType = &TEnumInfo<E>::Info();
+        P.Names = P.EnumType->Names;
         P.GetOrd = [Get](TObject& O) { return int64_t(static_cast<int>(E(std::invoke(Get, Self(O))))); };
         P.SetOrd = [Set](TObject& O, int64_t V) { std::invoke(Set, Self(O), static_cast<E>(V)); };
         return *this;
     }
     template <class SetT, class G, class S>
-    TPropsBuilder& SetOf(const std::string& N, std::vector<std::string> Names, G Get, S Set) {
+    TPropsBuilder& SetOf(const std::string& N, G Get, S Set) {
+        using E = typename TSetTraits<SetT>::Element;
+        static_assert(HasEnumNames<E>, "the set's enumeration has no names: put VELT_ENUM_NAMES beside it");
         TPropInfo& P = Add(N, TPropKind::Set);
-        P.Names = std::move(Names);
+        P.EnumType = &TEnumInfo<E>::Info();
+        // A member beyond the set's width could never be stored.
+        VELT_ASSERT(P.EnumType->Names.size() <= TSetTraits<SetT>::Width);
+        P.Names = P.EnumType->Names;
         P.GetOrd = [Get](TObject& O) { return int64_t(SetT(std::invoke(Get, Self(O))).ToBits()); };
         P.SetOrd = [Set](TObject& O, int64_t V) { std::invoke(Set, Self(O), SetT::FromBits(uint64_t(V))); };
         return *this;
@@ -144,6 +261,7 @@ public:
     TPropsBuilder& Event(const std::string& N, Ev C::*Member) {
         static_assert(std::is_base_of_v<C, T>, "the event belongs to the class or an ancestor");
         TPropInfo& P = Add(N, TPropKind::Event);
+        P.HandlerType = &typeid(typename Ev::Function);
         P.GetHandlerName = [Member](TObject& O) { return (Self(O).*Member).HandlerName(); };
         P.SetHandler = [Member, N](TObject& O, const std::any* H, const std::string& Name) {
             Ev& E = Self(O).*Member;
@@ -167,6 +285,8 @@ public:
     }
 
 private:
+    template <class>
+    friend class TPropsBuilder;
     static T& Self(TObject& O) { return static_cast<T&>(O); }
     TPropInfo& Add(const std::string& N, TPropKind K) {
         TPropInfo Fresh;
@@ -230,3 +350,22 @@ private:
     }                                                                                  \
     static ::platform::TClassRegistrar<Class> Class##_Registrar;                       \
     static void Class##_Declare(::platform::TPropsBuilder<Class>& Params)
+
+// A standard group of published properties of Class, declared once; the
+// header declares it as
+//   void Group(::platform::TPropsBuilder<Class> Params);
+// and each class that publishes the group calls Group(P) in its own table.
+#define VELT_PUBLISHED_GROUP(Group, Class, Params) void Group(::platform::TPropsBuilder<Class> Params)
+
+// Beside an enumeration, in its namespace: its member names by ordinal.
+#define VELT_ENUM_NAMES(Enum, ...)                                                              \
+    [[maybe_unused]] inline const ::platform::TEnumTypeInfo& VeltEnumTypeInfo(Enum*) {            \
+        static const ::platform::TEnumTypeInfo Info = [] {                                         \
+            using enum Enum;                                                                       \
+            constexpr Enum Members[] = {__VA_ARGS__};                                              \
+            static_assert(::platform::detail::ListedByOrdinal(Members),                            \
+                          "VELT_ENUM_NAMES(" #Enum ", ...) must list the members by ordinal from 0"); \
+            return ::platform::detail::MakeEnumTypeInfo(#Enum, #__VA_ARGS__);                      \
+        }();                                                                                       \
+        return Info;                                                                               \
+    }

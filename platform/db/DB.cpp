@@ -17,16 +17,7 @@
 
 namespace platform {
 
-const std::vector<std::string>& FieldTypeNames() {
-    static const std::vector<std::string> Names{
-        "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat",
-        "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes",
-        "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic", "ftFmtMemo", "ftParadoxOle", "ftDBaseOle",
-        "ftTypedBinary", "ftCursor", "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",
-        "ftArray", "ftReference", "ftDataSet", "ftOraBlob", "ftOraClob", "ftVariant",
-        "ftInterface", "ftIDispatch", "ftGuid", "ftTimeStamp", "ftFMTBcd"};
-    return Names;
-}
+const std::vector<std::string>& FieldTypeNames() { return EnumNames<TFieldType>(); }
 
 // ---- Value conversions -----------------------------------------------------------
 
@@ -208,9 +199,8 @@ std::string ValueToText(TFieldType T, const TDbValue& V) {
 VELT_PUBLISHED(TField, TComponent, P) {
     P.Text("FieldName", &TField::FieldName, &TField::SetFieldName)
      .Text("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel)
-     .Enum<TFieldKind>("FieldKind", {"fkData", "fkCalculated", "fkLookup", "fkInternalCalc", "fkAggregate"},
-                       &TField::FieldKind, &TField::SetFieldKind)
-     .Enum<TFieldType>("DataType", FieldTypeNames(), &TField::DataType, &TField::SetDataType)
+     .Enum<TFieldKind>("FieldKind", &TField::FieldKind, &TField::SetFieldKind)
+     .Enum<TFieldType>("DataType", &TField::DataType, &TField::SetDataType)
      .Int("Size", &TField::Size, &TField::SetSize)
      .Bool("Visible", &TField::Visible, &TField::SetVisible)
      .Ref<TDataSet>("DataSet", &TField::DataSet, &TField::SetDataSet)

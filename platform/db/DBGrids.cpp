@@ -219,12 +219,7 @@ void TDBGridColumns::Update(TCollectionItem* Item) {
 
 // ---- TCustomDBGrid ---------------------------------------------------------
 
-const std::vector<std::string>& DBGridOptionNames() {
-    static const std::vector<std::string> Names{
-        "dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize", "dgColLines", "dgRowLines",
-        "dgTabs", "dgRowSelect", "dgAlwaysShowSelection", "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"};
-    return Names;
-}
+const std::vector<std::string>& DBGridOptionNames() { return EnumNames<TDBGridOption>(); }
 
 class TCustomDBGrid::TGridDataLink : public TDataLink {
 public:
@@ -517,7 +512,7 @@ VELT_PUBLISHED(TDBGrid, TCustomDBGrid, P) {
     P.Ref<TDataSource>("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource)
      .Collection("Columns", &TDBGrid::Columns)
      .StoredIf([](const TDBGrid& G) { return G.Columns()->State() == TDBGridColumnsState::csCustomized; })
-     .SetOf<TDBGridOptions>("Options", DBGridOptionNames(), &TDBGrid::DBOptions, &TDBGrid::SetDBOptions)
+     .SetOf<TDBGridOptions>("Options", &TDBGrid::DBOptions, &TDBGrid::SetDBOptions)
      .Object("TitleFont", &TDBGrid::TitleFont)
      .Int("DefaultRowHeight", &TDBGrid::DefaultRowHeight, &TDBGrid::SetDefaultRowHeight)
      .Event("OnTitleClick", &TDBGrid::OnTitleClick);

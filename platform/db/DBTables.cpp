@@ -45,8 +45,7 @@ std::string AliasTarget(const std::string& Name) {
 
 VELT_PUBLISHED(TDatabase, TComponent, P) {
     P.Text("DatabaseName", &TDatabase::DatabaseName, &TDatabase::SetDatabaseName)
-     .Enum<TDriverKind>("DriverKind", {"dkSQLite", "dkPostgreSQL"}, &TDatabase::DriverKind,
-                        &TDatabase::SetDriverKind)
+     .Enum<TDriverKind>("DriverKind", &TDatabase::DriverKind, &TDatabase::SetDriverKind)
      .Strings("Params", &TDatabase::Params)
      .Bool("Connected", &TDatabase::Connected, &TDatabase::SetConnected);
 }
@@ -308,8 +307,7 @@ std::string OrderByList(const std::vector<TOrderColumn>& Order, bool Forward) {
 VELT_PUBLISHED(TIndexDef, TCollectionItem, P) {
     P.Text("Name", &TIndexDef::Name, &TIndexDef::SetName)
      .Text("Fields", &TIndexDef::Fields, &TIndexDef::SetFields)
-     .SetOf<TIndexOptions>("Options", {"ixPrimary", "ixUnique", "ixDescending", "ixCaseInsensitive"},
-                           &TIndexDef::Options, &TIndexDef::SetOptions);
+     .SetOf<TIndexOptions>("Options", &TIndexDef::Options, &TIndexDef::SetOptions);
 }
 
 VELT_PUBLISHED(TIndexDefs, TCollection, P) {}
@@ -422,8 +420,12 @@ private:
 
 VELT_PUBLISHED(TTable, TDBDataSet, P) {
     P.Text("TableName", &TTable::TableName, &TTable::SetTableName)
+     // Writing either one clears the other, so a form file keeps only the
+     // one in use.
      .Text("IndexFieldNames", &TTable::IndexFieldNames, &TTable::SetIndexFieldNames)
+     .StoredIf([](const TTable& T) { return T.IndexName().empty(); })
      .Text("IndexName", &TTable::IndexName, &TTable::SetIndexName)
+     .StoredIf([](const TTable& T) { return !T.IndexName().empty(); })
      .Ref<TDataSource>("MasterSource", &TTable::MasterSource, &TTable::SetMasterSource)
      .Text("MasterFields", &TTable::MasterFields, &TTable::SetMasterFields)
      .Text("DetailFields", &TTable::DetailFields, &TTable::SetDetailFields);
@@ -1053,7 +1055,8 @@ TQuery::~TQuery() {
 // The text changed: the query closes and its parameters follow the markers,
 // keeping the values of those that stay.
 void TQuery::SQLChanged(TObject*) {
-    Close();
+    // While loading, Close would drop a form file's Active = True read first.
+    if (!IsLoading()) Close();
     std::vector<std::string> Names;
     SplitParamMarkers(FSQL->Text(), Names);
     std::vector<std::pair<std::string, TDbValue>> Old;

@@ -72,6 +72,7 @@ std::shared_ptr<TDbConnection> ConnectDatabase(const std::string& DatabaseName);
 // ---- TIndexDef and TIndexDefs ----------------------------------------------------
 
 enum class TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive };
+VELT_ENUM_NAMES(TIndexOption, ixPrimary, ixUnique, ixDescending, ixCaseInsensitive)
 using TIndexOptions = Set<TIndexOption, 8>;
 
 class TIndexDef : public TCollectionItem {

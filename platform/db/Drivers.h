@@ -126,6 +126,7 @@ struct TDbIndexInfo {
 // ---- Connecting ----------------------------------------------------------------
 
 enum class TDriverKind { dkSQLite, dkPostgreSQL };
+VELT_ENUM_NAMES(TDriverKind, dkSQLite, dkPostgreSQL)
 
 struct TDbConnectParams {
     TDriverKind Kind = TDriverKind::dkSQLite;

@@ -9,11 +9,13 @@ using namespace platform;
 namespace {
 
 enum class TAlign { alNone, alTop, alClient };
+VELT_ENUM_NAMES(TAlign, alNone, alTop, alClient)
 enum class TStyle { stBold, stItalic, stUnderline };
+VELT_ENUM_NAMES(TStyle, stBold, stItalic, stUnderline)
 using TStyles = Set<TStyle, 8>;
 
-class TPen : public TPersistent {
-    VELT_CLASS(TPen, TPersistent)
+class TGadgetPen : public TPersistent {
+    VELT_CLASS(TGadgetPen, TPersistent)
 public:
     int Color() const { return FColor; }
     void SetColor(int V) { FColor = V; }
@@ -24,9 +26,9 @@ private:
     int FColor = 0;
     TStyles FStyle;
 };
-VELT_PUBLISHED(TPen, TPersistent, P) {
-    P.Int("Color", &TPen::Color, &TPen::SetColor, {{"clRed", 0xFF}, {"clBlack", 0}})
-     .SetOf<TStyles>("Style", {"stBold", "stItalic", "stUnderline"}, &TPen::Style, &TPen::SetStyle);
+VELT_PUBLISHED(TGadgetPen, TPersistent, P) {
+    P.Int("Color", &TGadgetPen::Color, &TGadgetPen::SetColor, {{"clRed", 0xFF}, {"clBlack", 0}})
+     .SetOf<TStyles>("Style", &TGadgetPen::Style, &TGadgetPen::SetStyle);
 }
 
 class TLine : public TCollectionItem {
@@ -76,7 +78,7 @@ public:
     void SetStyles(TStyles V) { FStyles = V; }
     TGadget* Buddy() const { return FBuddy; }
     void SetBuddy(TGadget* V) { FBuddy = V; }
-    TPen* Pen() { return &FPen; }
+    TGadgetPen* Pen() { return &FPen; }
     TCollection* Lines() { return &FLines; }
     TStringList* Items() { return &FItems; }
 
@@ -96,7 +98,7 @@ private:
     TAlign FAlign = TAlign::alNone;
     TStyles FStyles;
     TGadget* FBuddy = nullptr;
-    TPen FPen;
+    TGadgetPen FPen;
     TCollection FLines;
     TStringList FItems;
 };
@@ -104,8 +106,8 @@ VELT_PUBLISHED(TGadget, TComponent, P) {
     P.Int("Count", &TGadget::Count, &TGadget::SetCount)
      .Bool("Active", &TGadget::Active, &TGadget::SetActive)
      .Text("Caption", &TGadget::Caption, &TGadget::SetCaption)
-     .Enum<TAlign>("Align", {"alNone", "alTop", "alClient"}, &TGadget::Align, &TGadget::SetAlign)
-     .SetOf<TStyles>("Styles", {"stBold", "stItalic", "stUnderline"}, &TGadget::Styles, &TGadget::SetStyles)
+     .Enum<TAlign>("Align", &TGadget::Align, &TGadget::SetAlign)
+     .SetOf<TStyles>("Styles", &TGadget::Styles, &TGadget::SetStyles)
      .Ref<TGadget>("Buddy", &TGadget::Buddy, &TGadget::SetBuddy)
      .Object("Pen", &TGadget::Pen)
      .Collection("Lines", &TGadget::Lines)
