@@ -4,41 +4,14 @@
 
 #include <memory>
 
+#include "ControlProbes.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 
 using namespace platform;
+using veltws::TProbe;
 
 namespace {
-
-// Records the handlers it runs, after the inherited ones.
-class TProbe : public TWinControl {
-public:
-    explicit TProbe(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
-    std::vector<std::string>* Log = nullptr;
-    int KeySeen = -1;
-    void KeyDown(int& Key, TShiftState Shift) override {
-        TWinControl::KeyDown(Key, Shift);
-        KeySeen = Key;
-        if (Log) Log->push_back("KeyDown " + std::to_string(Key));
-    }
-    void Click() override {
-        TWinControl::Click();
-        if (Log) Log->push_back("Click");
-    }
-    void CMMouseLeave() override {
-        TWinControl::CMMouseLeave();
-        if (Log) Log->push_back("MouseLeave");
-    }
-    void DoEnter() override {
-        TWinControl::DoEnter();
-        if (Log) Log->push_back("Enter " + Name());
-    }
-    void DoExit() override {
-        TWinControl::DoExit();
-        if (Log) Log->push_back("Exit " + Name());
-    }
-};
 
 class KeysReleased : public ::testing::Test {
 protected:

@@ -2,24 +2,15 @@
 // keyboard and mouse, the string cells, the in-place editor and painting.
 #include <gtest/gtest.h>
 
+#include "ControlProbes.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
 
 using namespace platform;
+using veltws::Plain;
 
 namespace {
 
-// A grid without border or scroll bars: 30 x 20 cells and 1-pixel lines, so
-// column c >= LeftCol starts at 31 * (c - LeftCol + 1) and row r at 21 * ....
-void Plain(TCustomGrid& G, int Cols, int Rows, int Width, int Height) {
-    G.SetBorderStyle(TBorderStyle::bsNone);
-    G.SetScrollBars(TScrollStyle::ssNone);
-    G.SetDefaultColWidth(30);
-    G.SetDefaultRowHeight(20);
-    G.SetColCount(Cols);
-    G.SetRowCount(Rows);
-    G.SetBounds(0, 0, Width, Height);
-}
 
 // Records what a grid paints.
 class TRecordingCanvas : public TCanvas {

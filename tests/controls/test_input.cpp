@@ -4,69 +4,18 @@
 // the mouse.
 #include <gtest/gtest.h>
 
+#include "ControlProbes.h"
 #include "WidgetSetTest.h"
 #include "platform/controls/Grids.h"
 
 using namespace platform;
+using veltws::Plain;
+using veltws::TLoggedCombo;
+using veltws::TProbe;
 using veltws::WidgetSetTest;
 
 namespace {
 
-// Records the handlers it runs, after the inherited ones.
-class TProbe : public TWinControl {
-public:
-    explicit TProbe(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
-    std::vector<std::string>* Log = nullptr;
-    int KeySeen = -1;
-    void KeyDown(int& Key, TShiftState Shift) override {
-        TWinControl::KeyDown(Key, Shift);
-        KeySeen = Key;
-        if (Log) Log->push_back("KeyDown " + std::to_string(Key));
-    }
-    void Click() override {
-        TWinControl::Click();
-        if (Log) Log->push_back("Click");
-    }
-    void CMMouseLeave() override {
-        TWinControl::CMMouseLeave();
-        if (Log) Log->push_back("MouseLeave");
-    }
-};
-
-class TLoggedCombo : public TCustomComboBox {
-public:
-    explicit TLoggedCombo(TComponent* AOwner) : TCustomComboBox(AOwner) {}
-    std::vector<std::string> Log;
-    void DropDown() override {
-        Log.push_back("DropDown dropped=" + std::to_string(DroppedDown()) + " items=" +
-                      std::to_string(Items()->Count()));
-        TCustomComboBox::DropDown();
-        Items()->Clear();
-        Items()->Add("alpha");
-        Items()->Add("beta");
-        Items()->Add("gamma");
-    }
-    void Click() override {
-        TCustomComboBox::Click();
-        Log.push_back("Click text=" + Text() + " index=" + std::to_string(ItemIndex()) +
-                      " dropped=" + std::to_string(DroppedDown()));
-    }
-    void CloseUp() override {
-        TCustomComboBox::CloseUp();
-        Log.push_back("CloseUp");
-    }
-};
-
-// A grid without border and scroll bars, 30 by 20 pixel cells.
-void Plain(TCustomGrid& G, int Cols, int Rows, int Width, int Height) {
-    G.SetBorderStyle(TBorderStyle::bsNone);
-    G.SetScrollBars(TScrollStyle::ssNone);
-    G.SetDefaultColWidth(30);
-    G.SetDefaultRowHeight(20);
-    G.SetColCount(Cols);
-    G.SetRowCount(Rows);
-    G.SetBounds(0, 0, Width, Height);
-}
 
 } // namespace
 

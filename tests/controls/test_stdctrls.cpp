@@ -2,40 +2,15 @@
 // (typing and picking through a widget set are in test_input.cpp).
 #include <gtest/gtest.h>
 
+#include "ControlProbes.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 
 using namespace platform;
+using veltws::TLoggedCombo;
 
 namespace {
 
-class TLoggedCombo : public TCustomComboBox {
-public:
-    explicit TLoggedCombo(TComponent* AOwner, std::vector<std::string>& Log) : TCustomComboBox(AOwner), FLog(Log) {}
-    void DropDown() override {
-        FLog.push_back("DropDown dropped=" + std::to_string(DroppedDown()) + " items=" +
-                       std::to_string(Items()->Count()));
-        if (FailDropDown) throw Exception("no list");
-        TCustomComboBox::DropDown();
-        Items()->Clear();
-        Items()->Add("alpha");
-        Items()->Add("beta");
-        Items()->Add("gamma");
-    }
-    void Click() override {
-        TCustomComboBox::Click();
-        FLog.push_back("Click text=" + Text() + " index=" + std::to_string(ItemIndex()) +
-                       " dropped=" + std::to_string(DroppedDown()));
-    }
-    void CloseUp() override {
-        TCustomComboBox::CloseUp();
-        FLog.push_back("CloseUp");
-    }
-    bool FailDropDown = false;
-
-private:
-    std::vector<std::string>& FLog;
-};
 
 } // namespace
 
@@ -119,8 +94,8 @@ TEST(Combo, ItemIndexSetsTheTextWithoutEvents) {
 }
 
 TEST(Combo, DroppedDownCallsDropDownJustBeforeTheListOpens) {
-    std::vector<std::string> Log;
-    TLoggedCombo C(nullptr, Log);
+    TLoggedCombo C(nullptr);
+    std::vector<std::string>& Log = C.Log;
     C.OnDropDown = [&](TObject*) { Log.push_back("OnDropDown"); };
     C.SetDroppedDown(true);
     EXPECT_TRUE(C.DroppedDown());
@@ -133,8 +108,8 @@ TEST(Combo, DroppedDownCallsDropDownJustBeforeTheListOpens) {
 }
 
 TEST(Combo, APickFromCodeClosesTheListSetsTheTextThenClicks) {
-    std::vector<std::string> Log;
-    TLoggedCombo C(nullptr, Log);
+    TLoggedCombo C(nullptr);
+    std::vector<std::string>& Log = C.Log;
     int Changes = 0;
     C.OnChange = [&](TObject*) { ++Changes; };
     C.SetDroppedDown(true);
