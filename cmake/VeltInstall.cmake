@@ -34,6 +34,7 @@ set(VELT_PUBLIC_HEADERS
   platform/db/DBGrids.h
   platform/db/DBTables.h
   platform/db/Drivers.h
+  veltcore/DBFilterGrid.h
   veltcore/DBGridTitleSort.h
   veltcore/Velt_Shared.h)
 set(VELT_QT_PUBLIC_HEADERS widgetset/qt/QtWidgetSet.h)

@@ -23,6 +23,7 @@
 #include "platform/db/DBGrids.h"
 #include "platform/db/DBTables.h"
 #include "support/DbFixture.h"
+#include "veltcore/DBFilterGrid.h"
 #include "veltcore/DBGridTitleSort.h"
 
 using namespace platform;
@@ -359,6 +360,13 @@ TPlan MakePlan(const std::string& DbPath) {
     // A button is down only in a group.
     V["TSpeedButton.GroupIndex"] = int64_t(3);
     V["TSpeedButton.Down"] = int64_t(1);
+    // The filter grid's cell combo box and row-delete button are a combo
+    // box and a speed button in their published properties.
+    V["TDBFilterGridComboBox.Items"] = L{"Gamma", "Alpha", "Beta"};
+    V["TDBFilterGridComboBox.ItemIndex"] = int64_t(1);
+    V["TDBFilterGridComboBox.Text"] = S("Beta");
+    V["TDBFilterGridSpeedButton.GroupIndex"] = int64_t(4);  // not the plain button's group
+    V["TDBFilterGridSpeedButton.Down"] = int64_t(1);
     // The grid's columns name fields of its dataset.
     V["TDBGrid.DataSource"] = S("CustomerSource");
     V["TDBGrid.Columns[0].FieldName"] = S("company");
@@ -407,6 +415,7 @@ protected:
 TEST_F(FormFileRoundTrip, EveryPublishedPropertyOfEveryRegisteredClassReadsBackAsWritten) {
     // The run-time package's classes register when it is loaded.
     ASSERT_TRUE(FindClassInfo(velt::TDBGridTitleSort::StaticClass().Name));
+    ASSERT_TRUE(FindClassInfo(velt::TDBFilterGrid::StaticClass().Name));
     TPlan Plan = MakePlan(Db->DatabaseName());
     TValues Written, Read;
     std::string Text;
