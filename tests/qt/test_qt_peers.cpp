@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "platform/controls/Buttons.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
@@ -351,3 +352,41 @@ TEST_F(QtPeers, KeyStateComesFromQt) {
     EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
     EXPECT_EQ(GetKeyState('A'), 0);
 }
+
+namespace {
+
+TEST_F(QtPeers, TheSpeedButtonPaintsItsGlyphAndClicksFromTheMouse) {
+    class TCounted : public TSpeedButton {
+    public:
+        using TSpeedButton::TSpeedButton;
+        int Clicks = 0;
+        void Click() override {
+            TSpeedButton::Click();
+            ++Clicks;
+        }
+    };
+    auto* G = new TStringGrid(Form.get());
+    G->SetParent(Form.get());
+    G->SetBounds(0, 0, 200, 150);
+    auto* B = new TCounted(Form.get());
+    B->SetParent(G);  // inside another control, as a grid's row button
+    B->SetBounds(3, 4, 16, 16);
+    TBitmap Glyph(16, 16, clWhite);
+    Glyph.SetPixel(8, 8, clRed);
+    B->SetGlyph(&Glyph);
+    ShowForm();
+    QWidget* W = WidgetOf(*B);
+    ASSERT_TRUE(W);
+    EXPECT_EQ(W->parentWidget(), WidgetOf(*G));
+    QImage Img = W->grab().toImage();
+    bool Red = false;
+    for (int Y = 0; Y < Img.height(); ++Y)
+        for (int X = 0; X < Img.width(); ++X) Red = Red || Img.pixelColor(X, Y) == QColor(255, 0, 0);
+    EXPECT_TRUE(Red);
+    QTest::mouseClick(W, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(B->Clicks, 1);
+    B->Hide();
+    EXPECT_FALSE(W->isVisible());
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/controls/Buttons.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
@@ -193,6 +194,24 @@ private:
     bool FItemsDirty = true;
     bool FKeyMove = false; // the list's current entry moved by a key
     TBridge* FViewBridge = nullptr;
+};
+
+// The speed button's peer: a widget that paints the button from the control
+// and hands the mouse back to it.
+class TQtButtonPeer : public TButtonPeer, public TQtPeerBase {
+public:
+    explicit TQtButtonPeer(TSpeedButton& Button);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override { ApplyFont(); }
+    void Invalidate() override;
+    void GlyphChanged() override { Invalidate(); }
+    void StateChanged() override { Invalidate(); }
+    void Paint(QPainter& Painter);
+
+private:
+    TSpeedButton& FButton;
 };
 
 class TQtGridWidget;

@@ -54,6 +54,10 @@ std::unique_ptr<TGridPeer> TQtWidgetSet::CreateGridPeer(TCustomGrid& Grid) {
     return std::make_unique<TQtGridPeer>(Grid);
 }
 
+std::unique_ptr<TButtonPeer> TQtWidgetSet::CreateButtonPeer(TSpeedButton& Button) {
+    return std::make_unique<TQtButtonPeer>(Button);
+}
+
 bool TQtWidgetSet::IsKeyDown(int VirtualKey) {
     Qt::KeyboardModifiers M = QGuiApplication::queryKeyboardModifiers();
     switch (VirtualKey) {

@@ -35,6 +35,7 @@ public:
     std::unique_ptr<TEditPeer> CreateEditPeer(TCustomEdit& Edit) override;
     std::unique_ptr<TComboBoxPeer> CreateComboBoxPeer(TCustomComboBox& ComboBox) override;
     std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) override;
+    std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) override;
 
     // Shift, Ctrl and Alt as Qt reports them; other keys are never down.
     bool IsKeyDown(int VirtualKey) override;

@@ -1,0 +1,48 @@
+// The speed button's peer: a widget without focus that paints the button's
+// face and glyph from the control and hands the mouse back to it.
+#include <QPaintEvent>
+
+#include "platform/controls/Buttons.h"
+#include "widgetset/qt/QtPeersInternal.h"
+
+namespace platform::qtws {
+
+namespace {
+
+class TQtButtonWidget : public QWidget {
+public:
+    TQtButtonWidget(QWidget* Parent, TQtButtonPeer* Peer) : QWidget(Parent), FPeer(Peer) {
+        setFocusPolicy(Qt::NoFocus);
+        setMouseTracking(true);
+    }
+    TQtButtonPeer* FPeer;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter P(this);
+        FPeer->Paint(P);
+    }
+};
+
+} // namespace
+
+TQtButtonPeer::TQtButtonPeer(TSpeedButton& Button) : TButtonPeer(Button), FButton(Button) {
+    Init(Button, new TQtButtonWidget(PlaceOf(Button), this));
+    ApplyVisible();
+}
+
+void TQtButtonPeer::Invalidate() {
+    if (FWidget) FWidget->update();
+}
+
+void TQtButtonPeer::Paint(QPainter& P) {
+    TQtCanvas Canvas(P);
+    // A failure while painting must not pass through Qt.
+    try {
+        FButton.Paint(Canvas);
+    } catch (const std::exception& E) {
+        if (Application) Application->HandleException(E);
+    }
+}
+
+} // namespace platform::qtws
