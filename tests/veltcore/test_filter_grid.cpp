@@ -263,7 +263,9 @@ TEST(FilterGridModel, TheRowDeleteGlyphIsABlackCrossWithGreyEdgesOnWhite) {
         for (int X = 0; X < 16; ++X) {
             TColor C = B->Pixel(X, Y);
             EXPECT_TRUE(C == clWhite || C == clBlack || C == clGray) << X << "," << Y;
-            if (X >= 3 && X <= 12 && (X == Y || X + Y == 15)) EXPECT_EQ(C, clBlack) << X << "," << Y;
+            if (X >= 3 && X <= 12 && (X == Y || X + Y == 15)) {
+                EXPECT_EQ(C, clBlack) << X << "," << Y;
+            }
         }
 }
 
