@@ -13,6 +13,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,8 +123,11 @@ void RunDriver(const char* Prefix, const std::string& DatabaseName, NameAtFn Nam
         if (Edit->Text() != Full || NameField->AsString() != Full) Die(std::string(Prefix) + ": the keystroke did not find its record");
         THeadlessWidgetSet::Key(*Edit, VK_BACK);
         bool RefFull = false, OurFull = false;
+        // Batches of about 50 ms each, whatever one search costs.
+        double One = Seconds([&] { Table->Locate("name", Short, Options); });
+        int Batch = std::max(2, std::min(20, int(0.05 / std::max(One, 1e-6)) & ~1));
         auto C = Compare(
-            9, 20,
+            9, Batch,
             [&] {
                 RefFull = !RefFull;
                 Table->Locate("name", RefFull ? Full : Short, Options);

@@ -167,8 +167,10 @@ void TDBSortComboBox::Sort() {
             throw;
         }
     }
-    // The text may have followed the table's own report of the new order.
-    DoOnSort(Source->DataSet(), Text());
+    // Handlers ran meanwhile: the source is read again, and the text may
+    // have followed the table's own report of the new order.
+    Source = DataSource();
+    if (Source) DoOnSort(Source->DataSet(), Text());
 }
 
 void TDBSortComboBox::DoOnSort(TDataSet* DataSet, const std::string& SortFieldNames) {

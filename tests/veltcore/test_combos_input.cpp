@@ -207,4 +207,7 @@ TEST_P(CombosInput, AllFourWorkTogetherOnOneDataSource) {
     EXPECT_EQ(Edit->Text(), "be");
 }
 
-VELT_INSTANTIATE_WIDGETSET_SUITE(CombosInput);
+// Named by widget set and driver: each program runs one of each.
+INSTANTIATE_TEST_SUITE_P(Ws, CombosInput, VELT_WIDGETSETS, [](const ::testing::TestParamInfo<veltws::TTestWidgetSet>& I) {
+    return veltws::WidgetSetName(I) + (Driver == veltdb::TTestDriver::Sqlite ? "_Sqlite" : "_Postgres");
+});
