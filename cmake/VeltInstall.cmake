@@ -34,8 +34,11 @@ set(VELT_PUBLIC_HEADERS
   platform/db/DBGrids.h
   platform/db/DBTables.h
   platform/db/Drivers.h
+  veltcore/DBFieldComboBox.h
   veltcore/DBFilterGrid.h
   veltcore/DBGridTitleSort.h
+  veltcore/DBLocateEdit.h
+  veltcore/DBSortComboBox.h
   veltcore/Velt_Shared.h)
 set(VELT_QT_PUBLIC_HEADERS widgetset/qt/QtWidgetSet.h)
 

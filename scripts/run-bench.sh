@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark program; each prints its own BENCH lines.
+# Runs every benchmark program (bench_db_sqlite, bench_db_postgres,
+# bench_locate_edit, ...); each prints its own BENCH lines.
 set -euo pipefail
 dir=${1:-build-bench}
 found=0

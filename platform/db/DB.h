@@ -65,6 +65,7 @@ using TFieldKinds = Set<TFieldKind, 8>;
 enum class TDataSetState { dsInactive, dsBrowse, dsCalcFields };
 
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
+VELT_ENUM_NAMES(TLocateOption, loCaseInsensitive, loPartialKey)
 using TLocateOptions = Set<TLocateOption, 8>;
 
 // ---- EDatabaseError ----------------------------------------------------------

@@ -643,11 +643,17 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
         else
             Resync();
     } catch (...) {
-        E.Order = std::move(OldOrder);
-        E.IndexFields = std::move(OldFields);
-        FIndexFieldNames = OldNames;
-        FIndexName = OldIndex;
-        RestoreWindow(std::move(Saved));
+        // A notice handler may have closed (or re-opened) the table: only
+        // the engine the order was applied to is put back.
+        if (FEngine.get() == &E) {
+            E.Order = std::move(OldOrder);
+            E.IndexFields = std::move(OldFields);
+            RestoreWindow(std::move(Saved));
+        }
+        if (FEngine.get() == &E || !Active()) {
+            FIndexFieldNames = OldNames;
+            FIndexName = OldIndex;
+        }
         throw;
     }
 }

@@ -23,8 +23,10 @@
 #include "platform/db/DBGrids.h"
 #include "platform/db/DBTables.h"
 #include "support/DbFixture.h"
+#include "veltcore/DBFieldComboBox.h"
 #include "veltcore/DBFilterGrid.h"
 #include "veltcore/DBGridTitleSort.h"
+#include "veltcore/DBSortComboBox.h"
 
 using namespace platform;
 
@@ -133,6 +135,8 @@ const std::vector<THandler>& Handlers() {
         Handler<TDataSetNotifyEvent>("DataSetHandler"),
         Handler<TDataChangeEvent>("DataChangeHandler"),
         Handler<velt::TDBGridSortEvent>("SortHandler"),
+        Handler<velt::TDBSortEvent>("ComboSortHandler"),
+        Handler<velt::TRelateEvent>("RelateHandler"),
     };
     return H;
 }
@@ -298,6 +302,9 @@ const std::vector<TInstance>& ExtraInstances() {
         {"FilteredQuery", "TQuery"},           // Filtered without a filter: queries take no filter text
         {"FocusEdit", "TEdit"},                // the form's active control, following the form's font
         {"InnerForm", "TForm"},                // the form's own properties the top form keeps for focus
+        {"FieldHostSource", "TDataSource"},    // the closed table's, so a field box's list stays as set
+        {"SortBox2", "TDBSortComboBox"},       // without a data source, so its text stays as set
+        {"FieldBox2", "TDBFieldComboBox"},     // the same
     };
     return I;
 }
@@ -354,6 +361,26 @@ TPlan MakePlan(const std::string& DbPath) {
     V["TComboBox.Items"] = L{"Gamma", "Alpha", "Beta"};
     V["TComboBox.ItemIndex"] = int64_t(1);
     V["TComboBox.Text"] = S("Beta");
+    // The sort and field combo boxes: as above where nothing replaces the
+    // text; with a data source, the sort box shows the table's order (it
+    // follows it, so its AutoUpdate stays on there) and the field box an
+    // empty text and the list as set (its table stays closed).
+    for (const char* Box : {"TDBSortComboBox", "TDBFieldComboBox"}) {
+        V[S(Box) + ".Items"] = L{"Gamma", "Alpha", "Beta"};
+        V[S(Box) + ".ItemIndex"] = int64_t(1);
+        V[S(Box) + ".Text"] = S("Beta");
+    }
+    V["TDBSortComboBox.DataSource"] = S("CustomerSource");
+    V["TDBSortComboBox.AutoUpdate"] = int64_t(1);
+    V["SortBox2.DataSource"] = std::monostate();
+    V["SortBox2.AutoUpdate"] = int64_t(0);
+    V["FieldHostSource.DataSet"] = S("FieldHost");
+    V["TDBFieldComboBox.DataSource"] = S("FieldHostSource");
+    V["FieldBox2.DataSource"] = std::monostate();
+    // The locate edit shows a field of the open customers.
+    V["TDBLocateEdit.DataSource"] = S("CustomerSource");
+    V["TDBLocateEdit.DataField"] = S("city");
+    V["TDBLocateEdit.AutoUpdate"] = int64_t(1);
     // Fixed rows and columns stay below the counts.
     V["TDrawGrid.FixedCols"] = int64_t(2);
     V["TDrawGrid.FixedRows"] = int64_t(3);

@@ -374,6 +374,28 @@ TEST_P(DataSetTest, ABadIndexFieldListIsRejectedAndTheOrderStays) {
     EXPECT_EQ(Walk(Customers), (std::vector<int>{1, 2, 4, 7, 3, 6, 8, 5}));
 }
 
+// A handler of the re-order's change notice may close the table and fail:
+// the failure reaches the caller, and the closed table keeps its old order
+// names, ready to open again.
+TEST_P(DataSetTest, AReorderWhoseNoticeClosesTheTableAndFailsKeepsTheOldNames) {
+    auto* Source = new TDataSource(Owner.get());
+    Source->SetDataSet(Customers);
+    Customers->SetIndexFieldNames("name");
+    Customers->Open();
+    bool Fail = true;
+    Source->OnDataChange = [&](TObject*, TField*) {
+        if (!Fail) return;
+        Fail = false;
+        Customers->Close();
+        throw Exception("refused");
+    };
+    EXPECT_THROW(Customers->SetIndexFieldNames("city"), Exception);
+    EXPECT_FALSE(Customers->Active());
+    EXPECT_EQ(Customers->IndexFieldNames(), "name");
+    Customers->Open();
+    EXPECT_EQ(Customers->FieldByName("name")->AsString(), "Adams");
+}
+
 TEST_P(DataSetTest, ABadIndexFieldListOnAClosedTableFailsTheOpen) {
     Customers->SetIndexFieldNames("nosuch");
     EXPECT_THROW(Customers->Open(), EDatabaseError);
