@@ -34,12 +34,15 @@ set(VELT_PUBLIC_HEADERS
   platform/db/DBGrids.h
   platform/db/DBTables.h
   platform/db/Drivers.h
+  platform/design/Designer.h
+  platform/design/Packages.h
   veltcore/DBFieldComboBox.h
   veltcore/DBFilterGrid.h
   veltcore/DBGridTitleSort.h
   veltcore/DBLocateEdit.h
   veltcore/DBSortComboBox.h
-  veltcore/Velt_Shared.h)
+  veltcore/Velt_Shared.h
+  veltdesign/DBGridTitleSort_Design.h)
 set(VELT_QT_PUBLIC_HEADERS widgetset/qt/QtWidgetSet.h)
 
 file(GLOB_RECURSE velt_all_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS

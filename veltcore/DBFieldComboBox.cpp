@@ -2,6 +2,7 @@
 #include "veltcore/DBFieldComboBox.h"
 
 #include "platform/controls/Keyboard.h"
+#include "platform/design/Designer.h"
 #include "veltcore/DBLocateEdit.h"
 
 namespace velt {
@@ -97,5 +98,11 @@ void TDBFieldComboBox::Relate() {
     auto* Edit = dynamic_cast<TDBLocateEdit*>(FRelatedComponent);
     if (Edit && Edit->DataSource() == DataSource()) Edit->SetDataField(Text());
 }
+
+// ---- registration ----------------------------------------------------------
+
+namespace DBFieldComboBox {
+void Register() { platform::RegisterComponents("Velt", {&TDBFieldComboBox::StaticClass()}); }
+} // namespace DBFieldComboBox
 
 } // namespace velt

@@ -54,4 +54,9 @@ private:
     platform::TDataSource* FWatchedSource = nullptr;
 };
 
+namespace DBFieldComboBox {
+// Puts TDBFieldComboBox on the palette page "Velt".
+void Register();
+} // namespace DBFieldComboBox
+
 } // namespace velt

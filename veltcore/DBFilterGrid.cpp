@@ -12,6 +12,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
+#include "platform/design/Designer.h"
 #include "veltcore/Velt_Shared.h"
 
 namespace velt {
@@ -621,5 +622,11 @@ void TDBFilterGridSpeedButton::CMMouseLeave() {
     TSpeedButton::CMMouseLeave();
     SetVisible(false);
 }
+
+// ---- registration ----------------------------------------------------------
+
+namespace DBFilterGrid {
+void Register() { platform::RegisterComponents("Velt", {&TDBFilterGrid::StaticClass()}); }
+} // namespace DBFilterGrid
 
 } // namespace velt

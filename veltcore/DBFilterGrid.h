@@ -218,4 +218,9 @@ private:
     TFilterBoolNames FBoolNames;
 };
 
+namespace DBFilterGrid {
+// Puts TDBFilterGrid on the palette page "Velt".
+void Register();
+} // namespace DBFilterGrid
+
 } // namespace velt

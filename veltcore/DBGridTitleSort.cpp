@@ -1,7 +1,8 @@
 // Grid title sorting.
 //
 // Sections: construction and properties; sorting (Execute); marking and
-// restoring; sort-change links; registration and lifecycle; title mask.
+// restoring; sort-change links; registration and lifecycle; title mask;
+// palette registration.
 #include "veltcore/DBGridTitleSort.h"
 
 #include <array>
@@ -9,6 +10,7 @@
 
 #include "platform/controls/Keyboard.h"
 #include "platform/db/DBTables.h"
+#include "platform/design/Designer.h"
 
 namespace velt {
 
@@ -662,5 +664,11 @@ std::string TDBGridTitleSort::ParseTitleMask(const std::string& Mask, const std:
     }
     return R;
 }
+
+// ---- registration ----------------------------------------------------------
+
+namespace DBGridTitleSort {
+void Register() { RegisterComponents("Velt", {&TDBGridTitleSort::StaticClass()}); }
+} // namespace DBGridTitleSort
 
 } // namespace velt

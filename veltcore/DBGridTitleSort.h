@@ -172,4 +172,9 @@ private:
     TDBGridAutoRegisterMethod FAutoRegister = TDBGridAutoRegisterMethod::arForm;
 };
 
+namespace DBGridTitleSort {
+// Puts TDBGridTitleSort on the palette page "Velt".
+void Register();
+} // namespace DBGridTitleSort
+
 } // namespace velt

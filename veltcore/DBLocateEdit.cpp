@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "platform/controls/Keyboard.h"
+#include "platform/design/Designer.h"
 #include "veltcore/Velt_Shared.h"
 
 namespace velt {
@@ -177,5 +178,11 @@ void TDBLocateEdit::DoExit() {
     if (Life.expired()) return;
     TCustomEdit::DoExit();
 }
+
+// ---- registration ----------------------------------------------------------
+
+namespace DBLocateEdit {
+void Register() { platform::RegisterComponents("Velt", {&TDBLocateEdit::StaticClass()}); }
+} // namespace DBLocateEdit
 
 } // namespace velt

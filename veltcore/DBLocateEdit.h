@@ -72,4 +72,9 @@ private:
     platform::TDataSource* FWatchedSource = nullptr;
 };
 
+namespace DBLocateEdit {
+// Puts TDBLocateEdit on the palette page "Velt".
+void Register();
+} // namespace DBLocateEdit
+
 } // namespace velt

@@ -5,6 +5,7 @@
 #include "veltcore/DBSortComboBox.h"
 
 #include "platform/controls/Keyboard.h"
+#include "platform/design/Designer.h"
 
 namespace velt {
 
@@ -201,5 +202,11 @@ void TDBSortComboBox::DoAfterSortChange(TObject* Sender, const std::string& OldF
         AfterSortChange(Link ? Link->DataSet() : nullptr);
     }
 }
+
+// ---- registration ----------------------------------------------------------
+
+namespace DBSortComboBox {
+void Register() { platform::RegisterComponents("Velt", {&TDBSortComboBox::StaticClass()}); }
+} // namespace DBSortComboBox
 
 } // namespace velt

@@ -68,4 +68,9 @@ private:
     platform::TDataSource* FWatchedSource = nullptr;
 };
 
+namespace DBSortComboBox {
+// Puts TDBSortComboBox on the palette page "Velt".
+void Register();
+} // namespace DBSortComboBox
+
 } // namespace velt

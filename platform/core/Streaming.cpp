@@ -453,6 +453,11 @@ private:
                         return;
                     }
                     const std::any* H = FRoot->FindHandler(V.S);
+                    // The designer has the form without its code: the name stays.
+                    if (!H && FRoot->IsDesigning()) {
+                        Info.SetHandler(O, nullptr, V.S);
+                        return;
+                    }
                     if (!H) Fail(P.Line, "Event handler '" + V.S + "' not found for '" + Item + "'.");
                     Info.SetHandler(O, H, V.S);
                     return;

@@ -132,7 +132,8 @@ struct TPropInfo {
     // The handler type an event takes (a std::function); a form's handlers
     // of this type are the ones it can be bound to.
     const std::type_info* HandlerType = nullptr;
-    // Binds the handler (nullptr clears); raises when its signature differs.
+    // Binds the handler; none with a name keeps just the name (a form at
+    // design time), none without one clears. Raises when its signature differs.
     std::function<void(TObject&, const std::any*, const std::string&)> SetHandler;
     // Whether form files store the value; none means always.
     std::function<bool(TObject&)> Stored;
@@ -266,7 +267,11 @@ public:
         P.SetHandler = [Member, N](TObject& O, const std::any* H, const std::string& Name) {
             Ev& E = Self(O).*Member;
             if (!H) {
-                E.Clear();
+                // A name without code: a form read at design time keeps it.
+                if (Name.empty())
+                    E.Clear();
+                else
+                    E.Assign(nullptr, Name);
                 return;
             }
             auto* Fn = std::any_cast<typename Ev::Function>(H);
