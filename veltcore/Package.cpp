@@ -15,3 +15,9 @@ VELT_PACKAGE(veltcore, "velt data-aware components: title sorting, filter grid, 
                         {"DBSortComboBox", &velt::DBSortComboBox::Register},
                         {"DBGridTitleSort", &velt::DBGridTitleSort::Register},
                         {"DBFilterGrid", &velt::DBFilterGrid::Register}))
+
+namespace velt {
+// The module under which the package's resources register.
+extern const char* const PackageModuleName;
+const char* const PackageModuleName = "veltcore";
+} // namespace velt
