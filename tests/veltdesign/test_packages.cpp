@@ -266,3 +266,20 @@ TEST_F(DesignerHost, SetsAtDesignTimeAndWritesTheFormBack) {
         EXPECT_EQ(Slurp(Form), Text) << B.Args;
     }
 }
+
+TEST_F(DesignerHost, DesignTimeBehaviourRunsWhenAPropertyIsSet) {
+    // A filter grid given a table's data source in the designer switches to
+    // the dataset filter syntax and compares case-sensitively.
+    std::ofstream(Form) << "object Form1: TForm\n"
+                           "  object Customers: TTable\n    TableName = 'customer'\n  end\n"
+                           "  object CustomerSource: TDataSource\n    DataSet = Customers\n  end\n"
+                           "  object FilterGrid1: TDBFilterGrid\n  end\n"
+                           "end\n";
+    EXPECT_EQ(Designer("values " + F() + " FilterGrid1 DataSource").Out, "CustomerSource\n");
+    TRun S = Designer("set " + F() + " FilterGrid1 DataSource CustomerSource");
+    ASSERT_EQ(S.Status, 0) << S.Out;
+    std::string Props = Designer("properties " + F() + " FilterGrid1").Out;
+    EXPECT_NE(Props.find("FilterKind\tfkSimple\tTEnumProperty\n"), std::string::npos) << Props;
+    EXPECT_NE(Props.find("FilterGridOptions\t[fgoCaseSensitive, "), std::string::npos) << Props;
+    EXPECT_NE(Slurp(Form).find("DataSource = CustomerSource"), std::string::npos);
+}
