@@ -433,6 +433,23 @@ private:
         return F;
     }
 
+    // A column the local database keeps every value of as text (its type
+    // gives text affinity), so that a range of texts holds all its matches.
+    static bool StoredAsText(const TOperand& O) {
+        if (O.Literal || O.Upper || !O.Field || !IsStringType(O.Field->DataType())) return false;
+        const std::string T = AsciiUpper(O.Field->TypeName());
+        return T.find("CHAR") != std::string::npos || T.find("CLOB") != std::string::npos ||
+               T.find("TEXT") != std::string::npos;
+    }
+
+    // The least text above every text that begins with Prefix, in byte
+    // order; empty when there is none.
+    static std::string PrefixEnd(std::string Prefix) {
+        while (!Prefix.empty() && static_cast<unsigned char>(Prefix.back()) == 0xFF) Prefix.pop_back();
+        if (!Prefix.empty()) Prefix.back() = char(static_cast<unsigned char>(Prefix.back()) + 1);
+        return Prefix;
+    }
+
     // Text order is byte order on both databases.
     const char* Collate(const TOperand& A, const TOperand& B) const {
         return !Local() && (IsText(A) || IsText(B)) ? " COLLATE \"C\"" : "";
@@ -504,10 +521,20 @@ private:
             TOperand P = Operand();
             NeedField(L, P);
             if (P.Literal) {
-                // A pattern with a fixed prefix, which the database can seek
-                // in an index.
+                // A pattern with a fixed prefix, or the range of texts that
+                // begin with it, which the database can seek in an index.
                 TSqlFragment Pattern;
-                if (Local()) {
+                if (Local() && StoredAsText(L)) {
+                    const std::string Upto = PrefixEnd(P.Text);
+                    TSqlFragment Low, High;
+                    Low.Bind(TDbValue::Text(P.Text));
+                    F << L.Sql << " COLLATE BINARY >= " << Low;
+                    if (!Upto.empty()) {
+                        High.Bind(TDbValue::Text(Upto));
+                        F << " AND " << L.Sql << " COLLATE BINARY < " << High;
+                    }
+                    F << ")";
+                } else if (Local()) {
                     Pattern.Bind(TDbValue::Text(GlobLiteral(P.Text) + "*"));
                     F << AsText(L) << " GLOB " << Pattern << ")";
                 } else {

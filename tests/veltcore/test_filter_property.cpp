@@ -266,7 +266,7 @@ bool OnlyStatementWords(const std::string& Where, std::string& Stray) {
     static const std::vector<std::string> Words = {
         "\"v\"", "\"n\"", "AND", "OR", "NOT", "LIKE", "GLOB", "ESCAPE", "IS", "NULL", "=", "<>", "<", ">", "<=",
         ">=", "0", "1", "upper", "translate", "'abcdefghijklmnopqrstuvwxyz'", "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'",
-        "instr", "strpos", "COLLATE", "\"C\"", "CAST", "AS", "TEXT", "substr", "length", "?"};
+        "instr", "strpos", "COLLATE", "\"C\"", "BINARY", "CAST", "AS", "TEXT", "substr", "length", "?"};
     std::string W;
     auto Check = [&] {
         if (W.empty()) return true;
@@ -425,8 +425,14 @@ void CheckFilters(TWorld& W) {
                 if (V.AsText() != C.Literal)
                     RC_FAIL("[" + V.AsText() + "] read, [" + C.Literal + "] meant, in " + B.Text);
             }
-            // A pattern on a server carries its escape character as a value too.
-            P += (C.Operator == "LIKE" || C.Operator == "STARTING WITH") && !Local ? 2 : 1;
+            // A pattern on a server carries its escape character as a value
+            // too; a prefix of a plain text column locally is a range of two.
+            if (C.Operator == "LIKE")
+                P += Local ? 1 : 2;
+            else if (C.Operator == "STARTING WITH")
+                P += !Local || (!C.Upper && !C.Literal.empty()) ? 2 : 1;
+            else
+                P += 1;
         }
         RC_ASSERT(P == Sql.Params.size());
 
