@@ -1130,10 +1130,23 @@ std::string TQuery::PrepareSql(TDbConnection& C, TDbParams& Bound) const {
     return Sql;
 }
 
+namespace {
+
+// The statement as the body of a sub-select: without its closing semicolon.
+std::string SubSelect(std::string Sql) {
+    while (!Sql.empty() && (Sql.back() == ';' || static_cast<unsigned char>(Sql.back()) <= 32)) Sql.pop_back();
+    return "SELECT * FROM (" + Sql + "\n) AS filtered_rows";
+}
+
+} // namespace
+
 void TQuery::InternalOpen() {
     TDbConnection& C = Connect();
     TDbParams Bound;
     std::string Sql = PrepareSql(C, Bound);
+    // A server runs a statement as it opens it: while a filter is to
+    // narrow it, its columns come from a probe that returns no rows.
+    if (FilterApplies(*this) && !DbCapabilities(C).Local) Sql = SubSelect(Sql) + " WHERE 1 = 0";
     FCursor = DbOpenCursor(C, Sql, Bound);
     FRows.clear();
     FColumns.clear();
@@ -1160,9 +1173,7 @@ std::unique_ptr<TDbCursor> TQuery::OpenFiltered(TDbConnection& C) {
     // The statement's own text is not a fragment: its markers are numbered
     // already, so the condition's follow them.
     std::string Cond = Where.Render(C, Bound);
-    std::string Body = Sql;
-    while (!Body.empty() && (Body.back() == ';' || static_cast<unsigned char>(Body.back()) <= 32)) Body.pop_back();
-    return DbOpenCursor(C, "SELECT * FROM (" + Body + "\n) AS filtered_rows WHERE " + Cond, Bound);
+    return DbOpenCursor(C, SubSelect(Sql) + " WHERE " + Cond, Bound);
 }
 
 void TQuery::FilterChanged() {
