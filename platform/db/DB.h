@@ -274,15 +274,18 @@ public:
     // Fetches the records again, keeping the current one where it can.
     void Refresh();
 
-    // A filter narrows the records while Filtered is on. A dataset that
-    // cannot filter raises rather than show unfiltered rows as filtered ones;
-    // a filter that does not parse, or names a field the dataset lacks,
-    // raises and changes nothing. Its text:
+    // A filter narrows the records while Filtered is on: tables and queries
+    // (a query's statement is narrowed as a sub-select) filter in the
+    // database. A dataset that cannot filter raises rather than show
+    // unfiltered rows as filtered ones; a filter that does not parse, or
+    // names a field the dataset lacks, raises naming the position and
+    // changes nothing. The current record stays where it is still in the
+    // result. Its text:
     //
     //   condition := operand op operand            op: = <> != < <= > >=
     //              | operand [NOT] LIKE 'pattern'   (% and _, \ escapes)
     //              | operand STARTING [WITH] operand
-    //              | operand [NOT] CONTAINING operand   (ignores case)
+    //              | operand [NOT] CONTAINING operand
     //              | operand IS [NOT] NULL
     //              | operand [NOT] BETWEEN operand AND operand
     //              | NOT condition | condition AND condition
@@ -290,11 +293,24 @@ public:
     //   operand   := field | [field name] | 'text' | "text" | number
     //              | UPPER( operand )
     //
-    // Quoted text takes a backslash before any character (\' is a quote, \\ a
-    // backslash) and a doubled quote; in a LIKE pattern the backslash keeps
-    // escaping the wildcard after it. Keywords ignore case. Nothing else passes:
-    // no statement separators, comments, sub-queries or other functions, and no
-    // literal ever becomes statement text.
+    // Quoted text reads as the filter builder quotes it: a backslash and the
+    // character after it are one unit, the first quote outside a unit ends
+    // the text, and the run of backslashes just before that quote is halved
+    // (it is doubled when quoted). After LIKE the text is the pattern and the
+    // backslash its escape ('A\_B%' is A, an underscore, B, anything); a
+    // pattern ending in a lone backslash is refused. Everywhere else a
+    // backslash before the quote stands for the quote and every other
+    // character for itself ('O\'BRIEN' is O'BRIEN, 'C:\temp' is C:\temp). A
+    // NUL character in quoted text is refused.
+    //
+    // The meaning is the same on every database: UPPER changes a to z only;
+    // LIKE and STARTING WITH match case; CONTAINING ignores the case of a to
+    // z; text compares by bytes; a literal met by a date or time field is
+    // its ISO text; NULL follows SQL. Keywords ignore case. Parentheses, NOT
+    // and UPPER nest at most 256 levels deep; a chain of conditions may be
+    // as long as wanted. Nothing else passes: no statement separators,
+    // comments, sub-queries or other functions, and no literal ever becomes
+    // statement text.
     const std::string& Filter() const { return FFilter; }
     void SetFilter(const std::string& Value);
     bool Filtered() const { return FFiltered; }
@@ -347,6 +363,9 @@ protected:
     // Filter or Filtered while it is open (raising leaves the old one).
     virtual bool CanFilter() const { return false; }
     virtual void FilterChanged() {}
+    // The record slot a data field reads, -1 for any other field: the
+    // column a filter names.
+    static int FieldSlot(const TField& F) { return F.FFieldKind == TFieldKind::fkData ? F.FSlot : -1; }
 
     // Several fetches of one operation; a subclass may run them together.
     // StartBatch nests; FinishBatch never throws.

@@ -1,8 +1,16 @@
 // Dataset filters: scanner, parser and the SQL they become.
+//
+// The text is read into a small tree first: a chain of conditions joined by
+// one connector is one node with a flat list of terms, so a filter of many
+// rows neither recurses per row nor nests the SQL it becomes. Only real
+// nesting (parentheses, NOT, UPPER) recurses, and that is bounded.
 
 #include "platform/db/DBFilterInternal.h"
 
+#include <memory>
+
 #include "platform/core/SysUtils.h"
+#include "platform/db/DBFilter.h"
 
 namespace platform {
 
@@ -12,14 +20,63 @@ enum class TTok { End, Name, Text, Number, Op, LParen, RParen };
 
 struct TToken {
     TTok Kind = TTok::End;
-    std::string Text;   // a name, an operator, a number, or decoded text
-    std::string Raw;    // quoted text as written between its quotes
+    std::string Text;   // a name, an operator, a number, or what quoted text stands for
+    std::string Raw;    // quoted text as a LIKE pattern reads it
     size_t Pos = 0;     // 1-based
     bool Bracketed = false;
 };
 
 [[noreturn]] void Fail(size_t Pos, const std::string& What) {
     throw EDatabaseError("Filter error at position " + std::to_string(Pos) + ": " + What + ".");
+}
+
+// Quoted text as the filter builder writes it: the quote opens, a backslash
+// and the next character are one unit, the first quote outside a unit
+// closes. The run of backslashes just before the closing quote was doubled
+// when quoted and is halved here. As a LIKE pattern (Raw) every other unit
+// stays as written, the backslash being the pattern's escape; as a value
+// (Text) a backslash before the quote stands for the quote and every other
+// character for itself.
+size_t ScanQuoted(const std::string& S, size_t I, TToken& T) {
+    const char Q = S[I];
+    size_t J = I + 1;
+    size_t Trailing = 0;   // backslash pairs just written, not yet followed by anything else
+    auto Settle = [&] {
+        // The pairs turned out not to end the text: each stands for itself.
+        T.Raw.append(2 * Trailing, '\\');
+        T.Text.append(2 * Trailing, '\\');
+        Trailing = 0;
+    };
+    while (J < S.size()) {
+        const char C = S[J];
+        if (C == '\0') Fail(J + 1, "quoted text holds a NUL character");
+        if (C == '\\') {
+            if (J + 1 == S.size()) break;
+            const char N = S[J + 1];
+            if (N == '\0') Fail(J + 2, "quoted text holds a NUL character");
+            if (N == '\\') {
+                ++Trailing;
+            } else {
+                Settle();
+                T.Raw += C;
+                T.Raw += N;
+                if (N != Q) T.Text += C;
+                T.Text += N;
+            }
+            J += 2;
+        } else if (C == Q) {
+            T.Raw.append(Trailing, '\\');
+            T.Text.append(Trailing, '\\');
+            T.Kind = TTok::Text;
+            return J + 1;
+        } else {
+            Settle();
+            T.Raw += C;
+            T.Text += C;
+            ++J;
+        }
+    }
+    Fail(T.Pos, "quoted text is not closed");
 }
 
 std::vector<TToken> Scan(const std::string& S) {
@@ -50,33 +107,7 @@ std::vector<TToken> Scan(const std::string& S) {
             if (Trim(T.Text).empty()) Fail(T.Pos, "an empty field name");
             I = J + 1;
         } else if (C == '\'' || C == '"') {
-            size_t J = I + 1;
-            bool Closed = false;
-            while (J < S.size()) {
-                if (S[J] == '\\' && J + 1 < S.size()) {
-                    T.Raw += S[J];
-                    T.Raw += S[J + 1];
-                    T.Text += S[J + 1];
-                    J += 2;
-                } else if (S[J] == C) {
-                    if (J + 1 < S.size() && S[J + 1] == C) {
-                        T.Raw += C;
-                        T.Text += C;
-                        J += 2;
-                    } else {
-                        Closed = true;
-                        ++J;
-                        break;
-                    }
-                } else {
-                    T.Raw += S[J];
-                    T.Text += S[J];
-                    ++J;
-                }
-            }
-            if (!Closed) Fail(T.Pos, "quoted text is not closed");
-            T.Kind = TTok::Text;
-            I = J;
+            I = ScanQuoted(S, I, T);
         } else if (Digit(C) || ((C == '-' || C == '.') && I + 1 < S.size() && (Digit(S[I + 1]) || S[I + 1] == '.'))) {
             size_t J = I + 1;
             while (J < S.size() && (Digit(S[J]) || S[J] == '.' || S[J] == 'e' || S[J] == 'E' ||
@@ -112,6 +143,113 @@ std::vector<TToken> Scan(const std::string& S) {
     return Out;
 }
 
+// Upper-cases a to z only, as the filter builder upper-cases values.
+std::string AsciiUpper(const std::string& S) {
+    std::string R = S;
+    for (char& C : R)
+        if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
+    return R;
+}
+
+// A text taken literally, as a LIKE pattern with backslash escapes.
+std::string LikeLiteral(const std::string& S) {
+    std::string R;
+    R.reserve(S.size());
+    for (char C : S) {
+        if (C == '%' || C == '_' || C == '\\') R += '\\';
+        R += C;
+    }
+    return R;
+}
+
+// A text taken literally, as a GLOB pattern.
+std::string GlobLiteral(const std::string& S) {
+    std::string R;
+    R.reserve(S.size());
+    for (char C : S) {
+        if (C == '*' || C == '?' || C == '[')
+            R += std::string("[") + C + "]";
+        else
+            R += C;
+    }
+    return R;
+}
+
+// A LIKE pattern (backslash escapes) as a case-sensitive GLOB pattern.
+std::string GlobPattern(const std::string& Like) {
+    std::string G;
+    G.reserve(Like.size());
+    for (size_t I = 0; I < Like.size(); ++I) {
+        char C = Like[I];
+        if (C == '\\' && I + 1 < Like.size()) {
+            G += GlobLiteral(std::string(1, Like[++I]));
+        } else if (C == '%') {
+            G += '*';
+        } else if (C == '_') {
+            G += '?';
+        } else {
+            G += GlobLiteral(std::string(1, C));
+        }
+    }
+    return G;
+}
+
+// True when the pattern's last character is an escape with nothing to escape.
+bool EndsInLoneEscape(const std::string& Like) {
+    for (size_t I = 0; I < Like.size(); ++I)
+        if (Like[I] == '\\') {
+            if (I + 1 == Like.size()) return true;
+            ++I;
+        }
+    return false;
+}
+
+// One node of the read filter: a condition already written as SQL, or
+// AND / OR over a flat list of terms, or NOT over one.
+struct TNode {
+    enum TKind { Pred, And, Or, Not } Kind = Pred;
+    TSqlFragment Sql;
+    std::vector<std::unique_ptr<TNode>> Kids;
+};
+using TNodePtr = std::unique_ptr<TNode>;
+
+// Terms per parenthesised group of the SQL: a longer list is split into
+// groups of groups, which keeps the database's expression tree shallow.
+constexpr size_t KGroup = 64;
+
+void Render(const TNode& N, TSqlFragment& Out);
+
+void RenderList(const std::vector<TNodePtr>& Kids, size_t Begin, size_t End, const char* Connector,
+                TSqlFragment& Out) {
+    Out << "(";
+    if (End - Begin <= KGroup) {
+        for (size_t I = Begin; I < End; ++I) {
+            if (I > Begin) Out << Connector;
+            Render(*Kids[I], Out);
+        }
+    } else {
+        const size_t Per = (End - Begin + KGroup - 1) / KGroup;
+        for (size_t B = Begin; B < End; B += Per) {
+            if (B > Begin) Out << Connector;
+            RenderList(Kids, B, std::min(B + Per, End), Connector, Out);
+        }
+    }
+    Out << ")";
+}
+
+void Render(const TNode& N, TSqlFragment& Out) {
+    switch (N.Kind) {
+    case TNode::Pred: Out << N.Sql; break;
+    case TNode::Not:
+        Out << "(NOT ";
+        Render(*N.Kids[0], Out);
+        Out << ")";
+        break;
+    case TNode::And: RenderList(N.Kids, 0, N.Kids.size(), " AND ", Out); break;
+    case TNode::Or: RenderList(N.Kids, 0, N.Kids.size(), " OR ", Out); break;
+    }
+}
+
 // An operand as it will be written: SQL with bound values, and the field it
 // is (or wraps in UPPER), whose type a literal on the other side takes.
 struct TOperand {
@@ -119,6 +257,7 @@ struct TOperand {
     TField* Field = nullptr;
     bool Literal = false;
     bool Number = false;
+    bool Upper = false;   // UPPER( ... ): text
     std::string Text, Raw;
     size_t Pos = 0;
 };
@@ -129,14 +268,17 @@ public:
 
     TSqlFragment Parse() {
         if (Peek().Kind == TTok::End) Fail(Peek().Pos, "the filter is empty");
-        TSqlFragment R = Or();
+        TNodePtr R = Or();
         if (Peek().Kind != TTok::End) Fail(Peek().Pos, "unexpected '" + Peek().Text + "'");
-        return R;
+        TSqlFragment F;
+        Render(*R, F);
+        return F;
     }
 
 private:
-    const TToken& Peek(size_t Ahead = 0) const { return FTokens[std::min(FPos + Ahead, FTokens.size() - 1)]; }
-    TToken Take() { return FTokens[std::min(FPos++, FTokens.size() - 1)]; }
+    bool Local() const { return FContext.Dialect == TFilterDialect::Local; }
+    const TToken& Peek() const { return FTokens[std::min(FPos, FTokens.size() - 1)]; }
+    const TToken& Take() { return FTokens[std::min(FPos++, FTokens.size() - 1)]; }
     bool IsKeyword(const TToken& T, const char* K) const {
         return T.Kind == TTok::Name && !T.Bracketed && SameText(T.Text, K);
     }
@@ -154,60 +296,86 @@ private:
             if (SameText(W, K)) return true;
         return false;
     }
+    void Enter(size_t Pos) {
+        if (++FDepth > KFilterMaxDepth)
+            Fail(Pos, "the filter nests deeper than " + std::to_string(KFilterMaxDepth) + " levels");
+    }
+    void Leave() { --FDepth; }
 
-    TSqlFragment Or() {
-        TSqlFragment L = And();
-        while (Accept("OR")) {
-            TSqlFragment R = And();
-            TSqlFragment F("(");
-            F << L << " OR " << R << ")";
-            L = std::move(F);
+    static void Add(TNode& To, TNodePtr K) {
+        if (K->Kind == To.Kind) {
+            for (auto& G : K->Kids) To.Kids.push_back(std::move(G));
+        } else {
+            To.Kids.push_back(std::move(K));
         }
-        return L;
     }
 
-    TSqlFragment And() {
-        TSqlFragment L = Not();
-        while (Accept("AND")) {
-            TSqlFragment R = Not();
-            TSqlFragment F("(");
-            F << L << " AND " << R << ")";
-            L = std::move(F);
-        }
-        return L;
+    TNodePtr Chain(TNode::TKind Kind, const char* Connector, TNodePtr (TParser::*Term)()) {
+        TNodePtr First = (this->*Term)();
+        if (!IsKeyword(Peek(), Connector)) return First;
+        auto N = std::make_unique<TNode>();
+        N->Kind = Kind;
+        Add(*N, std::move(First));
+        while (Accept(Connector)) Add(*N, (this->*Term)());
+        return N;
     }
 
-    TSqlFragment Not() {
-        if (Accept("NOT")) {
-            TSqlFragment F("(NOT ");
-            F << Not() << ")";
-            return F;
+    TNodePtr Or() { return Chain(TNode::Or, "OR", &TParser::And); }
+    TNodePtr And() { return Chain(TNode::And, "AND", &TParser::Not); }
+
+    TNodePtr Not() {
+        if (IsKeyword(Peek(), "NOT")) {
+            Enter(Take().Pos);
+            TNodePtr K = Not();
+            Leave();
+            if (K->Kind == TNode::Not) return std::move(K->Kids[0]);   // NOT NOT x is x, NULL included
+            auto N = std::make_unique<TNode>();
+            N->Kind = TNode::Not;
+            N->Kids.push_back(std::move(K));
+            return N;
         }
         if (Peek().Kind == TTok::LParen) {
-            Take();
-            TSqlFragment F = Or();
+            Enter(Take().Pos);
+            TNodePtr K = Or();
             if (Peek().Kind != TTok::RParen) Fail(Peek().Pos, "')' expected");
             Take();
-            return F;
+            Leave();
+            return K;
         }
-        return Predicate();
+        auto N = std::make_unique<TNode>();
+        N->Sql = Predicate();
+        return N;
+    }
+
+    // SQL that upper-cases the letters a to z of a text and nothing else.
+    TSqlFragment UpperSql(const TSqlFragment& Text) const {
+        TSqlFragment F(Local() ? "upper(" : "translate(");
+        F << Text << (Local() ? ")" : ", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')");
+        return F;
     }
 
     TOperand Operand() {
-        TToken T = Take();
+        const TToken& T = Take();
         TOperand O;
         O.Pos = T.Pos;
         switch (T.Kind) {
         case TTok::Name: {
             if (IsKeyword(T, "UPPER")) {
                 if (Peek().Kind != TTok::LParen) Fail(Peek().Pos, "'(' expected after UPPER");
-                Take();
+                Enter(Take().Pos);
                 TOperand Inner = Operand();
                 if (Peek().Kind != TTok::RParen) Fail(Peek().Pos, "')' expected");
                 Take();
-                // The database upper-cases, literal or not.
+                Leave();
+                if (Inner.Upper) return Inner;   // upper-casing twice changes nothing more
+                if (Inner.Literal) {
+                    Inner.Text = AsciiUpper(Inner.Text);
+                    Inner.Raw = AsciiUpper(Inner.Raw);
+                    return Inner;
+                }
                 O.Field = Inner.Field;
-                O.Sql << "UPPER(" << BindAsText(Inner) << ")";
+                O.Upper = true;
+                O.Sql = UpperSql(AsText(Inner));
                 return O;
             }
             if (!T.Bracketed && Reserved(T.Text)) Fail(T.Pos, "a field name expected, not '" + T.Text + "'");
@@ -231,28 +399,65 @@ private:
         }
     }
 
-    // A literal operand's SQL: its value, typed by the field it meets.
-    TSqlFragment Value(const TOperand& O, const TField* Against) {
+    // The operand is text in SQL: a string field, an upper-cased one, or a
+    // literal that meets one.
+    static bool IsText(const TOperand& O) { return O.Upper || (O.Field && IsStringType(O.Field->DataType())); }
+
+    // A literal operand's SQL: its value, typed by what it meets.
+    TSqlFragment Value(const TOperand& O, const TOperand& Against) {
         if (!O.Literal) return O.Sql;
         TSqlFragment F;
-        if (Against && !IsStringType(Against->DataType()) && Against->DataType() != TFieldType::ftBlob) {
+        const TField* A = Against.Field;
+        if (!Against.Upper && A && !IsStringType(A->DataType()) && A->DataType() != TFieldType::ftBlob) {
             try {
-                F.Bind(TextToValue(Against->DataType(), O.Text));
+                F.Bind(TextToValue(A->DataType(), O.Text));
             } catch (const Exception& E) {
                 Fail(O.Pos, E.Message().substr(0, E.Message().size() - 1));
             }
-        } else if (O.Number && !Against) {
-            F.Bind(TextToValue(TFieldType::ftFloat, O.Text));
         } else {
             F.Bind(TDbValue::Text(O.Text));
         }
         return F;
     }
 
-    TSqlFragment BindAsText(const TOperand& O) {
-        if (!O.Literal) return O.Sql;
+    // An operand as text: literals bound as text, other fields cast.
+    TSqlFragment AsText(const TOperand& O) const {
         TSqlFragment F;
-        F.Bind(TDbValue::Text(O.Text));
+        if (O.Literal) {
+            F.Bind(TDbValue::Text(O.Text));
+        } else if (IsText(O)) {
+            F << O.Sql;
+        } else {
+            F << "CAST(" << O.Sql << " AS TEXT)";
+        }
+        return F;
+    }
+
+    // A column the local database keeps every value of as text (its type
+    // gives text affinity), so that a range of texts holds all its matches.
+    static bool StoredAsText(const TOperand& O) {
+        if (O.Literal || O.Upper || !O.Field || !IsStringType(O.Field->DataType())) return false;
+        const std::string T = AsciiUpper(O.Field->TypeName());
+        return T.find("CHAR") != std::string::npos || T.find("CLOB") != std::string::npos ||
+               T.find("TEXT") != std::string::npos;
+    }
+
+    // The least text above every text that begins with Prefix, in byte
+    // order; empty when there is none.
+    static std::string PrefixEnd(std::string Prefix) {
+        while (!Prefix.empty() && static_cast<unsigned char>(Prefix.back()) == 0xFF) Prefix.pop_back();
+        if (!Prefix.empty()) Prefix.back() = char(static_cast<unsigned char>(Prefix.back()) + 1);
+        return Prefix;
+    }
+
+    // Text order is byte order on both databases.
+    const char* Collate(const TOperand& A, const TOperand& B) const {
+        return !Local() && (IsText(A) || IsText(B)) ? " COLLATE \"C\"" : "";
+    }
+
+    TSqlFragment EscapeBound() const {
+        TSqlFragment F(" ESCAPE ");
+        F.Bind(TDbValue::Text("\\"));
         return F;
     }
 
@@ -260,105 +465,101 @@ private:
         TOperand L = Operand();
         const TToken& T = Peek();
         TSqlFragment F("(");
+        auto NeedField = [&](const TOperand& A, const TOperand& B) {
+            if (A.Literal && B.Literal) Fail(A.Pos, "a comparison needs a field");
+        };
         if (T.Kind == TTok::Op) {
             std::string Op = Take().Text;
             TOperand R = Operand();
-            if (L.Literal && R.Literal) Fail(L.Pos, "a comparison needs a field");
-            F << Value(L, R.Field) << " " << Op << " " << Value(R, L.Field) << ")";
+            NeedField(L, R);
+            F << Value(L, R);
+            if (Op != "=" && Op != "<>") F << Collate(L, R);
+            F << " " << Op << " " << Value(R, L) << ")";
             return F;
         }
         bool Negated = Accept("NOT");
         if (Accept("LIKE")) {
             TOperand P = Operand();
             if (!P.Literal) Fail(P.Pos, "LIKE takes quoted text");
+            NeedField(L, P);
+            if (EndsInLoneEscape(P.Raw)) Fail(P.Pos, "the LIKE pattern ends in an escape character with nothing to escape");
             TSqlFragment Pattern;
-            if (FContext.LikeIgnoresCase) {
+            if (Local()) {
                 Pattern.Bind(TDbValue::Text(GlobPattern(P.Raw)));
-                F << (Negated ? "NOT " : "") << "CAST(" << BindAsText(L) << " AS TEXT) GLOB " << Pattern << ")";
+                F << AsText(L) << (Negated ? " NOT" : "") << " GLOB " << Pattern << ")";
             } else {
                 Pattern.Bind(TDbValue::Text(P.Raw));
-                F << "CAST(" << BindAsText(L) << " AS TEXT) " << (Negated ? "NOT " : "") << "LIKE " << Pattern
-                  << " ESCAPE '\\')";
+                F << AsText(L) << (Negated ? " NOT" : "") << " LIKE " << Pattern << EscapeBound() << ")";
             }
             return F;
         }
         if (Accept("CONTAINING")) {
             TOperand P = Operand();
-            TSqlFragment Pattern;
-            if (P.Literal) {
-                std::string Like = "%";
-                Like += EscapeLike(P.Text);
-                Like += '%';
-                Pattern.Bind(TDbValue::Text(Like));
-            } else {
-                Pattern << "'%' || " << P.Sql << " || '%'";
-            }
-            F << (Negated ? "NOT " : "") << "UPPER(CAST(" << BindAsText(L) << " AS TEXT)) LIKE UPPER(" << Pattern
-              << ") ESCAPE '\\')";
+            NeedField(L, P);
+            TSqlFragment Needle;
+            if (P.Literal)
+                Needle.Bind(TDbValue::Text(AsciiUpper(P.Text)));
+            else
+                Needle = UpperSql(AsText(P));
+            F << (Negated ? "NOT " : "") << (Local() ? "instr(" : "strpos(") << UpperSql(AsText(L)) << ", "
+              << Needle << ") > 0)";
             return F;
         }
         if (Accept("BETWEEN")) {
             TOperand A = Operand();
             Expect("AND");
             TOperand B = Operand();
-            F << Value(L, A.Field ? A.Field : B.Field) << (Negated ? " NOT" : "") << " BETWEEN "
-              << Value(A, L.Field) << " AND " << Value(B, L.Field) << ")";
+            if (L.Literal && A.Literal && B.Literal) Fail(L.Pos, "a comparison needs a field");
+            const TOperand& Typed = !A.Literal ? A : B;
+            F << Value(L, Typed) << Collate(L, Typed) << (Negated ? " NOT" : "") << " BETWEEN " << Value(A, L)
+              << " AND " << Value(B, L) << ")";
             return F;
         }
         if (Negated) Fail(Peek().Pos, "LIKE, CONTAINING or BETWEEN expected after NOT");
         if (Accept("STARTING")) {
             Accept("WITH");
             TOperand P = Operand();
-            TSqlFragment V = BindAsText(P), V2 = BindAsText(P);
-            F << "substr(CAST(" << BindAsText(L) << " AS TEXT), 1, length(CAST(" << V << " AS TEXT))) = CAST("
-              << V2 << " AS TEXT))";
+            NeedField(L, P);
+            if (P.Literal) {
+                // A pattern with a fixed prefix, or the range of texts that
+                // begin with it, which the database can seek in an index.
+                TSqlFragment Pattern;
+                if (Local() && StoredAsText(L)) {
+                    const std::string Upto = PrefixEnd(P.Text);
+                    TSqlFragment Low, High;
+                    Low.Bind(TDbValue::Text(P.Text));
+                    F << L.Sql << " COLLATE BINARY >= " << Low;
+                    if (!Upto.empty()) {
+                        High.Bind(TDbValue::Text(Upto));
+                        F << " AND " << L.Sql << " COLLATE BINARY < " << High;
+                    }
+                    F << ")";
+                } else if (Local()) {
+                    Pattern.Bind(TDbValue::Text(GlobLiteral(P.Text) + "*"));
+                    F << AsText(L) << " GLOB " << Pattern << ")";
+                } else {
+                    Pattern.Bind(TDbValue::Text(LikeLiteral(P.Text) + "%"));
+                    F << AsText(L) << " LIKE " << Pattern << EscapeBound() << ")";
+                }
+            } else {
+                F << "substr(" << AsText(L) << ", 1, length(" << AsText(P) << ")) = " << AsText(P) << ")";
+            }
             return F;
         }
         if (Accept("IS")) {
             bool Not = Accept("NOT");
             Expect("NULL");
-            F << BindAsText(L) << (Not ? " IS NOT NULL)" : " IS NULL)");
+            if (L.Literal) Fail(L.Pos, "IS NULL needs a field");
+            F << L.Sql << (Not ? " IS NOT NULL)" : " IS NULL)");
             return F;
         }
         if (T.Kind == TTok::End) Fail(T.Pos, "the filter ends too soon");
         Fail(T.Pos, "an operator expected, not '" + T.Text + "'");
     }
 
-    // A LIKE pattern (backslash escapes) as a case-sensitive GLOB pattern.
-    static std::string GlobPattern(const std::string& Like) {
-        std::string G;
-        for (size_t I = 0; I < Like.size(); ++I) {
-            char C = Like[I];
-            if (C == '\\' && I + 1 < Like.size()) {
-                C = Like[++I];
-                if (C == '*' || C == '?' || C == '[')
-                    G += std::string("[") + C + "]";
-                else
-                    G += C;
-            } else if (C == '%') {
-                G += '*';
-            } else if (C == '_') {
-                G += '?';
-            } else if (C == '*' || C == '?' || C == '[') {
-                G += std::string("[") + C + "]";
-            } else {
-                G += C;
-            }
-        }
-        return G;
-    }
-
-    static std::string EscapeLike(const std::string& S) {
-        std::string R;
-        for (char C : S) {
-            if (C == '%' || C == '_' || C == '\\') R += '\\';
-            R += C;
-        }
-        return R;
-    }
-
     std::vector<TToken> FTokens;
     size_t FPos = 0;
+    int FDepth = 0;
     const TFilterContext& FContext;
 };
 
@@ -367,6 +568,18 @@ private:
 TSqlFragment FilterToSql(const std::string& Filter, const TFilterContext& Context) {
     TParser P(Filter, Context);
     return P.Parse();
+}
+
+TFilterSql FilterToWhere(const TDBDataSet& DataSet, const std::string& Filter, int FirstParam) {
+    if (!DataSet.Active() || !DataSet.Connection())
+        throw EDatabaseError("FilterToWhere: the dataset is not open.");
+    if (FirstParam < 1) throw EDatabaseError("FilterToWhere: parameters are numbered from 1.");
+    TSqlFragment F = FilterToSql(Filter, DataSetFilterContext(DataSet));
+    TDbParams P(size_t(FirstParam - 1));
+    TFilterSql R;
+    R.Where = F.Render(*DataSet.Connection(), P);
+    R.Params.assign(P.begin() + (FirstParam - 1), P.end());
+    return R;
 }
 
 } // namespace platform

@@ -10,19 +10,31 @@
 
 namespace platform {
 
+// How deep parentheses, NOT and UPPER may nest in a filter; deeper text is
+// refused with its position rather than read by ever deeper recursion.
+constexpr int KFilterMaxDepth = 256;
+
+// The SQL a condition becomes differs where the databases differ: the local
+// database's LIKE ignores case and its UPPER changes a to z only; a server's
+// UPPER and text order follow its locale.
+enum class TFilterDialect { Local, Server };
+
 struct TFilterContext {
     // The field a name in the filter stands for, nullptr when none.
     std::function<TField*(const std::string& Name)> FindField;
     // The quoted column of a field that can be filtered on; raises for one
     // that cannot (a calculated field).
     std::function<std::string(TField& Field)> Column;
-    // The database's LIKE ignores case (a case-sensitive match is written
-    // another way).
-    bool LikeIgnoresCase = false;
+    TFilterDialect Dialect = TFilterDialect::Local;
 };
 
 // The condition of Filter; raises EDatabaseError naming the position and
 // the fault for text that does not parse or names no field.
 TSqlFragment FilterToSql(const std::string& Filter, const TFilterContext& Context);
+
+class TDBDataSet;
+// The context of an open table or query: its fields, the columns of its
+// statement and its database's dialect. Raises for any other dataset.
+TFilterContext DataSetFilterContext(const TDBDataSet& DataSet);
 
 } // namespace platform

@@ -522,32 +522,62 @@ void TTable::InternalOpen() {
     }
 }
 
-TSqlFragment TTable::BuildFilter() const {
-    if (!Filtered() || Trim(Filter()).empty()) return TSqlFragment();
-    TFilterContext C;
-    C.FindField = [this](const std::string& N) { return FindField(N); };
-    C.Column = [this](TField& F) {
-        if (F.FieldKind() != TFieldKind::fkData || F.FSlot < 0)
-            throw EDatabaseError(Prefix() + "Field '" + F.FieldName() + "' cannot be filtered on by the database.");
-        return QuoteIdentifier(FEngine->Info.Columns[size_t(F.FSlot)].Name);
-    };
-    C.LikeIgnoresCase = DbCapabilities(*Connection()).LikeIgnoresCase;
+namespace {
+
+// The condition of a dataset's filter, its errors named by the dataset.
+TSqlFragment DataSetFilter(const TDBDataSet& D, const std::string& Prefix) {
     try {
-        return FilterToSql(Filter(), C);
+        return FilterToSql(D.Filter(), DataSetFilterContext(D));
     } catch (const EDatabaseError& E) {
-        if (E.Message().rfind(Prefix(), 0) == 0 && !Prefix().empty()) throw;
-        throw EDatabaseError(Prefix() + E.Message());
+        if (E.Message().rfind(Prefix, 0) == 0 && !Prefix.empty()) throw;
+        throw EDatabaseError(Prefix + E.Message());
     }
 }
 
+bool FilterApplies(const TDataSet& D) { return D.Filtered() && !Trim(D.Filter()).empty(); }
+
+} // namespace
+
+TFilterContext DataSetFilterContext(const TDBDataSet& D) {
+    if (!D.Connection()) throw EDatabaseError(D.Prefix() + "Cannot filter a closed dataset.");
+    TFilterContext C;
+    C.FindField = [&D](const std::string& N) { return D.FindField(N); };
+    C.Column = [&D](TField& F) { return D.FilterColumn(F); };
+    C.Dialect = DbCapabilities(*D.Connection()).Local ? TFilterDialect::Local : TFilterDialect::Server;
+    return C;
+}
+
+std::string TDBDataSet::FilterColumn(const TField& F) const {
+    throw EDatabaseError(Prefix() + "Field '" + F.FieldName() + "' cannot be filtered on by the database.");
+}
+
+std::string TTable::FilterColumn(const TField& F) const {
+    int Slot = FieldSlot(F);
+    if (!FEngine || Slot < 0 || size_t(Slot) >= FEngine->Info.Columns.size()) return TDBDataSet::FilterColumn(F);
+    return QuoteIdentifier(FEngine->Info.Columns[size_t(Slot)].Name);
+}
+
+TSqlFragment TTable::BuildFilter() const {
+    if (!FilterApplies(*this)) return TSqlFragment();
+    return DataSetFilter(*this, Prefix());
+}
+
 void TTable::FilterChanged() {
-    TSqlFragment New = BuildFilter();
+    TSqlFragment New = BuildFilter();   // a bad filter raises here, before anything changes
     TSqlFragment Old = FEngine->Filter;
+    TWindowState Saved = SaveWindow();
+    TRecordPtr Cur = CurrentRecord();
     FEngine->Filter = New;
     try {
-        Resync();
+        // The current record stays where the new filter keeps it.
+        TRecordPtr Again = Cur ? FetchAgain(*Cur) : nullptr;
+        if (Again)
+            ResyncAround(Again);
+        else
+            Resync();
     } catch (...) {
         FEngine->Filter = Old;
+        RestoreWindow(std::move(Saved));
         throw;
     }
     DoAfterScroll();
@@ -1106,21 +1136,85 @@ std::string TQuery::PrepareSql(TDbConnection& C, TDbParams& Bound) const {
     return Sql;
 }
 
+namespace {
+
+// The statement as the body of a sub-select: without its closing semicolon.
+std::string SubSelect(std::string Sql) {
+    while (!Sql.empty() && (Sql.back() == ';' || static_cast<unsigned char>(Sql.back()) <= 32)) Sql.pop_back();
+    return "SELECT * FROM (" + Sql + "\n) AS filtered_rows";
+}
+
+} // namespace
+
 void TQuery::InternalOpen() {
     TDbConnection& C = Connect();
     TDbParams Bound;
     std::string Sql = PrepareSql(C, Bound);
+    // A server runs a statement as it opens it: while a filter is to
+    // narrow it, its columns come from a probe that returns no rows.
+    if (FilterApplies(*this) && !DbCapabilities(C).Local) Sql = SubSelect(Sql) + " WHERE 1 = 0";
     FCursor = DbOpenCursor(C, Sql, Bound);
     FRows.clear();
+    FColumns.clear();
     for (int I = 0, N = DbColumnCount(*FCursor); I < N; ++I) {
         const TDbColumnInfo& Col = DbColumn(*FCursor, I);
         AddColumn(Col.Name, Col.DataType, Col.Size, Col.TypeName, I);
+        FColumns.push_back(QuoteIdentifier(Col.Name));
     }
+    // The fields a filter names exist only now.
+    if (FilterApplies(*this)) FCursor = OpenFiltered(C);
+}
+
+std::string TQuery::FilterColumn(const TField& F) const {
+    int Slot = FieldSlot(F);
+    if (Slot < 0 || size_t(Slot) >= FColumns.size()) return TDBDataSet::FilterColumn(F);
+    return FColumns[size_t(Slot)];
+}
+
+std::unique_ptr<TDbCursor> TQuery::OpenFiltered(TDbConnection& C) {
+    TDbParams Bound;
+    std::string Sql = PrepareSql(C, Bound);
+    if (!FilterApplies(*this)) return DbOpenCursor(C, Sql, Bound);
+    TSqlFragment Where = DataSetFilter(*this, Prefix());
+    // The statement's own text is not a fragment: its markers are numbered
+    // already, so the condition's follow them.
+    std::string Cond = Where.Render(C, Bound);
+    return DbOpenCursor(C, SubSelect(Sql) + " WHERE " + Cond, Bound);
+}
+
+void TQuery::FilterChanged() {
+    TDbConnection& C = *Connection();
+    // A bad filter, or a statement the database refuses, raises here and
+    // leaves the rows as they were.
+    std::unique_ptr<TDbCursor> Cursor = OpenFiltered(C);
+    TRecordPtr Cur = CurrentRecord();
+    FCursor = std::move(Cursor);
+    FRows.clear();
+    // The current record stays where it is still in the result: the first
+    // row with the same values.
+    TRecordPtr Found;
+    if (Cur) {
+        const size_t N = FColumns.size();
+        for (size_t I = 0; !Found; ++I) {
+            FetchTo(I + 1);
+            if (I >= FRows.size()) break;
+            const TRecord& R = *FRows[I];
+            bool Same = true;
+            for (size_t K = 0; K < N && Same; ++K) Same = R.Values[K] == Cur->Values[K];
+            if (Same) Found = FRows[I];
+        }
+    }
+    if (Found)
+        ResyncAround(Found);
+    else
+        Resync();
+    DoAfterScroll();
 }
 
 void TQuery::InternalClose() {
     FCursor.reset();
     FRows.clear();
+    FColumns.clear();
     Disconnect();
 }
 

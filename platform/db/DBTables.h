@@ -118,6 +118,8 @@ private:
 
 // ---- TDBDataSet --------------------------------------------------------------------
 
+struct TFilterContext;
+
 // A dataset on a named database.
 class TDBDataSet : public TDataSet {
     VELT_CLASS(TDBDataSet, TDataSet)
@@ -142,8 +144,12 @@ protected:
     // Called before each statement of a fetch: opens the connection's batch
     // on the first statement of one.
     void BeforeStatement();
+    // The quoted column of the dataset's statement that a field reads, for
+    // its filter; raises for a field the database cannot filter on.
+    virtual std::string FilterColumn(const TField& Field) const;
 
 private:
+    friend TFilterContext DataSetFilterContext(const TDBDataSet& DataSet);
     std::string FDatabaseName;
     std::shared_ptr<TDbConnection> FConnection;
     int FBatchDepth = 0;
@@ -225,6 +231,7 @@ protected:
     // The filter goes to the database as part of every statement's WHERE.
     bool CanFilter() const override { return true; }
     void FilterChanged() override;
+    std::string FilterColumn(const TField& Field) const override;
 
 private:
     friend class TMasterLink;
@@ -289,8 +296,8 @@ public:
 // casts, are left alone). Changing the SQL closes the query. Rows are read
 // as the query is navigated and kept for moving back; on a local database
 // the statement (and its read lock) stays open until the last row has been
-// read or the query closes. A query cannot be filtered: its SQL takes the
-// condition.
+// read or the query closes. A filter narrows the statement's rows in the
+// database: the statement becomes a sub-select of the filtered one.
 class TQuery : public TDBDataSet {
     VELT_CLASS(TQuery, TDBDataSet)
 public:
@@ -318,16 +325,22 @@ protected:
     int64_t CountAll() override;
     int64_t CountBefore(const TRecord& R) override;
     bool SameRecord(const TRecord& A, const TRecord& B) const override;
+    bool CanFilter() const override { return true; }
+    void FilterChanged() override;
+    std::string FilterColumn(const TField& Field) const override;
 
 private:
     void SQLChanged(TObject* Sender);
     std::string PrepareSql(TDbConnection& C, TDbParams& Bound) const;
+    // The statement's cursor, narrowed by the filter when one applies.
+    std::unique_ptr<TDbCursor> OpenFiltered(TDbConnection& C);
     void FetchTo(size_t Count);
 
     std::unique_ptr<TStringList> FSQL;
     std::unique_ptr<TParams> FParams;
     std::unique_ptr<TDbCursor> FCursor;
     std::vector<TRecordPtr> FRows;
+    std::vector<std::string> FColumns;   // quoted result column names
     int64_t FRowsAffected = 0;
 };
 

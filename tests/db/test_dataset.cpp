@@ -850,7 +850,12 @@ TEST_P(DataSetTest, AFilterThatDoesNotParseChangesNothing) {
     Q.SQL()->SetText("SELECT custno FROM customer");
     Q.SetFilter("custno = 1");
     Q.SetFiltered(true);
-    EXPECT_THROW(Q.Open(), EDatabaseError);   // a query takes its condition in its SQL
+    Q.Open();   // a query filters too, as a sub-select
+    EXPECT_EQ(Walk(&Q, "custno"), (std::vector<int>{1}));
+    Q.Close();
+    Q.SetFilter("custno = ");
+    EXPECT_THROW(Q.Open(), EDatabaseError);
+    EXPECT_FALSE(Q.Active());
 }
 
 TEST_P(DataSetTest, ADatabaseComponentNamesTheConnection) {

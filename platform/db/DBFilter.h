@@ -1,0 +1,30 @@
+// Dataset filters as SQL, for an application that writes its own
+// statements: the condition a filter text means (the syntax of
+// TDataSet::Filter, DB.h) in the dialect of a dataset's database, every
+// literal a bound parameter.
+#pragma once
+
+#include <string>
+
+#include "platform/db/DBTables.h"
+#include "platform/db/Drivers.h"
+
+namespace platform {
+
+struct TFilterSql {
+    // The condition, in parentheses, to follow WHERE or AND. Its parameter
+    // markers are the database's own, numbered from FirstParam on.
+    std::string Where;
+    // The values of those markers, in order.
+    TDbParams Params;
+};
+
+// The condition Filter means on DataSet, an open table or query: names are
+// its fields, and the condition reads the columns of its statement (a
+// table's columns; a query's result columns, so it applies to the query
+// wrapped as a sub-select). Raises EDatabaseError naming the position for a
+// filter that does not parse or names a field the dataset lacks, and for a
+// dataset that is not open.
+TFilterSql FilterToWhere(const TDBDataSet& DataSet, const std::string& Filter, int FirstParam = 1);
+
+} // namespace platform
