@@ -171,6 +171,68 @@ void CheckEscapeChar(const char* What, const std::string& Definition) {
                                   "' can't be an apostrophe.");
 }
 
+// A number ([+-] digits [. digits] [e [+-] digits], or starting with the
+// point) or TRUE or FALSE in any case, with blanks around it.
+bool IsUnquotedLiteral(const std::string& Value) {
+    std::string T = platform::Trim(Value);
+    if (platform::SameText(T, "TRUE") || platform::SameText(T, "FALSE")) return true;
+    size_t I = 0;
+    auto Digits = [&] {
+        size_t Start = I;
+        while (I < T.size() && T[I] >= '0' && T[I] <= '9') ++I;
+        return I - Start;
+    };
+    if (I < T.size() && (T[I] == '+' || T[I] == '-')) ++I;
+    size_t Whole = Digits(), Fraction = 0;
+    if (I < T.size() && T[I] == '.') {
+        ++I;
+        Fraction = Digits();
+    }
+    if (Whole + Fraction == 0) return false;
+    if (I < T.size() && (T[I] == 'e' || T[I] == 'E')) {
+        ++I;
+        if (I < T.size() && (T[I] == '+' || T[I] == '-')) ++I;
+        if (Digits() == 0) return false;
+    }
+    return I == T.size();
+}
+
+// The operator's words, one blank apart.
+std::string OperatorWords(const std::string& Operator) {
+    std::string R;
+    size_t I = 0;
+    while (I < Operator.size()) {
+        while (I < Operator.size() && static_cast<unsigned char>(Operator[I]) <= 32) ++I;
+        size_t Start = I;
+        while (I < Operator.size() && static_cast<unsigned char>(Operator[I]) > 32) ++I;
+        if (I > Start) R += (R.empty() ? "" : " ") + Operator.substr(Start, I - Start);
+    }
+    return R;
+}
+
+bool IsKnownOperator(const std::string& Operator) {
+    static const char* const Known[] = {"=", "<>", "!=", "<", "<=", ">", ">=", "LIKE", "NOT LIKE", "STARTING",
+                                        "STARTING WITH", "CONTAINING", "NOT CONTAINING", "BETWEEN", "NOT BETWEEN",
+                                        "IS NULL", "IS NOT NULL"};
+    std::string W = OperatorWords(Operator);
+    for (const char* K : Known)
+        if (W == K) return true;
+    return false;
+}
+
+// One literal, or two joined by AND after BETWEEN.
+bool IsUnquotedValue(const std::string& Operator, const std::string& Value) {
+    std::string W = OperatorWords(Operator);
+    if (W != "BETWEEN" && W != "NOT BETWEEN") return IsUnquotedLiteral(Value);
+    std::string Up = platform::UpperCase(Value);
+    for (size_t P = Up.find("AND"); P != std::string::npos; P = Up.find("AND", P + 1)) {
+        bool Apart = P > 0 && static_cast<unsigned char>(Up[P - 1]) <= 32 && P + 3 < Up.size() &&
+                     static_cast<unsigned char>(Up[P + 3]) <= 32;
+        if (Apart) return IsUnquotedLiteral(Value.substr(0, P)) && IsUnquotedLiteral(Value.substr(P + 3));
+    }
+    return false;
+}
+
 bool ContainingIgnoresCase(const std::string& Operator, bool CaseSensitiveContaining) {
     return Operator == opContaining && !CaseSensitiveContaining;
 }
@@ -257,6 +319,9 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
         AddSeparatingBlank(Result);
         BoolOperator = platform::UpperCase(platform::Trim(BoolOperator));
         if (BoolOperator.empty()) BoolOperator = "AND";
+        // The text goes in as it is: only the two connectors may.
+        if (BoolOperator != "AND" && BoolOperator != "OR")
+            throw platform::Exception("AppendFilter() Unknown connector: '" + BoolOperator + "'.");
         Result += BoolOperator;
     }
 
@@ -277,6 +342,10 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
         if (Exceptions) throw platform::Exception("AppendFilter() Operator can't be empty.");
         return SoFar;
     }
+    // An operator goes in as typed: only the comparisons of the filter
+    // syntax may, or typed text could change the condition.
+    if (!IsKnownOperator(Operator))
+        throw platform::Exception("AppendFilter() Unknown operator: '" + Operator + "'.");
 
     CorrectedValue = Value;
     if (!Quoted) {
@@ -284,6 +353,11 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
             if (Exceptions) throw platform::Exception("AppendFilter() Value must be set.");
             return SoFar;
         }
+        // Exactly as passed, so it must be one literal: typed text such as
+        // "1) OR (1=1" would otherwise change the condition, or the SQL a
+        // WHERE fragment is placed in.
+        if (!IsUnquotedValue(Operator, Value))
+            throw platform::Exception("AppendFilter() Value is not a number: '" + Value + "'.");
         AppendPart(FieldName);
         AppendPart(Operator);
         AddSeparatingBlank(Result);

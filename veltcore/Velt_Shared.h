@@ -66,6 +66,16 @@ std::string UnbracketString(const std::string& Text);
 // LIKE pattern is translated (so only it carries a target escape character of
 // its own); the values of all other operators are taken literally, and the
 // literal is always escaped with the source escape character.
+// The connector, the operator and an unquoted value go in as passed, so
+// typed text could change the condition (or the SQL a WHERE fragment is
+// placed in); whatever Exceptions says, these raise:
+//   a connector other than AND or OR: "AppendFilter() Unknown connector: '<c>'."
+//   an operator other than = <> != < <= > >= [NOT] LIKE, STARTING [WITH],
+//   [NOT] CONTAINING, [NOT] BETWEEN, IS [NOT] NULL (words one or more blanks
+//   apart): "AppendFilter() Unknown operator: '<op>'."
+//   an unquoted value that is not one number or TRUE or FALSE (two of them
+//   joined by AND after BETWEEN), blanks around it allowed:
+//   "AppendFilter() Value is not a number: '<value>'."
 // Exceptions: an empty operator, or an empty unquoted value, raises instead
 // of skipping the condition (a skipped condition returns the trimmed
 // FilterText without a connector).

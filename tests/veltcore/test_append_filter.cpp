@@ -147,9 +147,9 @@ TEST(AppendFilter, ConnectorAndFieldName) {
         // Trailing blanks of the text so far: exactly one blank on each side.
         {{.FilterText = "  A = 1   ", .BoolOperator = "and", .Value = "x"},
          {"A = 1 AND UPPER(NAME) = 'X'", "=", "X", "x", "AND"}},
-        // The connector passes unchecked, upper-cased.
-        {{.FilterText = "A = 1", .BoolOperator = "and not", .Value = "x"},
-         {"A = 1 AND NOT UPPER(NAME) = 'X'", "=", "X", "x", "AND NOT"}},
+        // The connector comes back upper-cased.
+        {{.FilterText = "A = 1", .BoolOperator = " Or ", .Value = "x"},
+         {"A = 1 OR UPPER(NAME) = 'X'", "=", "X", "x", "OR"}},
         // A name in brackets stays; unusual characters other than the blank do not bracket.
         {{.FieldName = "[First Name]", .Value = "x"},
          {"UPPER([First Name]) = 'X'", "=", "X", "x", "", "[First Name]"}},
@@ -172,8 +172,8 @@ TEST(AppendFilter, OperatorNormalisation) {
         // An unquoted value goes in exactly as passed.
         {{.FieldName = "AMOUNT", .Operator = "between", .Value = "1 and 2", .Quoted = false},
          {"AMOUNT BETWEEN 1 and 2", "BETWEEN", "1 and 2", "1 and 2", "", "AMOUNT"}},
-        {{.FieldName = "AMOUNT", .Operator = ">", .Value = "x*", .Quoted = false},
-         {"AMOUNT > x*", ">", "x*", "x*", "", "AMOUNT"}},
+        {{.FieldName = "AMOUNT", .Operator = ">", .Value = " 1e3", .Quoted = false},
+         {"AMOUNT >  1e3", ">", " 1e3", " 1e3", "", "AMOUNT"}},
     };
     ExpectRows(Rows);
 }
@@ -276,6 +276,50 @@ TEST(AppendFilter, SkippedConditionsReturnTheTrimmedTextWithoutConnector) {
          {"A = 1", ">", "", "", "AND"}},
     };
     ExpectRows(Rows);
+}
+
+TEST(AppendFilter, AnUnquotedValueMustBeOneLiteral) {
+    // Numbers and TRUE/FALSE go in exactly as typed...
+    for (const char* V : {"100", "-3.5", "+2", ".5", "7.", "1e3", "2.5E-4", " 42 ", "TRUE", "false"}) {
+        Outcome O = Call({.FieldName = "AMOUNT", .Operator = ">", .Value = V, .Quoted = false});
+        EXPECT_EQ(O.Result, std::string("AMOUNT > ") + V) << V;
+    }
+    // ...anything else could change the condition or the SQL around it.
+    for (const char* V : {"1) OR (1=1", "1; DROP TABLE orders", "12abc", "1 2", "--1", "'1'", "e5", ".", "1e",
+                          "0x10", "1 OR AMOUNT IS NULL"}) {
+        try {
+            Call({.FieldName = "AMOUNT", .Operator = ">", .Value = V, .Quoted = false});
+            ADD_FAILURE() << V;
+        } catch (const platform::Exception& E) {
+            EXPECT_EQ(E.Message(), std::string("AppendFilter() Value is not a number: '") + V + "'.");
+        }
+    }
+}
+
+TEST(AppendFilter, OnlyTheFilterSyntaxsConnectorsAndOperatorsGoIn) {
+    EXPECT_EQ(Call({.FieldName = "QTY", .Operator = "between", .Value = "1 and 5", .Quoted = false}).Result,
+              "QTY BETWEEN 1 and 5");
+    EXPECT_EQ(Call({.FieldName = "QTY", .Operator = "not  between", .Value = "-1 AND 2.5", .Quoted = false}).Result,
+              "QTY NOT  BETWEEN -1 AND 2.5");
+    struct Case { Args In; std::string Message; };
+    const std::vector<Case> Cases = {
+        {{.FilterText = "A = 1", .BoolOperator = "or 1=1 or"}, "AppendFilter() Unknown connector: 'OR 1=1 OR'."},
+        {{.FilterText = "A = 1", .BoolOperator = "xor"}, "AppendFilter() Unknown connector: 'XOR'."},
+        {{.FilterText = "A = 1", .BoolOperator = "and not"}, "AppendFilter() Unknown connector: 'AND NOT'."},
+        {{.FieldName = "AMOUNT", .Operator = ">", .Value = "x*", .Quoted = false},
+         "AppendFilter() Value is not a number: 'x*'."},
+        {{.Operator = "= 'x' OR NAME ="}, "AppendFilter() Unknown operator: '= 'X' OR NAME ='."},
+        {{.Operator = "IN"}, "AppendFilter() Unknown operator: 'IN'."},
+        {{.Operator = "=="}, "AppendFilter() Unknown operator: '=='."},
+        {{.FieldName = "QTY", .Operator = "between", .Value = "1 and 5 or 1=1", .Quoted = false},
+         "AppendFilter() Value is not a number: '1 and 5 or 1=1'."},
+        {{.FieldName = "QTY", .Operator = "between", .Value = "1 5", .Quoted = false},
+         "AppendFilter() Value is not a number: '1 5'."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Message);
+        EXPECT_EQ(MessageOf(C.In), C.Message);
+    }
 }
 
 TEST(AppendFilter, CorrectedValueIsEmptiedOnEntry) {
