@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   libsqlite3-dev libpq-dev postgresql
   qt6-base-dev libgl-dev
+  clang libclang-rt-14-dev   # the fuzz targets (make fuzz)
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "platform/controls/Graphics.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -350,7 +351,8 @@ struct TField {
 TBitmap::TBitmap(int AWidth, int AHeight, TColor Fill) { SetSize(AWidth, AHeight, Fill); }
 
 void TBitmap::SetSize(int AWidth, int AHeight, TColor Fill) {
-    if (AWidth < 0 || AHeight < 0 || int64_t(AWidth) * AHeight > MaxBitmapPixels)
+    if (AWidth < 0 || AHeight < 0 || AWidth > MaxBitmapPixels || AHeight > MaxBitmapPixels ||
+        int64_t(AWidth) * AHeight > MaxBitmapPixels)
         throw Exception("Bitmap size " + std::to_string(AWidth) + " x " + std::to_string(AHeight) +
                         " is not valid.");
     if (AWidth == FWidth && AHeight == FHeight) return;
@@ -380,13 +382,22 @@ void TBitmap::SetPixel(int X, int Y, TColor C) {
 TColor TBitmap::TransparentColor() const { return Empty() ? clNone : Pixel(0, FHeight - 1); }
 
 void TBitmap::LoadFromFile(const std::string& FileName) {
+    std::error_code Ec;
+    if (std::filesystem::is_directory(FileName, Ec))
+        throw Exception("Cannot open file \"" + FileName + "\": it is a folder.");
     std::ifstream F(FileName, std::ios::binary);
     if (!F) throw Exception("Cannot open file \"" + FileName + "\".");
     LoadFromStream(F);
 }
 
 void TBitmap::LoadFromStream(std::istream& Stream) {
-    std::string Data((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
+    std::string Data;
+    try {
+        // A stream that cannot be read (a folder opened as a file) may throw.
+        Data.assign(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+    } catch (const std::exception& E) {
+        throw Exception(std::string("Cannot read the bitmap stream: ") + E.what());
+    }
     if (Stream.bad()) throw Exception("Cannot read the bitmap stream.");
     LoadFromBytes(Data);
 }

@@ -1,5 +1,7 @@
 #include "platform/controls/Grids.h"
 
+#include <climits>
+
 #include <algorithm>
 
 namespace platform {
@@ -54,61 +56,64 @@ struct TCustomGrid::TAxis {
     const std::vector<int>* Sizes;
 
     int Size(int I) const { return (*Sizes)[size_t(I)]; }
+    // Sums run in 64 bits and end at the largest int: many wide cells must
+    // not wrap around.
+    static int Clip(int64_t V) { return int(std::min<int64_t>(V, INT_MAX)); }
     int FixedExtent() const {
-        int E = 0;
-        for (int I = 0; I < Fixed; ++I) E += Size(I) + Line;
-        return E;
+        int64_t E = 0;
+        for (int I = 0; I < Fixed; ++I) E += int64_t(Size(I)) + Line;
+        return Clip(E);
     }
     // Start of cell I, or -1 when it is scrolled off or past the client area.
     int Start(int I) const {
         if (I < 0 || I >= Count) return -1;
-        int P = 0;
+        int64_t P = 0;
         if (I < Fixed) {
-            for (int J = 0; J < I; ++J) P += Size(J) + Line;
+            for (int J = 0; J < I && P < Client; ++J) P += int64_t(Size(J)) + Line;
         } else {
             if (I < First) return -1;
             P = FixedExtent();
-            for (int J = First; J < I; ++J) P += Size(J) + Line;
+            for (int J = First; J < I && P < Client; ++J) P += int64_t(Size(J)) + Line;
         }
-        return P < Client ? P : -1;
+        return P < Client ? int(P) : -1;
     }
     // The cell whose extent (cell and its line) holds position P, or -1.
     int At(int P) const {
         if (P < 0 || P >= Client) return -1;
-        int Pos = 0;
+        int64_t Pos = 0;
         for (int I = 0; I < Fixed; ++I) {
-            Pos += Size(I) + Line;
+            Pos += int64_t(Size(I)) + Line;
             if (P < Pos) return I;
         }
         for (int I = First; I < Count; ++I) {
-            Pos += Size(I) + Line;
+            Pos += int64_t(Size(I)) + Line;
             if (P < Pos) return I;
         }
         return -1;
     }
     // Scrolled cells shown whole from First.
     int FullVisible() const {
-        int Pos = FixedExtent();
+        int64_t Pos = FixedExtent();
         int N = 0;
         for (int I = First; I < Count && Pos + Size(I) <= Client; ++I) {
             ++N;
-            Pos += Size(I) + Line;
+            Pos += int64_t(Size(I)) + Line;
         }
         return N;
     }
     int Total() const {
-        int E = 0;
-        for (int I = 0; I < Count; ++I) E += Size(I) + Line;
-        return E;
+        int64_t E = 0;
+        for (int I = 0; I < Count; ++I) E += int64_t(Size(I)) + Line;
+        return Clip(E);
     }
     // The first cell from which the cells up to Last fit whole.
     int FirstFitting(int Last) const {
-        int Avail = Client - FixedExtent();
+        int64_t Avail = int64_t(Client) - FixedExtent();
         int T = Last;
-        int Ext = Size(Last);
+        int64_t Ext = Size(Last);
         while (T - 1 >= Fixed && Ext + Line + Size(T - 1) <= Avail) {
             --T;
-            Ext += Line + Size(T);
+            Ext += int64_t(Line) + Size(T);
         }
         return T;
     }
@@ -263,8 +268,26 @@ void TCustomGrid::ChangeSize(int NewColCount, int NewRowCount) {
     UpdateEdit();
 }
 
+namespace {
+
+// What a grid holds at most: counts and sizes beyond these are refused, so a
+// form file of a few bytes cannot ask for gigabytes (see Grids.h).
+void CheckLimit(int V, int Max, const char* What) {
+    if (V > Max)
+        throw EInvalidGridOperation(std::string(What) + " " + std::to_string(V) + " is too large (at most " +
+                                    std::to_string(Max) + ")");
+}
+
+} // namespace
+
+void TCustomGrid::CheckCounts(int NewColCount, int NewRowCount) const {
+    CheckLimit(NewColCount, MaxGridCount, "Column count");
+    CheckLimit(NewRowCount, MaxGridCount, "Row count");
+}
+
 void TCustomGrid::SetColCount(int V) {
     V = std::max(V, 1);
+    CheckCounts(V, FRowCount);
     if (V == FColCount) return;
     if (V <= FFixedCols) FFixedCols = V - 1;
     ChangeSize(V, FRowCount);
@@ -272,6 +295,7 @@ void TCustomGrid::SetColCount(int V) {
 
 void TCustomGrid::SetRowCount(int V) {
     V = std::max(V, 1);
+    CheckCounts(FColCount, V);
     if (V == FRowCount) return;
     if (V <= FFixedRows) FFixedRows = V - 1;
     ChangeSize(FColCount, V);
@@ -313,6 +337,7 @@ int TCustomGrid::ColWidths(int Index) const {
 void TCustomGrid::SetColWidths(int Index, int V) {
     if (Index < 0 || Index >= FColCount) IndexOutOfRange();
     V = std::max(V, 0);
+    CheckLimit(V, MaxGridCellSize, "Column width");
     if (FColWidths[size_t(Index)] == V) return;
     FColWidths[size_t(Index)] = V;
     SetTopLeft(FTopLeft.X, FTopLeft.Y);
@@ -328,6 +353,7 @@ int TCustomGrid::RowHeights(int Index) const {
 void TCustomGrid::SetRowHeights(int Index, int V) {
     if (Index < 0 || Index >= FRowCount) IndexOutOfRange();
     V = std::max(V, 0);
+    CheckLimit(V, MaxGridCellSize, "Row height");
     if (FRowHeights[size_t(Index)] == V) return;
     FRowHeights[size_t(Index)] = V;
     SetTopLeft(FTopLeft.X, FTopLeft.Y);
@@ -337,6 +363,7 @@ void TCustomGrid::SetRowHeights(int Index, int V) {
 
 void TCustomGrid::SetDefaultColWidth(int V) {
     V = std::max(V, 0);
+    CheckLimit(V, MaxGridCellSize, "Column width");
     FDefaultColWidth = V;
     std::fill(FColWidths.begin(), FColWidths.end(), V);
     SetTopLeft(FTopLeft.X, FTopLeft.Y);
@@ -346,6 +373,7 @@ void TCustomGrid::SetDefaultColWidth(int V) {
 
 void TCustomGrid::SetDefaultRowHeight(int V) {
     V = std::max(V, 0);
+    CheckLimit(V, MaxGridCellSize, "Row height");
     FDefaultRowHeight = V;
     std::fill(FRowHeights.begin(), FRowHeights.end(), V);
     SetTopLeft(FTopLeft.X, FTopLeft.Y);
@@ -355,6 +383,7 @@ void TCustomGrid::SetDefaultRowHeight(int V) {
 
 void TCustomGrid::SetGridLineWidth(int V) {
     V = std::max(V, 0);
+    CheckLimit(V, MaxGridCellSize, "Grid line width");
     if (V == FGridLineWidth) return;
     FGridLineWidth = V;
     SetTopLeft(FTopLeft.X, FTopLeft.Y);
@@ -1060,6 +1089,14 @@ void TStringGrid::RefreshColumnLists() {
         L->FItems.resize(size_t(RowCount()));
         for (int R = 0; R < RowCount(); ++R) L->FItems[size_t(R)] = FRowLists[size_t(R)]->FItems[size_t(C)];
     }
+}
+
+void TStringGrid::CheckCounts(int NewColCount, int NewRowCount) const {
+    TDrawGrid::CheckCounts(NewColCount, NewRowCount);
+    if (int64_t(NewColCount) * NewRowCount > MaxStringGridCells)
+        throw EInvalidGridOperation(std::to_string(NewColCount) + " x " + std::to_string(NewRowCount) +
+                                    " cells are too many for a string grid (at most " +
+                                    std::to_string(MaxStringGridCells) + ")");
 }
 
 void TStringGrid::SizeChanged(int OldColCount, int OldRowCount) {

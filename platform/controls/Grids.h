@@ -67,6 +67,15 @@ public:
     using Exception::Exception;
 };
 
+// Limits on what a grid holds; larger counts and sizes raise
+// EInvalidGridOperation (a form file asking for them fails to read). Rows or
+// columns of any grid: a million, 4 bytes each. Cells of a string grid
+// (columns x rows): four million, some 300 MB at most. A column width, row
+// height or grid line: 65,535 pixels.
+inline constexpr int MaxGridCount = 1000000;
+inline constexpr int64_t MaxStringGridCells = 4000000;
+inline constexpr int MaxGridCellSize = 65535;
+
 using TSelectCellEvent = Event<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
 using TDrawCellEvent = Event<void(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State)>;
 using TMovedEvent = Event<void(TObject* Sender, int FromIndex, int ToIndex)>;
@@ -104,6 +113,8 @@ public:
     void SetColCount(int V);
     int RowCount() const { return FRowCount; }
     void SetRowCount(int V);
+    // Both raise EInvalidGridOperation past MaxGridCount (and, for a string
+    // grid, MaxStringGridCells).
     // Raise "Fixed row count must be less than row count" (and the column
     // form) for a count that leaves no other row.
     int FixedCols() const { return FFixedCols; }
@@ -212,6 +223,8 @@ protected:
 
     // Hooks for descendants that keep data per cell.
     virtual void SizeChanged(int OldColCount, int OldRowCount) {}
+    // Raises for counts beyond what the grid may hold.
+    virtual void CheckCounts(int NewColCount, int NewRowCount) const;
     virtual void ColumnMoved(int FromIndex, int ToIndex);
     virtual void RowMoved(int FromIndex, int ToIndex);
     virtual void TopLeftChanged();
@@ -306,6 +319,7 @@ public:
 
 protected:
     void SizeChanged(int OldColCount, int OldRowCount) override;
+    void CheckCounts(int NewColCount, int NewRowCount) const override;
     void ColumnMoved(int FromIndex, int ToIndex) override;
     void RowMoved(int FromIndex, int ToIndex) override;
 

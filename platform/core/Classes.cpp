@@ -84,9 +84,8 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
     if (AName.empty()) return nullptr;
-    for (TComponent* C : FComponents)
-        if (SameText(C->FName, AName)) return C;
-    return nullptr;
+    auto It = FNameIndex.find(UpperCase(AName));
+    return It == FNameIndex.end() ? nullptr : It->second;
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -98,6 +97,14 @@ void TComponent::SetName(const std::string& NewName) {
         if (Other && Other != this)
             throw Exception("A component named " + NewName + " already exists.");
     }
+    if (FOwner) {
+        std::string Key = UpperCase(NewName);
+        if (!NewName.empty()) FOwner->FNameIndex[Key] = this; // may throw: nothing changed yet
+        if (!FName.empty()) {
+            std::string OldKey = UpperCase(FName);
+            if (OldKey != Key) FOwner->FNameIndex.erase(OldKey);
+        }
+    }
     FName = NewName;
 }
 
@@ -106,15 +113,27 @@ void TComponent::InsertComponent(TComponent* C) {
     if (!C->FName.empty() && FindComponent(C->FName))
         throw Exception("A component named " + C->FName + " already exists.");
     FComponents.push_back(C);
+    if (!C->FName.empty()) {
+        try {
+            FNameIndex[UpperCase(C->FName)] = C;
+        } catch (...) {
+            FComponents.pop_back();
+            throw;
+        }
+    }
     C->FOwner = this;
     if (IsDesigning()) C->SetDesigning(true);
-    Notification(C, TOperation::opInsert);
+    // Components a form file creates are announced by Loaded, not one by one
+    // to every sibling: that would make reading quadratic in their number.
+    if (!FState.Contains(TComponentStateItem::csReading)) Notification(C, TOperation::opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* C) {
-    auto It = std::find(FComponents.begin(), FComponents.end(), C);
-    if (It == FComponents.end()) return;
-    FComponents.erase(It);
+    // From the newest: components usually go in reverse order of creation.
+    auto It = std::find(FComponents.rbegin(), FComponents.rend(), C);
+    if (It == FComponents.rend()) return;
+    FComponents.erase(std::next(It).base());
+    if (!C->FName.empty()) FNameIndex.erase(UpperCase(C->FName));
     C->FOwner = nullptr;
     Notification(C, TOperation::opRemove);
 }
@@ -124,6 +143,7 @@ void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
         TComponent* C = FComponents.back();
         FComponents.pop_back();
+        if (!C->FName.empty()) FNameIndex.erase(UpperCase(C->FName));
         C->FOwner = nullptr;
         Notification(C, TOperation::opRemove);
         delete C;

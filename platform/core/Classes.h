@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Events.h"
@@ -94,6 +95,8 @@ public:
     TComponent* Components(int Index) const;
     int ComponentIndex() const;
     TComponent* FindComponent(const std::string& AName) const;
+    // Notifies every owned component (opInsert), except while this component
+    // is being read from a form file (csReading).
     void InsertComponent(TComponent* C);
     void RemoveComponent(TComponent* C);
     void DestroyComponents();
@@ -138,6 +141,9 @@ private:
     int FTag = 0;
     TComponentState FState;
     std::vector<TComponent*> FComponents;
+    // The owned components by upper-cased name: a form file of many
+    // components is read in time linear in its size.
+    std::unordered_map<std::string, TComponent*> FNameIndex;
     std::vector<TComponent*> FFreeNotifies;
     std::unique_ptr<std::map<std::string, std::any>> FHandlers;
 };

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <variant>
 
 #include "platform/core/SysUtils.h"
@@ -23,6 +24,7 @@ struct TToken {
     TTok Kind = TTok::End;
     std::string S; // identifier, text, or the symbol
     int64_t I = 0;
+    bool Hex = false; // written with "$": a bit pattern
     int Line = 0;
 };
 
@@ -33,6 +35,9 @@ struct TToken {
 class TLexer {
 public:
     explicit TLexer(const std::string& Text) : FText(Text) { Advance(); }
+
+    // Objects and collection values open at the moment; see MaxFormNesting.
+    int Depth = 0;
 
     const TToken& Peek() const { return FTok; }
     TToken Take() {
@@ -135,8 +140,12 @@ private:
                 size_t B = FPos;
                 while (std::isdigit(static_cast<unsigned char>(At(FPos)))) ++FPos;
                 if (B == FPos) Fail(FLine, "Character code expected after '#'.");
-                int Code = std::stoi(FText.substr(B, FPos - B));
-                if (Code > 255) Fail(FLine, "Character code " + std::to_string(Code) + " is out of range.");
+                int Code = 0;
+                for (size_t I = B; I < FPos; ++I) {
+                    Code = Code * 10 + (FText[I] - '0');
+                    if (Code > 255)
+                        Fail(FLine, "Character code " + FText.substr(B, FPos - B) + " is out of range.");
+                }
                 FTok.S += static_cast<char>(Code);
             } else {
                 // A "+" continues the text on the next piece.
@@ -176,12 +185,20 @@ private:
         if (B == FPos) Fail(FLine, "Number expected.");
         if (std::isalpha(static_cast<unsigned char>(At(FPos))))
             Fail(FLine, "Invalid number '" + FText.substr(B, FPos - B + 1) + "'.");
-        try {
-            FTok.I = static_cast<int64_t>(std::stoull(FText.substr(B, FPos - B), nullptr, Base));
-        } catch (const std::exception&) {
-            Fail(FLine, "Number '" + FText.substr(B, FPos - B) + "' is out of range.");
+        // Any 64-bit signed value; a larger magnitude is refused, not wrapped.
+        const uint64_t Limit = Neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+        uint64_t V = 0;
+        for (size_t I = B; I < FPos; ++I) {
+            char Ch = FText[I];
+            uint64_t D = std::isdigit(static_cast<unsigned char>(Ch)) ? uint64_t(Ch - '0')
+                                                                       : uint64_t(std::tolower(Ch) - 'a' + 10);
+            if (V > (Limit - D) / uint64_t(Base))
+                Fail(FLine, "Number '" + FText.substr(B - (Base == 16) - Neg, FPos - B + (Base == 16) + Neg) +
+                                "' is out of range.");
+            V = V * uint64_t(Base) + D;
         }
-        if (Neg) FTok.I = -FTok.I;
+        FTok.Hex = Base == 16;
+        FTok.I = Neg ? (V == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(V)) : int64_t(V);
     }
 
     const std::string& FText;
@@ -198,6 +215,7 @@ struct TValue {
     enum TKind { Text, Integer, Ident, SetOf, List, Collection } Kind = Text;
     std::string S;
     int64_t I = 0;
+    bool Hex = false;
     std::vector<std::string> Items;                 // set members, list texts
     std::vector<std::vector<TPropNode>> Entries;    // collection items
 };
@@ -216,6 +234,24 @@ struct TObjectNode {
 };
 
 TValue ParseValue(TLexer& L);
+
+// One level of object or collection nesting, refused past the limit: the
+// parser, the reader and the writer all recurse once per level.
+class TNestingGuard {
+public:
+    explicit TNestingGuard(TLexer& L) : FL(L) {
+        if (FL.Depth >= MaxFormNesting)
+            Fail(FL.Peek().Line, "Objects and collections nest deeper than " + std::to_string(MaxFormNesting) +
+                                     " levels.");
+        ++FL.Depth;
+    }
+    ~TNestingGuard() { --FL.Depth; }
+    TNestingGuard(const TNestingGuard&) = delete;
+    TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+private:
+    TLexer& FL;
+};
 
 std::vector<TPropNode> ParseProps(TLexer& L) {
     std::vector<TPropNode> Props;
@@ -240,6 +276,7 @@ TValue ParseValue(TLexer& L) {
             return V;
         case TTok::Integer:
             V.Kind = TValue::Integer;
+            V.Hex = T.Hex;
             V.I = L.Take().I;
             return V;
         case TTok::Ident:
@@ -275,6 +312,7 @@ TValue ParseValue(TLexer& L) {
         return V;
     }
     if (L.IsSymbol("<")) {
+        TNestingGuard Level(L);
         L.Take();
         V.Kind = TValue::Collection;
         while (!L.IsSymbol(">")) {
@@ -289,6 +327,7 @@ TValue ParseValue(TLexer& L) {
 }
 
 TObjectNode ParseObject(TLexer& L) {
+    TNestingGuard Level(L);
     TObjectNode N;
     N.Line = L.Peek().Line;
     L.ExpectIdent("object");
@@ -329,6 +368,7 @@ public:
     explicit TLoader(TComponent* Root) : FRoot(Root) {}
 
     std::vector<TComponent*> Created;
+    std::vector<int> Lines; // of each created component's object
 
     void Apply(TObject& O, const std::string& OwnerItem, const TPropNode& P) {
         // Dotted paths walk through persistent sub-objects (Font.Style).
@@ -367,7 +407,11 @@ private:
             switch (Info.Kind) {
                 case TPropKind::Integer: {
                     if (V.Kind == TValue::Integer) {
-                        if (V.I < INT32_MIN || V.I > UINT32_MAX) WrongKind(P, Item, "an integer");
+                        // Decimal within the int's range; $ up to 32 bits, read as their pattern.
+                        if (V.Hex ? (V.I < 0 ? V.I < INT32_MIN : V.I > UINT32_MAX) : (V.I < INT32_MIN || V.I > INT32_MAX))
+                            Fail(P.Line, "Invalid value for property '" + Item + "': " + std::to_string(V.I) +
+                                             " is out of the integer range " + std::to_string(INT32_MIN) + " to " +
+                                             std::to_string(INT32_MAX) + ".");
                         Info.SetOrd(O, static_cast<int32_t>(static_cast<uint32_t>(V.I)));
                         return;
                     }
@@ -487,15 +531,29 @@ void Build(TLoader& Ld, TComponent* Root, TComponent* Parent, const TObjectNode&
     for (const TObjectNode& Child : N.Children) {
         const TClassInfo* Info = FindClassInfo(Child.Class);
         if (!Info || !Info->CreateComponent) Fail(Child.Line, "Class '" + Child.Class + "' not found.");
-        TComponent* C = Info->CreateComponent(Root);
-        Ld.Created.push_back(C);
-        C->BeginLoading();
+        TComponent* C = nullptr;
         try {
-            C->SetName(Child.Name);
+            C = Info->CreateComponent(Root);
+            try {
+                Ld.Created.push_back(C);
+            } catch (...) {
+                delete C;
+                throw;
+            }
+            Ld.Lines.push_back(Child.Line);
+            C->BeginLoading();
+            try {
+                C->SetName(Child.Name);
+            } catch (const std::exception& E) {
+                Fail(Child.Line, E.what());
+            }
+            C->SetParentComponent(Parent);
+        } catch (const EReadError&) {
+            throw;
         } catch (const std::exception& E) {
-            Fail(Child.Line, E.what());
+            Fail(Child.Line, (C ? "Cannot create '" + ItemName(C) + "': " : "Cannot create a " + Child.Class + ": ") +
+                                 E.what());
         }
-        C->SetParentComponent(Parent);
         std::string Item = ItemName(C);
         for (const TPropNode& P : Child.Props) Ld.Apply(*C, Child.Name.empty() ? Item : Child.Name, P);
         Build(Ld, Root, C, Child);
@@ -506,57 +564,91 @@ void Build(TLoader& Ld, TComponent* Root, TComponent* Parent, const TObjectNode&
 
 void TReader::ReadComponent(TComponent* Root, const std::string& Text) {
     VELT_ASSERT(Root);
-    TObjectNode Top = Parse(Text);
-    const TClassInfo* TopClass = FindClassInfo(Top.Class);
-    if (!TopClass && Top.Class != Root->ClassName()) Fail(Top.Line, "Class '" + Top.Class + "' not found.");
-    if (TopClass ? !Root->InheritsFrom(*TopClass) : false)
-        Fail(Top.Line, "'" + Top.Class + "' does not match the component read into, a " + Root->ClassName() + ".");
-
+    int Line = 1; // of the item at hand, for failures of other kinds
     std::string OldName = Root->Name();
     bool RootWasLoading = Root->IsLoading();
+    bool RootWasReading = Root->ComponentState().Contains(TComponentStateItem::csReading);
     TLoader Ld(Root);
-    Root->BeginLoading();
-    try {
-        if (!Top.Name.empty() && Top.Name != Root->Name()) {
-            try {
-                Root->SetName(Top.Name);
-            } catch (const std::exception& E) {
-                Fail(Top.Line, E.what());
-            }
-        }
-        for (const TPropNode& P : Top.Props) Ld.Apply(*Root, Top.Name.empty() ? ItemName(Root) : Top.Name, P);
-        Build(Ld, Root, Root, Top);
-        for (const TFixup& F : Ld.Fixups) {
-            TComponent* Target = SameText(F.Target, Root->Name()) ? Root : Root->FindComponent(F.Target);
-            if (!Target) Fail(F.Line, "Unresolved reference '" + F.Target + "' in property '" + F.Item + "'.");
-            try {
-                F.Prop->SetRef(*F.Instance, Target);
-            } catch (const EInvalidCast&) {
-                Fail(F.Line, "Invalid value for property '" + F.Item + "': '" + F.Target + "' is a " +
-                                 Target->ClassName() + ", not a " + F.Prop->RefClass().Name + ".");
-            } catch (const std::exception& E) {
-                Fail(F.Line, "Cannot set property '" + F.Item + "': " + E.what());
-            }
-        }
-    } catch (...) {
-        // Nothing half-built stays behind.
+    // Nothing half-built stays behind.
+    auto Rollback = [&] {
         for (auto It = Ld.Created.rbegin(); It != Ld.Created.rend(); ++It) delete *It;
+        Ld.Created.clear();
         if (!RootWasLoading) Root->ExcludeState(TComponentStateItem::csLoading);
+        if (!RootWasReading) Root->ExcludeState(TComponentStateItem::csReading);
         try {
             Root->SetName(OldName);
         } catch (...) {
         }
+    };
+    try {
+        TObjectNode Top = Parse(Text);
+        Line = Top.Line;
+        const TClassInfo* TopClass = FindClassInfo(Top.Class);
+        if (!TopClass && Top.Class != Root->ClassName()) Fail(Top.Line, "Class '" + Top.Class + "' not found.");
+        if (TopClass ? !Root->InheritsFrom(*TopClass) : false)
+            Fail(Top.Line, "'" + Top.Class + "' does not match the component read into, a " + Root->ClassName() + ".");
+
+        Root->BeginLoading();
+        Root->IncludeState(TComponentStateItem::csReading);
+        try {
+            if (!Top.Name.empty() && Top.Name != Root->Name()) {
+                try {
+                    Root->SetName(Top.Name);
+                } catch (const std::exception& E) {
+                    Fail(Top.Line, E.what());
+                }
+            }
+            for (const TPropNode& P : Top.Props) Ld.Apply(*Root, Top.Name.empty() ? ItemName(Root) : Top.Name, P);
+            Build(Ld, Root, Root, Top);
+            for (const TFixup& F : Ld.Fixups) {
+                Line = F.Line;
+                TComponent* Target = SameText(F.Target, Root->Name()) ? Root : Root->FindComponent(F.Target);
+                if (!Target) Fail(F.Line, "Unresolved reference '" + F.Target + "' in property '" + F.Item + "'.");
+                try {
+                    F.Prop->SetRef(*F.Instance, Target);
+                } catch (const EInvalidCast&) {
+                    Fail(F.Line, "Invalid value for property '" + F.Item + "': '" + F.Target + "' is a " +
+                                     Target->ClassName() + ", not a " + F.Prop->RefClass().Name + ".");
+                } catch (const std::exception& E) {
+                    Fail(F.Line, "Cannot set property '" + F.Item + "': " + E.what());
+                }
+            }
+            // A component that cannot take its state (a table that does not
+            // open) fails the read like a bad value would.
+            auto LoadedOrFail = [&](TComponent* C, int At) {
+                Line = At;
+                try {
+                    C->Loaded();
+                } catch (const EReadError&) {
+                    throw;
+                } catch (const std::exception& E) {
+                    Fail(At, "Cannot load '" + ItemName(C) + "': " + E.what());
+                }
+            };
+            if (!RootWasReading) Root->ExcludeState(TComponentStateItem::csReading);
+            if (!RootWasLoading) LoadedOrFail(Root, Top.Line);
+            for (size_t I = 0; I < Ld.Created.size(); ++I) LoadedOrFail(Ld.Created[I], Ld.Lines[I]);
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    } catch (const EReadError&) {
         throw;
+    } catch (const std::exception& E) {
+        Fail(Line, E.what());
     }
-    if (!RootWasLoading) Root->Loaded();
-    for (TComponent* C : Ld.Created) C->Loaded();
 }
 
 TComponent* TReader::ReadNewComponent(const std::string& Text, TComponent* Owner) {
     TObjectNode Top = Parse(Text);
     const TClassInfo* Info = FindClassInfo(Top.Class);
     if (!Info || !Info->CreateComponent) Fail(Top.Line, "Class '" + Top.Class + "' not found.");
-    std::unique_ptr<TComponent> C(Info->CreateComponent(Owner));
+    std::unique_ptr<TComponent> C;
+    try {
+        C.reset(Info->CreateComponent(Owner));
+    } catch (const std::exception& E) {
+        Fail(Top.Line, "Cannot create a " + Top.Class + ": " + E.what());
+    }
     ReadComponent(C.get(), Text);
     return C.release();
 }
@@ -588,15 +680,19 @@ std::string QuoteText(const std::string& S) {
 
 class TTextWriter {
 public:
-    explicit TTextWriter(TComponent* Root) : FRoot(Root) {}
+    explicit TTextWriter(TComponent* Root) : FRoot(Root) {
+        // Each component's children in creation order, found in one pass.
+        for (int I = 0; I < FRoot->ComponentCount(); ++I) {
+            TComponent* Child = FRoot->Components(I);
+            FChildren[ParentOf(Child)].push_back(Child);
+        }
+    }
 
     void Object(TComponent* C, int Depth) {
         Line(Depth, "object " + (C->Name().empty() ? C->ClassName() : C->Name() + ": " + C->ClassName()));
         Props(*C, "", Depth + 1);
-        for (int I = 0; I < FRoot->ComponentCount(); ++I) {
-            TComponent* Child = FRoot->Components(I);
-            if (ParentOf(Child) == C) Object(Child, Depth + 1);
-        }
+        if (auto It = FChildren.find(C); It != FChildren.end())
+            for (TComponent* Child : It->second) Object(Child, Depth + 1);
         Line(Depth, "end");
     }
 
@@ -698,6 +794,7 @@ private:
     }
 
     TComponent* FRoot;
+    std::unordered_map<TComponent*, std::vector<TComponent*>> FChildren;
 };
 
 } // namespace

@@ -26,13 +26,20 @@ public:
     using Exception::Exception;
 };
 
+// How deep objects and collection values may nest in a form file (each
+// object, and each collection value, is one level); a deeper file is refused
+// with EReadError rather than read on a stack that cannot hold it.
+inline constexpr int MaxFormNesting = 256;
+
 class TReader {
 public:
     // Reads Text into Root, whose class must be the file's top class or a
     // descendant of it. Components are created with Root as owner; all are
     // marked loading, references are resolved once all exist, then Loaded is
-    // called on each in creation order. A failed read frees every component
-    // it created and raises EReadError.
+    // called on each in creation order. A failed read, Loaded included, frees
+    // every component it created, leaves none marked loading and raises
+    // EReadError naming the line; no other exception type leaves the reader.
+    // Reading takes time linear in the size of Text.
     static void ReadComponent(TComponent* Root, const std::string& Text);
     // Creates the top component by its class name, owned by Owner.
     static TComponent* ReadNewComponent(const std::string& Text, TComponent* Owner);

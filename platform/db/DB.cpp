@@ -278,7 +278,7 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 const TDbValue& TField::Value() const {
-    static const TDbValue Null;
+    static const TDbValue Null{};
     if (!FDataSet || !FDataSet->Active())
         Fail("Cannot perform this operation on a closed dataset.");
     TRecord* R = FDataSet->DisplayRecord();

@@ -107,6 +107,7 @@ public:
     // table, which is the rowid and has no index of its own, is listed as
     // PRIMARY; indexes on expressions are left out.
     void Update();
+    using TCollection::Update; // the per-item notice stays reachable
     // Case-insensitive; -1 when absent.
     int IndexOf(const std::string& Name) const;
     // Raises "Index '<Name>' not found.".
