@@ -36,7 +36,8 @@ bench: deps
 	@scripts/run-bench.sh $(BENCH_BUILD)
 
 # Each fuzz target for FUZZ_SECONDS, built with clang and its sanitizers.
-fuzz: deps
+fuzz:
+	@scripts/install-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_FUZZ=ON \
 		-DVELT_TESTS=OFF -DVELT_BENCH=OFF -DVELT_QT=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets

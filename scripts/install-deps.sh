@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing velt need.
+# Installs the Debian packages that building and testing velt need; with
+# the argument "fuzz", also clang for the fuzz targets (make fuzz).
 # Silent when everything is present.
 set -euo pipefail
 
@@ -8,8 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   libsqlite3-dev libpq-dev postgresql
   qt6-base-dev libgl-dev
-  clang libclang-rt-14-dev   # the fuzz targets (make fuzz)
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
