@@ -102,6 +102,10 @@ struct TDbColumnInfo {
     TFieldType DataType = TFieldType::ftUnknown;
     int Size = 0;           // characters of a sized string, scale of a decimal
     bool NotNull = false;
+    // Text values sort by their bytes (a binary collation), so every value
+    // starting with some text lies in one range of an index from that text
+    // on. Known for a table's columns only.
+    bool ByteOrder = false;
 };
 
 struct TDbTableInfo {

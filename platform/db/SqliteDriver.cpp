@@ -323,6 +323,13 @@ public:
                 Info.Columns.push_back(std::move(Col));
             }
         }
+        for (auto& Col : Info.Columns) {
+            const char* Coll = nullptr;
+            if (sqlite3_table_column_metadata(Db(), Schema.empty() ? nullptr : Schema.c_str(), Name.c_str(),
+                                              Col.Name.c_str(), nullptr, &Coll, nullptr, nullptr,
+                                              nullptr) == SQLITE_OK)
+                Col.ByteOrder = Coll && SameText(Coll, "BINARY");
+        }
         std::sort(Pk.begin(), Pk.end());
         for (auto& [Pos, Col] : Pk) Info.PrimaryKey.push_back(Col);
         if (IsTable && !WithoutRowId) {
