@@ -299,7 +299,13 @@ void TField::SetValue(const TDbValue& V) {
 
 bool TField::IsNull() const { return Value().IsNull(); }
 
-std::string TField::AsString() const { return ValueToText(FDataType, Value()); }
+const std::string& TField::AsString() const {
+    const TDbValue& V = Value();
+    if ((V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) && FDataType != TFieldType::ftBoolean)
+        return V.AsText();
+    FText = ValueToText(FDataType, V);
+    return FText;
+}
 
 int64_t TField::AsLargeInt() const {
     const TDbValue& V = Value();
