@@ -133,7 +133,7 @@ struct TBench {
 void OpenFirstScreen(TBench& B) {
     TStmt S(B.Ref, "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT ?1");
     auto C = Compare(
-        std::getenv("VELT_PROFILE") ? 2001 : 21, 40,
+        21, 40,
         [&] {
             sqlite3_bind_int(*S, 1, Screen);
             B.Sink += S.ReadBig();
@@ -170,26 +170,59 @@ void ReorderFirstScreen(TBench& B, int Row, const char* Name) {
         std::fprintf(stderr, "the current record has no group\n");
         std::exit(1);
     }
+    // Names are as good as unique: one row-value range each way. A group
+    // holds a thousand rows, which a row-value range would step through
+    // from the group's start: an equality with a range on the rowid, then
+    // the groups beyond (and the NULL group, which sorts first).
     TStmt NameAfter(B.Ref, "SELECT id, name, grp, amount FROM big WHERE (name, id) >= (?1, ?2) ORDER BY name, id LIMIT ?3");
     TStmt NameBefore(B.Ref, "SELECT id, name, grp, amount FROM big WHERE (name, id) < (?1, ?2) ORDER BY name DESC, id DESC LIMIT ?3");
-    TStmt GrpAfter(B.Ref, "SELECT id, name, grp, amount FROM big WHERE (grp, id) >= (?1, ?2) ORDER BY grp, id LIMIT ?3");
-    TStmt GrpBefore(B.Ref, "SELECT id, name, grp, amount FROM big WHERE (grp, id) < (?1, ?2) ORDER BY grp DESC, id DESC LIMIT ?3");
+    TStmt GrpAfter(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp = ?1 AND id >= ?2 ORDER BY id LIMIT ?3");
+    TStmt GrpAfterNext(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp > ?1 ORDER BY grp, id LIMIT ?3");
+    TStmt GrpBefore(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3");
+    TStmt GrpBeforeNext(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp < ?1 ORDER BY grp DESC, id DESC LIMIT ?3");
+    TStmt GrpNulls(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp IS NULL ORDER BY id DESC LIMIT ?3");
+    int Got = 0;
     auto Run = [&](TStmt& S, bool ByName, int Limit) {
+        if (Limit <= 0) return;
+        // Every statement numbers its parameters up to ?3, used or not.
         if (ByName)
             sqlite3_bind_text(*S, 1, CurName.data(), int(CurName.size()), SQLITE_STATIC);
         else
             sqlite3_bind_int64(*S, 1, CurGrp);
         sqlite3_bind_int64(*S, 2, CurId);
         sqlite3_bind_int(*S, 3, Limit);
-        B.Sink += S.ReadBig();
+        int64_t Sum = 0;
+        int Rc;
+        Got = 0;
+        while ((Rc = sqlite3_step(*S)) == SQLITE_ROW) {
+            Sum += sqlite3_column_int64(*S, 0) + sqlite3_column_int64(*S, 2);
+            benchmark::DoNotOptimize(sqlite3_column_text(*S, 1));
+            Sum += sqlite3_column_bytes(*S, 1);
+            Sum += int64_t(sqlite3_column_double(*S, 3));
+            ++Got;
+        }
+        Check(Rc, B.Ref);
+        sqlite3_reset(*S);
+        B.Sink += Sum;
+    };
+    auto RunGrp = [&](bool Forward, int Limit) {
+        Run(Forward ? GrpAfter : GrpBefore, false, Limit);
+        int Left = Limit - Got;
+        Run(Forward ? GrpAfterNext : GrpBeforeNext, false, Left);
+        if (!Forward && Left - Got > 0) Run(GrpNulls, false, Left - Got);
     };
     bool RefByName = false, ByName = false;
     auto C = Compare(
         21, 40,
         [&] {
             RefByName = !RefByName;
-            if (Row > 0) Run(RefByName ? NameBefore : GrpBefore, RefByName, Row);
-            Run(RefByName ? NameAfter : GrpAfter, RefByName, Screen - Row);
+            if (RefByName) {
+                Run(NameBefore, true, Row);
+                Run(NameAfter, true, Screen - Row);
+            } else {
+                RunGrp(false, Row);
+                RunGrp(true, Screen - Row);
+            }
         },
         [&] {
             ByName = !ByName;
@@ -214,7 +247,7 @@ void WalkAll(TBench& B) {
     TField* F[5] = {Wide->FieldByName("id"), Wide->FieldByName("code"), Wide->FieldByName("title"),
                     Wide->FieldByName("city"), Wide->FieldByName("amount")};
     TStmt S(B.Ref, "SELECT id, code, title, city, amount FROM wide ORDER BY id");
-    int64_t Count = 0;
+    int64_t Count = 0, Walked = 0;
     long RssBefore = RssKb();
     auto C = Compare(
         7, 1,
@@ -240,6 +273,7 @@ void WalkAll(TBench& B) {
                        int64_t(F[3]->AsString().size()) + int64_t(F[4]->AsFloat());
                 ++Count;
             }
+            Walked += Count;
             B.Sink += Sum;
         });
     if (Count != Rows) {
@@ -247,7 +281,7 @@ void WalkAll(TBench& B) {
         std::exit(1);
     }
     Report("sqlite_walk_all", C, 1.5);
-    ReportMemory("sqlite_walk_memory", RssBefore, RssKb(), Count * 9, 4);
+    ReportMemory("sqlite_walk_memory", RssBefore, RssKb(), Walked, 4);
 }
 
 // Locate in the first field of the order (as the locate edit searches),

@@ -279,9 +279,14 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
 
 const TDbValue& TField::Value() const {
     static const TDbValue Null;
-    if (!FDataSet || !FDataSet->Active())
-        Fail("Cannot perform this operation on a closed dataset.");
-    TRecord* R = FDataSet->DisplayRecord();
+    const TDataSet* D = FDataSet;
+    if (!D || D->FState == TDataSetState::dsInactive) Fail("Cannot perform this operation on a closed dataset.");
+    // The current record of a plain walk straight from the window; anything
+    // else (another row of a link, a record being calculated) as the
+    // dataset shows it.
+    TRecord* R = (D->FDisplayOffset == 0 && !D->FCalcRecord && !D->FWindow.empty())
+                     ? D->FWindow[size_t(D->FCur)].get()
+                     : D->DisplayRecord();
     if (!R || FSlot < 0) return Null;
     if (FFieldKind == TFieldKind::fkData) return R->Values[size_t(FSlot)];
     if (!R->CalcDone) FDataSet->CalculateFields(*R);
@@ -579,8 +584,15 @@ namespace {
 constexpr int KMinPage = 32;
 
 constexpr int KMaxPage = 16384;
+// Pages of a walk on a local database grow no further: a longer page only
+// holds more records out of the processor's caches (and memory) by the time
+// they are read. On a server each page costs a round trip, and pages grow
+// to KMaxPage.
+constexpr int KMaxLocalWalkPage = 4096;
 constexpr int KTrimSlack = 512;
-int GrowPage(int P) { return P == 0 ? KMinPage : std::min(P * 2, KMaxPage); }
+int GrowPage(int P, bool Local) {
+    return P == 0 ? KMinPage : std::min(P * 2, Local ? KMaxLocalWalkPage : KMaxPage);
+}
 } // namespace
 
 TRecordPtr TDataSet::NewRecord() {
@@ -834,6 +846,18 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int Distance) {
     CheckActive("MoveBy");
     if (Distance == 0) return 0;
+    // One step forward inside the window, with no link showing rows to keep
+    // filled: nothing to fetch.
+    if (Distance == 1 && FCur + 1 < int(FWindow.size()) && !FCalcRecord && MaxBufferCount() == 1) {
+        DoBeforeScroll();
+        FDisplayOffset = 0;
+        ++FCur;
+        FBOF = FEOF = false;
+        if (FCur > KTrimSlack) TrimBehind(true);
+        DataEvent(TDataEvent::deDataSetScroll, 1);
+        DoAfterScroll();
+        return 1;
+    }
     if ((Distance > 0 && FEOF && FEofKnown && FCur + 1 >= int(FWindow.size())) ||
         (Distance < 0 && FBOF && FBofKnown && FCur == 0))
         return 0;
@@ -845,7 +869,7 @@ int TDataSet::MoveBy(int Distance) {
         while (Moved < Distance) {
             if (FCur + 1 >= int(FWindow.size())) {
                 if (FEofKnown) break;
-                FForwardPage = GrowPage(FForwardPage);
+                FForwardPage = GrowPage(FForwardPage, IsSequenced());
                 FillAfter(std::max(FForwardPage, std::min(Distance - Moved, KMaxPage)));
                 if (FCur + 1 >= int(FWindow.size())) break;
             }
@@ -861,7 +885,7 @@ int TDataSet::MoveBy(int Distance) {
         while (Moved < Want) {
             if (FCur == 0) {
                 if (FBofKnown) break;
-                FBackwardPage = GrowPage(FBackwardPage);
+                FBackwardPage = GrowPage(FBackwardPage, IsSequenced());
                 FillBefore(std::max(FBackwardPage, std::min(Want - Moved, KMaxPage)));
                 if (FCur == 0) break;
             }

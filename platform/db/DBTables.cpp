@@ -463,6 +463,7 @@ void TTable::InternalOpen() {
     auto E = std::make_unique<TTableEngine>();
     E->Info = DbTableInfo(C, FTableName);
     E->From = QuoteQualifiedName(FTableName);
+    E->LiteralLimits = DbCapabilities(C).LiteralLimits;
     if (!E->Info.RowIdName.empty()) {
         E->Identity.push_back(int(E->Info.Columns.size()));
     } else if (!E->Info.PrimaryKey.empty()) {
@@ -685,7 +686,11 @@ TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Fo
     TSqlFragment Q(E.Select);
     AppendWhere(Q, E, Extra);
     Q << " ORDER BY " << OrderByList(E.Order, Forward);
-    if (Limit >= 0) {
+    if (Limit >= 0 && E.LiteralLimits) {
+        int64_t Rounded = 1;
+        while (Rounded < Limit) Rounded *= 2;
+        Q << " LIMIT " << std::to_string(Limit == 0 ? 0 : Rounded);
+    } else if (Limit >= 0) {
         Q << " LIMIT ";
         Q.Bind(TDbValue::Integer(Limit));
     }

@@ -179,6 +179,10 @@ struct TDbCapabilities {
     // The statements of one dataset operation are worth bracketing (a local
     // database reads them in one transaction instead of one each).
     bool Batches = false;
+    // A row limit is written into the statement text rather than bound:
+    // the database plans a bound limit as unknown, and so plans such a
+    // statement afresh at every run instead of keeping its plan.
+    bool LiteralLimits = false;
     // Parameter N (counted from 1) is written as this character and N.
     char ParamMarker = '?';
 };

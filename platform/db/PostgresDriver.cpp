@@ -206,6 +206,7 @@ TDbCapabilities PgCapabilities() {
     C.RowValues = true;
     C.LikeIgnoresCase = false;
     C.Batches = false;   // each statement is one round trip either way
+    C.LiteralLimits = true;
     C.ParamMarker = '$';
     return C;
 }
