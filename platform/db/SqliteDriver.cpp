@@ -200,6 +200,13 @@ public:
         return FColumns.at(size_t(I));
     }
     bool Next(TDbRow& Row) override;
+    // Steps to the first row before anyone asks for the columns: a kept
+    // statement whose table changed is prepared again by its first step,
+    // and only then describes the table as it now is.
+    void Start() {
+        FPending = Step() == SQLITE_ROW;
+        FStarted = true;
+    }
 
 private:
     // Worked out on demand: a page of a table never needs it.
@@ -267,7 +274,9 @@ public:
             Give(Key, std::move(S));
             throw;
         }
-        return std::make_unique<TSqliteCursor>(shared_from_this(), Key, std::move(S));
+        auto C = std::make_unique<TSqliteCursor>(shared_from_this(), Key, std::move(S));
+        C->Start();
+        return C;
     }
 
     // Kept per table, since a dataset asks at every Open and each statement
