@@ -123,7 +123,7 @@ void OpenFirstScreen(TBench& B) {
     // the statement again at every run.
     TPrepared S(B.Ref, "open", "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT 40");
     auto C = Compare(
-        15, 20, [&] { B.Sink += S.Read({}); },
+        21, 20, [&] { B.Sink += S.Read({}); },
         [&] {
             B.Table->Open();
             B.Sink += ReadScreenText(*B.Grid, *B.Table);
@@ -167,7 +167,7 @@ void ReorderFirstScreen(TBench& B, int Row, const char* Name) {
                          " ORDER BY grp DESC, id DESC" + Before).c_str());
     bool RefByName = false, ByName = false;
     auto C = Compare(
-        15, 20,
+        21, 20,
         [&] {
             RefByName = !RefByName;
             const std::string& Key = RefByName ? CurName : CurGrp;
@@ -198,7 +198,7 @@ void WalkAll(TBench& B) {
     int64_t Count = 0, Walked = 0;
     long RssBefore = RssKb();
     auto C = Compare(
-        5, 1, [&] { B.Sink += S.Read({}); },
+        9, 1, [&] { B.Sink += S.Read({}); },
         [&] {
             Count = 0;
             int64_t Sum = 0;
@@ -236,12 +236,12 @@ void LocateInOrder(TBench& B) {
                 std::exit(1);
             }
         };
-        auto C = Compare(15, 20, Reference,
+        auto C = Compare(21, 20, Reference,
                          [&] { B.Sink += B.Table->Locate("name", Key, {TLocateOption::loPartialKey}); });
         Found();
         Report(("postgres_locate_partial_" + std::to_string(Percent)).c_str(), C, 3);
         B.Table->First();
-        auto I = Compare(15, 20, Reference, [&] {
+        auto I = Compare(21, 20, Reference, [&] {
             B.Sink += B.Table->Locate("name", Mixed, {TLocateOption::loPartialKey, TLocateOption::loCaseInsensitive});
         });
         Found();

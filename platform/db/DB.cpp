@@ -281,12 +281,14 @@ const TDbValue& TField::Value() const {
     static const TDbValue Null;
     const TDataSet* D = FDataSet;
     if (!D || D->FState == TDataSetState::dsInactive) Fail("Cannot perform this operation on a closed dataset.");
-    // The current record of a plain walk straight from the window; anything
-    // else (another row of a link, a record being calculated) as the
-    // dataset shows it.
-    TRecord* R = (D->FDisplayOffset == 0 && !D->FCalcRecord && !D->FWindow.empty())
-                     ? D->FWindow[size_t(D->FCur)].get()
-                     : D->DisplayRecord();
+    // The record the dataset shows (DisplayRecord), worked out here: every
+    // field read of a walk or a screen passes this way.
+    TRecord* R = D->FCalcRecord;
+    if (!R && !D->FWindow.empty()) {
+        int I = D->FCur + D->FDisplayOffset;
+        if (I < 0 || I >= int(D->FWindow.size())) I = D->FCur;
+        R = D->FWindow[size_t(I)].get();
+    }
     if (!R || FSlot < 0) return Null;
     if (FFieldKind == TFieldKind::fkData) return R->Values[size_t(FSlot)];
     if (!R->CalcDone) FDataSet->CalculateFields(*R);
