@@ -122,8 +122,14 @@ void OpenFirstScreen(TBench& B) {
     // A literal limit: the server plans a bound one as unknown and so plans
     // the statement again at every run.
     TPrepared S(B.Ref, "open", "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT 40");
+    // Both sides settle first (plans chosen, buffers and caches warm).
+    for (int I = 0; I < 100; ++I) {
+        B.Sink += S.Read({});
+        B.Table->Open();
+        B.Table->Close();
+    }
     auto C = Compare(
-        21, 20, [&] { B.Sink += S.Read({}); },
+        41, 10, [&] { B.Sink += S.Read({}); },
         [&] {
             B.Table->Open();
             B.Sink += ReadScreenText(*B.Grid, *B.Table);
@@ -298,6 +304,8 @@ int main(int, char**) {
         Exec(B.Ref, "CREATE INDEX big_grp ON big (grp)");
         Exec(B.Ref, "VACUUM ANALYZE big");
         Exec(B.Ref, "VACUUM ANALYZE wide");
+        // The bulk load's dirty pages written out now, not while measuring.
+        Exec(B.Ref, "CHECKPOINT");
 
         TComponent Owner(nullptr);
         auto* Database = new TDatabase(&Owner);

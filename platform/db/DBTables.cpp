@@ -687,9 +687,10 @@ TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Fo
     AppendWhere(Q, E, Extra);
     Q << " ORDER BY " << OrderByList(E.Order, Forward);
     if (Limit >= 0 && E.LiteralLimits) {
-        int64_t Rounded = 1;
+        // Eights up to a large screen, powers of two beyond.
+        int64_t Rounded = Limit <= 1 ? Limit : Limit <= 64 ? (Limit + 7) / 8 * 8 : 128;
         while (Rounded < Limit) Rounded *= 2;
-        Q << " LIMIT " << std::to_string(Limit == 0 ? 0 : Rounded);
+        Q << " LIMIT " << std::to_string(Rounded);
     } else if (Limit >= 0) {
         Q << " LIMIT ";
         Q.Bind(TDbValue::Integer(Limit));

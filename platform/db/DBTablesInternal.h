@@ -72,8 +72,9 @@ struct TTableEngine {
     bool Restricted = false;   // the master's values apply
     bool NoRows = false;
     bool MasterKnown = false;
-    // Page limits go into the statement text, rounded up to a power of two
-    // so that a few statements serve every page (the surplus is not read).
+    // Page limits go into the statement text, rounded up (to eights, then
+    // powers of two) so that a few statements serve every page; the
+    // surplus is not read.
     bool LiteralLimits = false;
 };
 
