@@ -601,6 +601,11 @@ TRecordPtr TDataSet::NewRecord() {
     if (FPool.empty()) return std::make_shared<TRecord>();
     TRecordPtr R = std::move(FPool.back());
     FPool.pop_back();
+    // A page fills records one after another: the next ones from the pool
+    // are on their way meanwhile.
+    size_t N = FPool.size();
+    if (N >= 4) __builtin_prefetch(FPool[N - 4].get(), 1);
+    if (N >= 2) __builtin_prefetch(FPool[N - 2]->Values.data(), 1);
     R->Calc.clear();
     R->CalcDone = false;
     R->Seq = -1;
@@ -855,6 +860,11 @@ int TDataSet::MoveBy(int Distance) {
         FDisplayOffset = 0;
         ++FCur;
         FBOF = FEOF = false;
+        // A walk reads the records it fetched a page ago, scattered in memory
+        // and out of the nearest caches by then: ask for the next ones early.
+        size_t Ahead = size_t(FCur) + 8;
+        if (Ahead < FWindow.size()) __builtin_prefetch(FWindow[Ahead].get());
+        if (Ahead - 4 < FWindow.size()) __builtin_prefetch(FWindow[Ahead - 4]->Values.data());
         if (FCur > KTrimSlack) TrimBehind(true);
         DataEvent(TDataEvent::deDataSetScroll, 1);
         DoAfterScroll();
