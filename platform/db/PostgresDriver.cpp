@@ -372,7 +372,13 @@ private:
     TResultHandle RunPrepared(const std::string& Sql, const TDbParams& Params) {
         auto It = FPrepared.find(Sql);
         if (It == FPrepared.end()) {
-            if (FPrepared.size() >= 128) Deallocate();
+            // Full: one kept plan makes room (only this driver's own, so a
+            // statement the application prepared itself stays).
+            if (FPrepared.size() >= 128) {
+                std::string Old = FPrepared.begin()->second;
+                FPrepared.erase(FPrepared.begin());
+                Discard(Old);
+            }
             std::string Name = "velt_" + std::to_string(++FPreparedSerial);
             CheckUsable();
             Drain();
@@ -394,12 +400,6 @@ private:
 
     void Discard(const std::string& Name) {
         TResultHandle R(PQexec(FConn.get(), ("DEALLOCATE " + QuoteIdentifier(Name)).c_str()));
-    }
-
-    // Lets go of every kept plan (the cache is full).
-    void Deallocate() {
-        FPrepared.clear();
-        TResultHandle R(PQexec(FConn.get(), "DEALLOCATE ALL"));
     }
 
     // Sends one statement (or, without parameters, a script; or the prepared

@@ -56,6 +56,15 @@ TEST_P(KeptStatementTest, ManyMoreStatementsThanAreKeptAllRunAndRunAgain) {
         }
 }
 
+// Making room among the kept statements lets go of the connection's own
+// only.
+TEST_P(KeptStatementTest, AStatementTheApplicationPreparedOutlastsManyOthers) {
+    if (IsLocal()) GTEST_SKIP() << "a local database has no statements prepared by name";
+    DbExecute(Db->Connection(), "PREPARE mine AS SELECT 42");
+    for (int I = 0; I < 300; ++I) Column("SELECT " + std::to_string(I) + " + 1");
+    EXPECT_EQ(Column("EXECUTE mine"), "42");
+}
+
 TEST_P(KeptStatementTest, AScriptOfSeveralStatementsRunsAsOne) {
     TQuery Q(nullptr);
     Q.SetDatabaseName(Db->DatabaseName());
