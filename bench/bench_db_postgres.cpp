@@ -129,7 +129,7 @@ void OpenFirstScreen(TBench& B) {
         B.Table->Close();
     }
     auto C = Compare(
-        41, 10, [&] { B.Sink += S.Read({}); },
+        201, 10, [&] { B.Sink += S.Read({}); },
         [&] {
             B.Table->Open();
             B.Sink += ReadScreenText(*B.Grid, *B.Table);
@@ -173,7 +173,7 @@ void ReorderFirstScreen(TBench& B, int Row, const char* Name) {
                          " ORDER BY grp DESC, id DESC" + Before).c_str());
     bool RefByName = false, ByName = false;
     auto C = Compare(
-        21, 20,
+        61, 10,
         [&] {
             RefByName = !RefByName;
             const std::string& Key = RefByName ? CurName : CurGrp;
@@ -242,12 +242,12 @@ void LocateInOrder(TBench& B) {
                 std::exit(1);
             }
         };
-        auto C = Compare(21, 20, Reference,
+        auto C = Compare(101, 10, Reference,
                          [&] { B.Sink += B.Table->Locate("name", Key, {TLocateOption::loPartialKey}); });
         Found();
         Report(("postgres_locate_partial_" + std::to_string(Percent)).c_str(), C, 3);
         B.Table->First();
-        auto I = Compare(21, 20, Reference, [&] {
+        auto I = Compare(101, 10, Reference, [&] {
             B.Sink += B.Table->Locate("name", Mixed, {TLocateOption::loPartialKey, TLocateOption::loCaseInsensitive});
         });
         Found();

@@ -133,7 +133,7 @@ struct TBench {
 void OpenFirstScreen(TBench& B) {
     TStmt S(B.Ref, "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT ?1");
     auto C = Compare(
-        31, 40,
+        101, 40,
         [&] {
             sqlite3_bind_int(*S, 1, Screen);
             B.Sink += S.ReadBig();
@@ -213,7 +213,7 @@ void ReorderFirstScreen(TBench& B, int Row, const char* Name) {
     };
     bool RefByName = false, ByName = false;
     auto C = Compare(
-        31, 40,
+        61, 40,
         [&] {
             RefByName = !RefByName;
             if (RefByName) {
@@ -312,12 +312,12 @@ void LocateInOrder(TBench& B) {
             }
         };
         // Every Locate seeks anew, wherever the record stands.
-        auto C = Compare(21, 40, Reference,
+        auto C = Compare(61, 40, Reference,
                          [&] { B.Sink += B.Table->Locate("name", Key, {TLocateOption::loPartialKey}); });
         Found(Key);
         Report(("sqlite_locate_partial_" + std::to_string(Percent)).c_str(), C, 3);
         B.Table->First();
-        auto I = Compare(21, 40, Reference, [&] {
+        auto I = Compare(61, 40, Reference, [&] {
             B.Sink += B.Table->Locate("name", Mixed, {TLocateOption::loPartialKey, TLocateOption::loCaseInsensitive});
         });
         Found(Key);
