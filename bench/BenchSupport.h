@@ -35,18 +35,28 @@ inline double Median(int Runs, int Batch, const std::function<void()>& F) {
     return T[T.size() / 2];
 }
 
-// Runs reference and ours by turns, so that a busy machine slows both alike;
-// gives the median time of each and the median of the rounds' ratios.
+// Runs reference and ours by turns, so that a busy machine slows both alike,
+// each side going first in every other round (the first of a pair finds
+// colder caches); a warm-up pair runs untimed. Gives the median time of
+// each and the median of the rounds' ratios.
 struct TComparison {
     double Ours, Reference, Ratio;
 };
 
 inline TComparison Compare(int Rounds, int Batch, const std::function<void()>& Reference,
                            const std::function<void()>& Ours) {
+    Reference();
+    Ours();
     std::vector<double> R, O, Q;
     for (int I = 0; I < Rounds; ++I) {
-        double Ref = Median(1, Batch, Reference);
-        double Our = Median(1, Batch, Ours);
+        double Ref, Our;
+        if (I % 2 == 0) {
+            Ref = Median(1, Batch, Reference);
+            Our = Median(1, Batch, Ours);
+        } else {
+            Our = Median(1, Batch, Ours);
+            Ref = Median(1, Batch, Reference);
+        }
         R.push_back(Ref);
         O.push_back(Our);
         Q.push_back(Our / Ref);
@@ -75,6 +85,14 @@ inline int64_t ReadScreen(TDataLink& Link, TDataSet& T) {
     }
     Link.SetActiveRecord(Saved);
     return Sum;
+}
+
+// Resident memory a walk added, per row walked.
+inline void ReportMemory(const char* Name, long RssBeforeKb, long RssAfterKb, int64_t Rows, double Target) {
+    double PerRow = double(RssAfterKb - RssBeforeKb) * 1024.0 / double(Rows);
+    std::printf("INFO %s rss_growth_kb=%ld rows=%lld\n", Name, RssAfterKb - RssBeforeKb, (long long)Rows);
+    std::printf("BENCH %s bytes_per_row=%.3f target=%g\n", Name, PerRow, Target);
+    std::fflush(stdout);
 }
 
 inline void Report(const char* Name, const TComparison& C, double Target) {

@@ -1,26 +1,23 @@
-// A million-row SQLite table through TTable, side by side with the same
-// statements through the SQLite C API:
-//   - the first screen after Open, against the ordered query with a LIMIT of
-//     one screen;
-//   - the first screen after re-ordering by an indexed field, against that
-//     ordered query;
-//   - walking every record from First to EOF, against a plain sqlite3_step
-//     loop reading the same columns.
+// Million-row SQLite tables through TTable, side by side with the same
+// user-visible step done the best way the SQLite C API allows: statements
+// prepared once and reused, the same rows and columns read.
+//   - the first screen after Open;
+//   - the first screen after re-ordering by an indexed field, the current
+//     record at the top of the screen and in mid-screen;
+//   - walking every record of a text-heavy table from First to EOF, and the
+//     memory that walk adds;
+//   - Locate in the order's first field, case-sensitive and not, for
+//     matches at 10 %, 50 % and 90 % of the order, against one index seek.
 // Each comparison prints "BENCH <name> ratio=<ours/reference> target=<most>"
-// (times, so lower is better), and the memory the table took after each.
+// (times, so lower is better).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
@@ -35,6 +32,7 @@ namespace {
 
 constexpr int Rows = 1000000;
 constexpr int Screen = 40;
+constexpr int Mid = 20;
 
 void Check(int Rc, sqlite3* Db) {
     if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
@@ -43,18 +41,25 @@ void Check(int Rc, sqlite3* Db) {
     }
 }
 
+// big: four short columns; wide: five, three of them text, one of 40
+// characters (longer than a string's inline buffer).
 void Build(const std::string& Path) {
     sqlite3* Db = nullptr;
     Check(sqlite3_open(Path.c_str(), &Db), Db);
     Check(sqlite3_exec(Db,
                        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                        "CREATE TABLE big (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grp INTEGER, amount REAL);"
+                       "CREATE TABLE wide (id INTEGER PRIMARY KEY, code TEXT NOT NULL, title TEXT NOT NULL,"
+                       " city TEXT, amount REAL);"
                        "BEGIN;",
                        nullptr, nullptr, nullptr),
           Db);
     sqlite3_stmt* S = nullptr;
+    sqlite3_stmt* W = nullptr;
     Check(sqlite3_prepare_v2(Db, "INSERT INTO big VALUES (?1, ?2, ?3, ?4)", -1, &S, nullptr), Db);
-    char Name[32];
+    Check(sqlite3_prepare_v2(Db, "INSERT INTO wide VALUES (?1, ?2, ?3, ?4, ?5)", -1, &W, nullptr), Db);
+    static const char* Cities[] = {"Amsterdam", "Berlin", "Copenhagen", "Dublin", "Edinburgh", "Frankfurt"};
+    char Name[32], Code[16], Title[64];
     for (int I = 1; I <= Rows; ++I) {
         unsigned H = unsigned(I) * 2654435761u;
         int N = std::snprintf(Name, sizeof Name, "name %08u", H % 100000000u);
@@ -67,8 +72,22 @@ void Build(const std::string& Path) {
         sqlite3_bind_double(S, 4, (H % 100000) / 100.0);
         Check(sqlite3_step(S), Db);
         sqlite3_reset(S);
+
+        int C = std::snprintf(Code, sizeof Code, "C%07u", H % 10000000u);
+        int T = std::snprintf(Title, sizeof Title, "Item %08u of the catalogue, %04u", H % 100000000u, H % 7919u);
+        sqlite3_bind_int64(W, 1, I);
+        sqlite3_bind_text(W, 2, Code, C, SQLITE_STATIC);
+        sqlite3_bind_text(W, 3, Title, T, SQLITE_STATIC);
+        if (I % 13 == 0)
+            sqlite3_bind_null(W, 4);
+        else
+            sqlite3_bind_text(W, 4, Cities[H % 6], -1, SQLITE_STATIC);
+        sqlite3_bind_double(W, 5, (H % 100000) / 100.0);
+        Check(sqlite3_step(W), Db);
+        sqlite3_reset(W);
     }
     sqlite3_finalize(S);
+    sqlite3_finalize(W);
     Check(sqlite3_exec(Db,
                        "COMMIT; CREATE INDEX big_name ON big (name); CREATE INDEX big_grp ON big (grp); ANALYZE;",
                        nullptr, nullptr, nullptr),
@@ -76,26 +95,242 @@ void Build(const std::string& Path) {
     sqlite3_close(Db);
 }
 
-// The reference: one prepared, stepped and finalised statement per screen.
-int64_t ReferenceScreen(sqlite3* Db, const char* Sql) {
-    sqlite3_stmt* S = nullptr;
-    sqlite3_prepare_v2(Db, Sql, -1, &S, nullptr);
-    int64_t Sum = 0;
-    while (sqlite3_step(S) == SQLITE_ROW) {
-        Sum += sqlite3_column_int64(S, 0) + sqlite3_column_bytes(S, 1) + sqlite3_column_int64(S, 2);
-        Sum += int64_t(sqlite3_column_double(S, 3));
-        benchmark::DoNotOptimize(sqlite3_column_text(S, 1));
+// A statement of the reference side, prepared once.
+class TStmt {
+public:
+    TStmt(sqlite3* Db, const char* Sql) : FDb(Db) { Check(sqlite3_prepare_v3(Db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &FStmt, nullptr), Db); }
+    ~TStmt() { sqlite3_finalize(FStmt); }
+    sqlite3_stmt* operator*() const { return FStmt; }
+    // Steps through the rows of big's four columns, summing what it reads.
+    int64_t ReadBig() {
+        int64_t Sum = 0;
+        int Rc;
+        while ((Rc = sqlite3_step(FStmt)) == SQLITE_ROW) {
+            Sum += sqlite3_column_int64(FStmt, 0) + sqlite3_column_int64(FStmt, 2);
+            benchmark::DoNotOptimize(sqlite3_column_text(FStmt, 1));
+            Sum += sqlite3_column_bytes(FStmt, 1);
+            Sum += int64_t(sqlite3_column_double(FStmt, 3));
+        }
+        Check(Rc, FDb);
+        sqlite3_reset(FStmt);
+        return Sum;
     }
-    sqlite3_finalize(S);
-    return Sum;
+
+private:
+    sqlite3* FDb;
+    sqlite3_stmt* FStmt = nullptr;
+};
+
+struct TBench {
+    sqlite3* Ref = nullptr;
+    TTable* Table = nullptr;
+    TDataLink* Grid = nullptr;
+    TDataSource* Source = nullptr;
+    int64_t Sink = 0;
+};
+
+// Opening: the first screen in the primary key's order.
+void OpenFirstScreen(TBench& B) {
+    TStmt S(B.Ref, "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT ?1");
+    auto C = Compare(
+        101, 40,
+        [&] {
+            sqlite3_bind_int(*S, 1, Screen);
+            B.Sink += S.ReadBig();
+        },
+        [&] {
+            B.Table->Open();
+            B.Sink += ReadScreen(*B.Grid, *B.Table);
+            B.Table->Close();
+        });
+    Report("sqlite_open_first_screen", C, 1.5);
 }
 
-// Reads the rows a grid of one screen shows.
+// Re-ordering by an indexed field (name and grp by turns), the current
+// record kept in its row of the screen: Row 0 reads the screen from the
+// current record on, Row Mid also the rows before it.
+void ReorderFirstScreen(TBench& B, int Row, const char* Name) {
+    B.Table->SetIndexFieldNames("");
+    B.Table->First();
+    B.Table->MoveBy(123456);           // the current record ends on the last row
+    B.Table->MoveBy(-(Screen - 1));    // and now on the first
+    B.Table->MoveBy(Row);
+    if (B.Grid->ActiveRecord() != Row) {
+        std::fprintf(stderr, "the current record is on row %d, not %d\n", B.Grid->ActiveRecord(), Row);
+        std::exit(1);
+    }
+    TField* Id = B.Table->FieldByName("id");
+    TField* Nm = B.Table->FieldByName("name");
+    TField* Gp = B.Table->FieldByName("grp");
+    int64_t CurId = Id->AsLargeInt();
+    std::string CurName = Nm->AsString();
+    bool GrpNull = Gp->IsNull();
+    int64_t CurGrp = Gp->AsLargeInt();
+    if (GrpNull) {
+        std::fprintf(stderr, "the current record has no group\n");
+        std::exit(1);
+    }
+    // Names are as good as unique: one row-value range each way. A group
+    // holds a thousand rows, which a row-value range would step through
+    // from the group's start: an equality with a range on the rowid, then
+    // the groups beyond (and the NULL group, which sorts first).
+    TStmt NameAfter(B.Ref, "SELECT id, name, grp, amount FROM big WHERE (name, id) >= (?1, ?2) ORDER BY name, id LIMIT ?3");
+    TStmt NameBefore(B.Ref, "SELECT id, name, grp, amount FROM big WHERE (name, id) < (?1, ?2) ORDER BY name DESC, id DESC LIMIT ?3");
+    TStmt GrpAfter(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp = ?1 AND id >= ?2 ORDER BY id LIMIT ?3");
+    TStmt GrpAfterNext(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp > ?1 ORDER BY grp, id LIMIT ?3");
+    TStmt GrpBefore(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3");
+    TStmt GrpBeforeNext(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp < ?1 ORDER BY grp DESC, id DESC LIMIT ?3");
+    TStmt GrpNulls(B.Ref, "SELECT id, name, grp, amount FROM big WHERE grp IS NULL ORDER BY id DESC LIMIT ?3");
+    int Got = 0;
+    auto Run = [&](TStmt& S, bool ByName, int Limit) {
+        if (Limit <= 0) return;
+        // Every statement numbers its parameters up to ?3, used or not.
+        if (ByName)
+            sqlite3_bind_text(*S, 1, CurName.data(), int(CurName.size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_int64(*S, 1, CurGrp);
+        sqlite3_bind_int64(*S, 2, CurId);
+        sqlite3_bind_int(*S, 3, Limit);
+        int64_t Sum = 0;
+        int Rc;
+        Got = 0;
+        while ((Rc = sqlite3_step(*S)) == SQLITE_ROW) {
+            Sum += sqlite3_column_int64(*S, 0) + sqlite3_column_int64(*S, 2);
+            benchmark::DoNotOptimize(sqlite3_column_text(*S, 1));
+            Sum += sqlite3_column_bytes(*S, 1);
+            Sum += int64_t(sqlite3_column_double(*S, 3));
+            ++Got;
+        }
+        Check(Rc, B.Ref);
+        sqlite3_reset(*S);
+        B.Sink += Sum;
+    };
+    auto RunGrp = [&](bool Forward, int Limit) {
+        Run(Forward ? GrpAfter : GrpBefore, false, Limit);
+        int Left = Limit - Got;
+        Run(Forward ? GrpAfterNext : GrpBeforeNext, false, Left);
+        if (!Forward && Left - Got > 0) Run(GrpNulls, false, Left - Got);
+    };
+    bool RefByName = false, ByName = false;
+    auto C = Compare(
+        61, 40,
+        [&] {
+            RefByName = !RefByName;
+            if (RefByName) {
+                Run(NameBefore, true, Row);
+                Run(NameAfter, true, Screen - Row);
+            } else {
+                RunGrp(false, Row);
+                RunGrp(true, Screen - Row);
+            }
+        },
+        [&] {
+            ByName = !ByName;
+            B.Table->SetIndexFieldNames(ByName ? "name" : "grp");
+            B.Sink += ReadScreen(*B.Grid, *B.Table);
+        });
+    if (B.Grid->ActiveRecord() != Row || Id->AsLargeInt() != CurId) {
+        std::fprintf(stderr, "re-ordering lost the current record or its row\n");
+        std::exit(1);
+    }
+    Report(Name, C, 1.5);
+}
+
+// Walking every record of the text-heavy table, as a report or an export
+// would, and the memory that adds.
+void WalkAll(TBench& B) {
+    TComponent Owner(nullptr);
+    auto* Wide = new TTable(&Owner);
+    Wide->SetDatabaseName(B.Table->DatabaseName());
+    Wide->SetTableName("wide");
+    Wide->Open();
+    TField* F[5] = {Wide->FieldByName("id"), Wide->FieldByName("code"), Wide->FieldByName("title"),
+                    Wide->FieldByName("city"), Wide->FieldByName("amount")};
+    TStmt S(B.Ref, "SELECT id, code, title, city, amount FROM wide ORDER BY id");
+    int64_t Count = 0, Walked = 0;
+    long RssBefore = RssKb();
+    auto C = Compare(
+        11, 1,
+        [&] {
+            int64_t Sum = 0;
+            sqlite3_stmt* P = *S;
+            while (sqlite3_step(P) == SQLITE_ROW) {
+                Sum += sqlite3_column_int64(P, 0);
+                for (int I = 1; I <= 3; ++I) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(P, I));
+                    Sum += sqlite3_column_bytes(P, I);
+                }
+                Sum += int64_t(sqlite3_column_double(P, 4));
+            }
+            sqlite3_reset(P);
+            B.Sink += Sum;
+        },
+        [&] {
+            Count = 0;
+            int64_t Sum = 0;
+            for (Wide->First(); !Wide->EOF(); Wide->Next()) {
+                Sum += F[0]->AsLargeInt() + int64_t(F[1]->AsString().size()) + int64_t(F[2]->AsString().size()) +
+                       int64_t(F[3]->AsString().size()) + int64_t(F[4]->AsFloat());
+                ++Count;
+            }
+            Walked += Count;
+            B.Sink += Sum;
+        });
+    if (Count != Rows) {
+        std::fprintf(stderr, "walked %lld records of %d\n", (long long)Count, Rows);
+        std::exit(1);
+    }
+    Report("sqlite_walk_all", C, 1.5);
+    ReportMemory("sqlite_walk_memory", RssBefore, RssKb(), Walked, 4);
+}
+
+// Locate in the first field of the order (as the locate edit searches),
+// against one seek of the same index for the exact-case key.
+void LocateInOrder(TBench& B) {
+    B.Grid->SetDataSource(nullptr);   // the located record alone, no screen
+    B.Table->SetIndexFieldNames("name");
+    TStmt Nth(B.Ref, "SELECT name FROM big ORDER BY name LIMIT 1 OFFSET ?1");
+    TStmt Seek(B.Ref, "SELECT id, name, grp, amount FROM big WHERE name >= ?1 ORDER BY name, id LIMIT 1");
+    for (int Percent : {10, 50, 90}) {
+        sqlite3_bind_int(*Nth, 1, Rows / 100 * Percent);
+        Check(sqlite3_step(*Nth), B.Ref);
+        std::string Value = reinterpret_cast<const char*>(sqlite3_column_text(*Nth, 0));
+        sqlite3_reset(*Nth);
+        std::string Key = Value.substr(0, 9);   // "name 1234": a partial key
+        std::string Mixed = Key;                // "NaMe 1234": four letters in mixed case
+        Mixed[0] = 'N';
+        Mixed[2] = 'M';
+        auto Reference = [&] {
+            sqlite3_bind_text(*Seek, 1, Key.data(), int(Key.size()), SQLITE_STATIC);
+            B.Sink += Seek.ReadBig();
+        };
+        TField* Name = B.Table->FieldByName("name");
+        auto Found = [&](const std::string& Want) {
+            if (Name->AsString().compare(0, Want.size(), Want) != 0) {
+                std::fprintf(stderr, "Locate found '%s' for '%s'\n", Name->AsString().c_str(), Want.c_str());
+                std::exit(1);
+            }
+        };
+        // Every Locate seeks anew, wherever the record stands.
+        auto C = Compare(61, 40, Reference,
+                         [&] { B.Sink += B.Table->Locate("name", Key, {TLocateOption::loPartialKey}); });
+        Found(Key);
+        Report(("sqlite_locate_partial_" + std::to_string(Percent)).c_str(), C, 3);
+        B.Table->First();
+        auto I = Compare(61, 40, Reference, [&] {
+            B.Sink += B.Table->Locate("name", Mixed, {TLocateOption::loPartialKey, TLocateOption::loCaseInsensitive});
+        });
+        Found(Key);
+        Report(("sqlite_locate_ignoring_case_" + std::to_string(Percent)).c_str(), I, 10);
+        B.Table->First();
+    }
+    B.Grid->SetDataSource(B.Source);
+}
 
 } // namespace
 
 int main(int, char**) {
-    // VELT_BENCH_PART=open|reorder|walk runs one comparison only (for profiling).
+    // VELT_BENCH_PART=open|reorder|walk|locate runs one comparison only (for profiling).
     const char* PartEnv = std::getenv("VELT_BENCH_PART");
     std::string Part = PartEnv ? PartEnv : "";
     auto Runs = [&](const char* Name) { return Part.empty() || Part == Name; };
@@ -103,101 +338,37 @@ int main(int, char**) {
                         ("velt-bench-" + std::to_string(getpid()) + ".sqlite")).string();
     Build(Path);
 
-    sqlite3* Ref = nullptr;
-    sqlite3_open_v2(Path.c_str(), &Ref, SQLITE_OPEN_READWRITE, nullptr);
+    TBench B;
+    sqlite3_open_v2(Path.c_str(), &B.Ref, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    {
+        TComponent Owner(nullptr);
+        auto* Database = new TDatabase(&Owner);
+        Database->SetDatabaseName("BenchDb");
+        Database->Params()->Add("PATH=" + Path);
+        Database->Open();
+        B.Table = new TTable(&Owner);
+        B.Table->SetDatabaseName("BenchDb");
+        B.Table->SetTableName("big");
+        B.Source = new TDataSource(&Owner);
+        B.Source->SetDataSet(B.Table);
+        TDataLink Grid;
+        B.Grid = &Grid;
+        Grid.SetDataSource(B.Source);
+        Grid.SetBufferCount(Screen);
 
-    TComponent Owner(nullptr);
-    auto* Database = new TDatabase(&Owner);
-    Database->SetDatabaseName("BenchDb");
-    Database->Params()->Add("PATH=" + Path);
-    Database->Open();
-    auto* Table = new TTable(&Owner);
-    Table->SetDatabaseName("BenchDb");
-    Table->SetTableName("big");
-    auto* Source = new TDataSource(&Owner);
-    Source->SetDataSet(Table);
-    TDataLink Grid;
-    Grid.SetDataSource(Source);
-    Grid.SetBufferCount(Screen);
-
-    long Rss0 = RssKb();
-    int64_t Sink = 0;
-
-    // Opening: the first screen in the primary key's order.
-    if (Runs("open")) {
-        auto C = Compare(
-            15, 40,
-            [&] { Sink += ReferenceScreen(Ref, "SELECT id, name, grp, amount FROM big ORDER BY id LIMIT 40"); },
-            [&] {
-                Table->Open();
-                Sink += ReadScreen(Grid, *Table);
-                Table->Close();
-            });
-        Report("sqlite_open_first_screen", C, 2);
-    }
-
-    // Re-ordering by an indexed field, the current record kept in view.
-    Table->Open();
-    Table->MoveBy(123456);
-    if (Runs("reorder")) {
-        bool RefByName = false, ByName = false;
-        auto C = Compare(
-            15, 40,
-            [&] {
-                RefByName = !RefByName;
-                Sink += ReferenceScreen(Ref, RefByName
-                                                 ? "SELECT id, name, grp, amount FROM big ORDER BY name, id LIMIT 40"
-                                                 : "SELECT id, name, grp, amount FROM big ORDER BY grp, id LIMIT 40");
-            },
-            [&] {
-                ByName = !ByName;
-                Table->SetIndexFieldNames(ByName ? "name" : "grp");
-                Sink += ReadScreen(Grid, *Table);
-            });
-        Report("sqlite_reorder_first_screen", C, 2);
-        std::printf("INFO sqlite_rss_growth_after_screens_kb=%ld\n", RssKb() - Rss0);
-    }
-
-    // Walking every record, as a report or an export would.
-    if (Runs("walk")) {
-        Table->SetIndexFieldNames("");
-        Grid.SetDataSource(nullptr);
-        TField* F[4] = {Table->FieldByName("id"), Table->FieldByName("name"), Table->FieldByName("grp"),
-                        Table->FieldByName("amount")};
-        int64_t Count = 0;
-        auto C = Compare(
-            5, 1,
-            [&] {
-                sqlite3_stmt* S = nullptr;
-                sqlite3_prepare_v2(Ref, "SELECT id, name, grp, amount FROM big ORDER BY id", -1, &S, nullptr);
-                int64_t Sum = 0;
-                while (sqlite3_step(S) == SQLITE_ROW) {
-                    Sum += sqlite3_column_int64(S, 0) + sqlite3_column_bytes(S, 1) + sqlite3_column_int64(S, 2);
-                    Sum += int64_t(sqlite3_column_double(S, 3));
-                    benchmark::DoNotOptimize(sqlite3_column_text(S, 1));
-                }
-                sqlite3_finalize(S);
-                Sink += Sum;
-            },
-            [&] {
-                Count = 0;
-                for (Table->First(); !Table->EOF(); Table->Next()) {
-                    Sink += F[0]->AsLargeInt() + int64_t(F[1]->AsString().size()) + F[2]->AsLargeInt() +
-                            int64_t(F[3]->AsFloat());
-                    ++Count;
-                }
-            });
-        if (Count != Rows) {
-            std::fprintf(stderr, "walked %lld records of %d\n", (long long)Count, Rows);
-            std::exit(1);
+        if (Runs("open")) OpenFirstScreen(B);
+        B.Table->Open();
+        if (Runs("reorder")) {
+            ReorderFirstScreen(B, 0, "sqlite_reorder_first_screen_top");
+            ReorderFirstScreen(B, Mid, "sqlite_reorder_first_screen_mid");
         }
-        Report("sqlite_walk_all", C, 2);
-        std::printf("INFO sqlite_rss_growth_after_walk_kb=%ld\n", RssKb() - Rss0);
+        if (Runs("walk")) WalkAll(B);
+        if (Runs("locate")) LocateInOrder(B);
+        benchmark::DoNotOptimize(B.Sink);
+        B.Table->Close();
+        Grid.SetDataSource(nullptr);
     }
-    benchmark::DoNotOptimize(Sink);
-
-    Table->Close();
-    sqlite3_close(Ref);
+    sqlite3_close(B.Ref);
     std::filesystem::remove(Path);
     return 0;
 }

@@ -279,9 +279,16 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
 
 const TDbValue& TField::Value() const {
     static const TDbValue Null{};
-    if (!FDataSet || !FDataSet->Active())
-        Fail("Cannot perform this operation on a closed dataset.");
-    TRecord* R = FDataSet->DisplayRecord();
+    const TDataSet* D = FDataSet;
+    if (!D || D->FState == TDataSetState::dsInactive) Fail("Cannot perform this operation on a closed dataset.");
+    // The record the dataset shows (DisplayRecord), worked out here: every
+    // field read of a walk or a screen passes this way.
+    TRecord* R = D->FCalcRecord;
+    if (!R && !D->FWindow.empty()) {
+        int I = D->FCur + D->FDisplayOffset;
+        if (I < 0 || I >= int(D->FWindow.size())) I = D->FCur;
+        R = D->FWindow[size_t(I)].get();
+    }
     if (!R || FSlot < 0) return Null;
     if (FFieldKind == TFieldKind::fkData) return R->Values[size_t(FSlot)];
     if (!R->CalcDone) FDataSet->CalculateFields(*R);
@@ -299,7 +306,13 @@ void TField::SetValue(const TDbValue& V) {
 
 bool TField::IsNull() const { return Value().IsNull(); }
 
-std::string TField::AsString() const { return ValueToText(FDataType, Value()); }
+const std::string& TField::AsString() const {
+    const TDbValue& V = Value();
+    if ((V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) && FDataType != TFieldType::ftBoolean)
+        return V.AsText();
+    FText = ValueToText(FDataType, V);
+    return FText;
+}
 
 int64_t TField::AsLargeInt() const {
     const TDbValue& V = Value();
@@ -573,14 +586,26 @@ namespace {
 constexpr int KMinPage = 32;
 
 constexpr int KMaxPage = 16384;
+// Pages of a walk on a local database grow no further: a longer page only
+// holds more records out of the processor's caches (and memory) by the time
+// they are read. On a server each page costs a round trip, and pages grow
+// to KMaxPage.
+constexpr int KMaxLocalWalkPage = 4096;
 constexpr int KTrimSlack = 512;
-int GrowPage(int P) { return P == 0 ? KMinPage : std::min(P * 2, KMaxPage); }
+int GrowPage(int P, bool Local) {
+    return P == 0 ? KMinPage : std::min(P * 2, Local ? KMaxLocalWalkPage : KMaxPage);
+}
 } // namespace
 
 TRecordPtr TDataSet::NewRecord() {
     if (FPool.empty()) return std::make_shared<TRecord>();
     TRecordPtr R = std::move(FPool.back());
     FPool.pop_back();
+    // A page fills records one after another: the next ones from the pool
+    // are on their way meanwhile.
+    size_t N = FPool.size();
+    if (N >= 4) __builtin_prefetch(FPool[N - 4].get(), 1);
+    if (N >= 2) __builtin_prefetch(FPool[N - 2]->Values.data(), 1);
     R->Calc.clear();
     R->CalcDone = false;
     R->Seq = -1;
@@ -828,6 +853,23 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int Distance) {
     CheckActive("MoveBy");
     if (Distance == 0) return 0;
+    // One step forward inside the window, with no link showing rows to keep
+    // filled: nothing to fetch.
+    if (Distance == 1 && FCur + 1 < int(FWindow.size()) && !FCalcRecord && MaxBufferCount() == 1) {
+        DoBeforeScroll();
+        FDisplayOffset = 0;
+        ++FCur;
+        FBOF = FEOF = false;
+        // A walk reads the records it fetched a page ago, scattered in memory
+        // and out of the nearest caches by then: ask for the next ones early.
+        size_t Ahead = size_t(FCur) + 8;
+        if (Ahead < FWindow.size()) __builtin_prefetch(FWindow[Ahead].get());
+        if (Ahead - 4 < FWindow.size()) __builtin_prefetch(FWindow[Ahead - 4]->Values.data());
+        if (FCur > KTrimSlack) TrimBehind(true);
+        DataEvent(TDataEvent::deDataSetScroll, 1);
+        DoAfterScroll();
+        return 1;
+    }
     if ((Distance > 0 && FEOF && FEofKnown && FCur + 1 >= int(FWindow.size())) ||
         (Distance < 0 && FBOF && FBofKnown && FCur == 0))
         return 0;
@@ -839,7 +881,7 @@ int TDataSet::MoveBy(int Distance) {
         while (Moved < Distance) {
             if (FCur + 1 >= int(FWindow.size())) {
                 if (FEofKnown) break;
-                FForwardPage = GrowPage(FForwardPage);
+                FForwardPage = GrowPage(FForwardPage, IsSequenced());
                 FillAfter(std::max(FForwardPage, std::min(Distance - Moved, KMaxPage)));
                 if (FCur + 1 >= int(FWindow.size())) break;
             }
@@ -855,7 +897,7 @@ int TDataSet::MoveBy(int Distance) {
         while (Moved < Want) {
             if (FCur == 0) {
                 if (FBofKnown) break;
-                FBackwardPage = GrowPage(FBackwardPage);
+                FBackwardPage = GrowPage(FBackwardPage, IsSequenced());
                 FillBefore(std::max(FBackwardPage, std::min(Want - Moved, KMaxPage)));
                 if (FCur == 0) break;
             }

@@ -144,7 +144,9 @@ public:
 
     // Values of the dataset's active record. A closed dataset raises.
     bool IsNull() const;
-    std::string AsString() const;
+    // The value as text, without a copy: it stays valid until the dataset
+    // moves, its link shows another row or this field is read again.
+    const std::string& AsString() const;
     int AsInteger() const;
     int64_t AsLargeInt() const;
     double AsFloat() const;
@@ -177,6 +179,7 @@ private:
     TDataSet* FLookupDataSet = nullptr;
     std::string FKeyFields, FLookupKeyFields, FLookupResultField;
     int FSlot = -1;          // value index in the record (data) or calc slot
+    mutable std::string FText;   // AsString of a value that is not text
 };
 
 class TFields {

@@ -463,6 +463,7 @@ void TTable::InternalOpen() {
     auto E = std::make_unique<TTableEngine>();
     E->Info = DbTableInfo(C, FTableName);
     E->From = QuoteQualifiedName(FTableName);
+    E->LiteralLimits = DbCapabilities(C).LiteralLimits;
     if (!E->Info.RowIdName.empty()) {
         E->Identity.push_back(int(E->Info.Columns.size()));
     } else if (!E->Info.PrimaryKey.empty()) {
@@ -721,7 +722,12 @@ TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Fo
     TSqlFragment Q(E.Select);
     AppendWhere(Q, E, Extra);
     Q << " ORDER BY " << OrderByList(E.Order, Forward);
-    if (Limit >= 0) {
+    if (Limit >= 0 && E.LiteralLimits) {
+        // Eights up to a large screen, powers of two beyond.
+        int64_t Rounded = Limit <= 1 ? Limit : Limit <= 64 ? (Limit + 7) / 8 * 8 : 128;
+        while (Rounded < Limit) Rounded *= 2;
+        Q << " LIMIT " << std::to_string(Rounded);
+    } else if (Limit >= 0) {
         Q << " LIMIT ";
         Q.Bind(TDbValue::Integer(Limit));
     }
@@ -836,12 +842,90 @@ bool TTable::SameRecord(const TRecord& A, const TRecord& B) const {
 
 // ---- TTable: locate and lookup ---------------------------------------------------------------
 
-// The database finds the first match in the current order; nothing is
-// stepped through here.
+namespace {
+
+bool IsAsciiLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+
+// The characters a located text matches at a place holding C, in byte order:
+// both cases of an ASCII letter when case is ignored (as Locate compares),
+// else C itself.
+std::string MatchingBytes(char C, bool IgnoreCase) {
+    if (!IgnoreCase || !IsAsciiLetter(C)) return std::string(1, C);
+    char Upper = char(C & ~0x20), Lower = char(C | 0x20);
+    return {Upper, Lower};
+}
+
+// The case variants of Key, in byte order, as far as they matter here:
+// Lowest is the first one, NextVariant the first one after a value W that
+// matched none. A value matching a variant (starting with it, or equal to
+// it) sorts at or after it and before the next variant, so seeking each
+// candidate in a binary index order finds the first match; each seek
+// rules out every variant up to the value found.
+std::string LowestVariant(const std::string& Key, bool IgnoreCase) {
+    std::string S;
+    for (char C : Key) S += MatchingBytes(C, IgnoreCase)[0];
+    return S;
+}
+
+bool NextVariant(const std::string& W, const std::string& Key, bool IgnoreCase, std::string& Out) {
+    const size_t N = Key.size();
+    if (N == 0) return false;
+    auto Fits = [&](size_t I) { return MatchingBytes(Key[I], IgnoreCase).find(W[I]) != std::string::npos; };
+    size_t I = 0;
+    while (I < N && I < W.size() && Fits(I)) ++I;
+    auto Complete = [&](std::string S) {
+        for (size_t K = S.size(); K < N; ++K) S += MatchingBytes(Key[K], IgnoreCase)[0];
+        return S;
+    };
+    if (I < N && I == W.size()) {   // W is a start of the variants
+        Out = Complete(W);
+        return true;
+    }
+    // The latest place where a greater matching byte can stand.
+    for (size_t J = std::min(I, N - 1) + 1; J-- > 0;)
+        for (char C : MatchingBytes(Key[J], IgnoreCase))
+            if (static_cast<unsigned char>(C) > static_cast<unsigned char>(W[J])) {
+                Out = Complete(W.substr(0, J) + C);
+                return true;
+            }
+    return false;
+}
+
+} // namespace
+
+// When the current order starts with a text field of a binary collation,
+// the first match is sought in the index: one seek for a case-sensitive
+// key, and for one ignoring case, a seek per case variant of the key that
+// is not ruled out by an earlier seek. In any other order the database
+// scans the order for the first match; nothing is stepped through here.
 TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) {
     if (Field.FieldKind() != TFieldKind::fkData || Field.FSlot < 0)
         return TDataSet::FindFirst(Field, Value, Options);
     if (FEngine->NoRows) return nullptr;
+    bool Seekable = (Field.DataType() == TFieldType::ftString || Field.DataType() == TFieldType::ftWideString) &&
+                    FEngine->Info.Columns[size_t(Field.FSlot)].ByteOrder && !FEngine->Order.empty() &&
+                    FEngine->Order[0].Slot == Field.FSlot;
+    if (Seekable) {
+        bool IgnoreCase = Options.Contains(TLocateOption::loCaseInsensitive);
+        std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
+        std::string Candidate = LowestVariant(Value, IgnoreCase);
+        // Past this many seeks (a key of many letters in many case mixes)
+        // one scan costs less.
+        for (int Seeks = 0; Seeks < 64; ++Seeks) {
+            TSqlFragment M;
+            M << Col << " >= ";
+            M.Bind(TDbValue::Text(Candidate));
+            TRecordList L;
+            RunPage(PageQuery(*FEngine, &M, true, 1), 1, L);
+            if (L.empty()) return nullptr;
+            const TDbValue& V = L[0]->Values[size_t(Field.FSlot)];
+            // Anything but text (a blob in a column of text affinity) sorts
+            // after all text: the scan decides.
+            if (V.Kind() != TDbValueKind::Text) break;
+            if (MatchValue(Field, V, Value, Options)) return L[0];
+            if (!NextVariant(V.AsText(), Value, IgnoreCase, Candidate)) return nullptr;
+        }
+    }
     std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
     TSqlFragment M;
     bool Insensitive = Options.Contains(TLocateOption::loCaseInsensitive);
@@ -869,6 +953,9 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
     } else {
         M << Col << " = ";
         M.Bind(IsStringType(Field.DataType()) ? TDbValue::Text(Value) : TextToValue(Field.DataType(), Value));
+        // A local column may compare ignoring case (NOCASE); this search
+        // does not.
+        if (IsStringType(Field.DataType()) && DbCapabilities(*Connection()).Local) M << " COLLATE BINARY";
     }
     TRecordList L;
     RunPage(PageQuery(*FEngine, &M, true, 1), 1, L);

@@ -174,6 +174,13 @@ class TSqlFragment;
 // order: the rowid of a local table, else the primary key, else a unique index
 // over NOT NULL columns. A table with none of these cannot be opened.
 //
+// Locate finds its record by index seeks when the order starts with the
+// searched field and that is a text field sorting by bytes (a binary
+// collation): one seek for a case-sensitive key, one per case variant of
+// the key not ruled out by an earlier seek when case is ignored. In any other
+// order, or on a field of another type or collation, the database scans the
+// order for the first match.
+//
 // A connection keeps each table's description (columns, key) from the first
 // Open; it reads it again after it ran a statement of its own, after a
 // statement failed, or (SQLite) when the database reports a changed schema.

@@ -72,6 +72,10 @@ struct TTableEngine {
     bool Restricted = false;   // the master's values apply
     bool NoRows = false;
     bool MasterKnown = false;
+    // Page limits go into the statement text, rounded up (to eights, then
+    // powers of two) so that a few statements serve every page; the
+    // surplus is not read.
+    bool LiteralLimits = false;
 };
 
 // Splits statement text at its :name markers: returns the text pieces

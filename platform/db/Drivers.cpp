@@ -144,7 +144,9 @@ void CallFaultHook(const char* Operation) {
 namespace {
 
 void CheckSql(const std::string& Sql) {
-    if (Trim(Sql).empty()) throw EDatabaseError("The statement is empty.");
+    for (char C : Sql)
+        if (static_cast<unsigned char>(C) > 32) return;
+    throw EDatabaseError("The statement is empty.");
 }
 
 void CheckTable(const std::string& Table) {

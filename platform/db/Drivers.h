@@ -64,9 +64,12 @@ public:
     double AsFloat() const { return FFloat; }
     // Text or blob bytes.
     const std::string& AsText() const { return FText; }
+    // Into the buffer the value already has, when it is large enough (a
+    // record refilled row after row allocates nothing).
     void SetText(const char* P, size_t N) {
         FKind = TDbValueKind::Text;
-        FText.assign(P, N);
+        FText.clear();
+        FText.append(P, N);
     }
     void SetNull() {
         FKind = TDbValueKind::Null;
@@ -102,6 +105,10 @@ struct TDbColumnInfo {
     TFieldType DataType = TFieldType::ftUnknown;
     int Size = 0;           // characters of a sized string, scale of a decimal
     bool NotNull = false;
+    // Text values sort by their bytes (a binary collation), so every value
+    // starting with some text lies in one range of an index from that text
+    // on. Known for a table's columns only.
+    bool ByteOrder = false;
 };
 
 struct TDbTableInfo {
@@ -175,6 +182,10 @@ struct TDbCapabilities {
     // The statements of one dataset operation are worth bracketing (a local
     // database reads them in one transaction instead of one each).
     bool Batches = false;
+    // A row limit is written into the statement text rather than bound:
+    // the database plans a bound limit as unknown, and so plans such a
+    // statement afresh at every run instead of keeping its plan.
+    bool LiteralLimits = false;
     // Parameter N (counted from 1) is written as this character and N.
     char ParamMarker = '?';
 };

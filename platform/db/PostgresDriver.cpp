@@ -206,6 +206,7 @@ TDbCapabilities PgCapabilities() {
     C.RowValues = true;
     C.LikeIgnoresCase = false;
     C.Batches = false;   // each statement is one round trip either way
+    C.LiteralLimits = true;
     C.ParamMarker = '$';
     return C;
 }
@@ -231,7 +232,7 @@ public:
     }
 
     std::unique_ptr<TPgCursor> Query(const std::string& Sql, const TDbParams& Params) {
-        TResultHandle R = Run(Sql, Params);
+        TResultHandle R = Preparable(Sql) ? RunPrepared(Sql, Params) : Run(Sql, Params);
         if (!R || PQresultStatus(R.get()) != PGRES_TUPLES_OK)
             throw EDatabaseError("The statement returns no rows.");
         return std::make_unique<TPgCursor>(std::move(R));
@@ -255,7 +256,13 @@ public:
         TDbRow Row;
         auto C = Query(
             "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.atttypid::int8, a.atttypmod,"
-            " a.attnotnull, a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false)"
+            " a.attnotnull, a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false),"
+            // A binary collation: C or POSIX by name, or the database's
+            // default when that is C and indeed sorts capitals first.
+            " COALESCE((SELECT CASE WHEN c.oid = 100 THEN (SELECT b.datcollate IN ('C', 'POSIX') AND 'B'::text < 'a'::text"
+            " FROM pg_database b WHERE b.datname = current_database())"
+            " ELSE c.collprovider = 'c' AND c.collcollate IN ('C', 'POSIX') END"
+            " FROM pg_collation c WHERE c.oid = a.attcollation), false)"
             " FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
             " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
             {TDbValue::Text(Oid)});
@@ -268,6 +275,7 @@ public:
                                              Col.Size);
             Col.NotNull = Row[4].AsText() == "t";
             Serial.push_back(Row[5].AsText() == "t");
+            Col.ByteOrder = Row[6].AsText() == "t";
             Info.Columns.push_back(std::move(Col));
         }
         auto K = Query(
@@ -352,13 +360,56 @@ private:
         }
     }
 
-    // Sends one statement (or, without parameters, a script) and reads all of
-    // its results; returns the last one, raises for the first error.
-    TResultHandle Run(const std::string& Sql, const TDbParams& Params) {
+    // A query is planned once per connection and its plan reused: a dataset
+    // sends the same few statements (a page, a seek, a count) again and
+    // again, and planning costs more than running them. Text that may hold
+    // several statements goes unprepared.
+    static bool Preparable(const std::string& Sql) {
+        auto P = Sql.find(';');
+        return P == std::string::npos || Trim(Sql.substr(P + 1)).empty();
+    }
+
+    TResultHandle RunPrepared(const std::string& Sql, const TDbParams& Params) {
+        auto It = FPrepared.find(Sql);
+        if (It == FPrepared.end()) {
+            // Full: one kept plan makes room (only this driver's own, so a
+            // statement the application prepared itself stays).
+            if (FPrepared.size() >= 128) {
+                std::string Old = FPrepared.begin()->second;
+                FPrepared.erase(FPrepared.begin());
+                Discard(Old);
+            }
+            std::string Name = "velt_" + std::to_string(++FPreparedSerial);
+            CheckUsable();
+            Drain();
+            if (!PQsendPrepare(FConn.get(), Name.c_str(), Sql.c_str(), 0, nullptr)) Fail(nullptr);
+            Collect();
+            It = FPrepared.emplace(Sql, Name).first;
+        }
+        try {
+            return Run(Sql, Params, It->second.c_str());
+        } catch (const EDatabaseError& E) {
+            // The table changed under a kept plan: prepare afresh, once.
+            if (E.Sqlstate() != "0A000" || IsBroken()) throw;
+            std::string Name = It->second;
+            FPrepared.erase(It);
+            Discard(Name);
+            return RunPrepared(Sql, Params);
+        }
+    }
+
+    void Discard(const std::string& Name) {
+        TResultHandle R(PQexec(FConn.get(), ("DEALLOCATE " + QuoteIdentifier(Name)).c_str()));
+    }
+
+    // Sends one statement (or, without parameters, a script; or the prepared
+    // statement Prepared) and reads all of its results; returns the last one,
+    // raises for the first error.
+    TResultHandle Run(const std::string& Sql, const TDbParams& Params, const char* Prepared = nullptr) {
         CheckUsable();
         Drain();
         int Ok;
-        if (Params.empty()) {
+        if (Params.empty() && !Prepared) {
             Ok = PQsendQuery(FConn.get(), Sql.c_str());
         } else {
             std::vector<std::string> Text(Params.size());
@@ -384,10 +435,18 @@ private:
                 Values[I] = S.c_str();
                 Lengths[I] = int(S.size());
             }
-            Ok = PQsendQueryParams(FConn.get(), Sql.c_str(), int(Params.size()), nullptr, Values.data(),
-                                   Lengths.data(), Formats.data(), 0);
+            if (Prepared)
+                Ok = PQsendQueryPrepared(FConn.get(), Prepared, int(Params.size()), Values.data(), Lengths.data(),
+                                         Formats.data(), 0);
+            else
+                Ok = PQsendQueryParams(FConn.get(), Sql.c_str(), int(Params.size()), nullptr, Values.data(),
+                                       Lengths.data(), Formats.data(), 0);
         }
         if (!Ok) Fail(nullptr);
+        return Collect();
+    }
+
+    TResultHandle Collect() {
         TResultHandle Last, Error;
         bool Copied = false;
         while (PGresult* R = PQgetResult(FConn.get())) {
@@ -435,6 +494,8 @@ private:
     std::string FDisplay;
     bool FBroken = false;
     std::unordered_map<std::string, TDbTableInfo> FInfoCache;
+    std::unordered_map<std::string, std::string> FPrepared;   // statement text to its name
+    uint64_t FPreparedSerial = 0;
 };
 
 std::string DescribeKeywords(const TDbConnectParams& P) {

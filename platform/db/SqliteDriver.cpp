@@ -160,20 +160,24 @@ void Bind(sqlite3* Db, sqlite3_stmt* S, const TDbParams& Params) {
     }
 }
 
+// One call into the statement per column: the value object is read
+// directly (the connection serves one thread, so its unprotected value is
+// safe to read), sparing the per-call checks of the column functions.
 void ReadValue(sqlite3_stmt* S, int I, TDbValue& V) {
-    switch (sqlite3_column_type(S, I)) {
+    sqlite3_value* X = sqlite3_column_value(S, I);
+    switch (sqlite3_value_type(X)) {
     case SQLITE_NULL: V.SetNull(); break;
-    case SQLITE_INTEGER: V.SetInteger(sqlite3_column_int64(S, I)); break;
-    case SQLITE_FLOAT: V.SetFloat(sqlite3_column_double(S, I)); break;
+    case SQLITE_INTEGER: V.SetInteger(sqlite3_value_int64(X)); break;
+    case SQLITE_FLOAT: V.SetFloat(sqlite3_value_double(X)); break;
     case SQLITE_BLOB: {
-        const void* P = sqlite3_column_blob(S, I);
-        int N = sqlite3_column_bytes(S, I);
+        const void* P = sqlite3_value_blob(X);
+        int N = sqlite3_value_bytes(X);
         V = TDbValue::Blob(std::string(static_cast<const char*>(P), size_t(N)));
         break;
     }
     default: {
-        const unsigned char* P = sqlite3_column_text(S, I);
-        int N = sqlite3_column_bytes(S, I);
+        const unsigned char* P = sqlite3_value_text(X);
+        int N = sqlite3_value_bytes(X);
         V.SetText(reinterpret_cast<const char*>(P), size_t(N));
         break;
     }
@@ -186,7 +190,8 @@ class TSqliteConnection;
 
 class TSqliteCursor : public TDbCursor {
 public:
-    TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string Sql, TStmtHandle S);
+    // Key: the statement's entry in the connection's cache, or nullptr.
+    TSqliteCursor(std::shared_ptr<TSqliteConnection> C, const std::string* Key, TStmtHandle S);
     ~TSqliteCursor() override;
     // Public here: the driver reads its own catalogue queries directly.
     int ColumnCount() const override { return sqlite3_column_count(FStmt.get()); }
@@ -195,13 +200,20 @@ public:
         return FColumns.at(size_t(I));
     }
     bool Next(TDbRow& Row) override;
+    // Steps to the first row before anyone asks for the columns: a kept
+    // statement whose table changed is prepared again by its first step,
+    // and only then describes the table as it now is.
+    void Start() {
+        FPending = Step() == SQLITE_ROW;
+        FStarted = true;
+    }
 
 private:
     // Worked out on demand: a page of a table never needs it.
     void DescribeColumns();
     int Step();
     std::shared_ptr<TSqliteConnection> FConn;
-    std::string FSql;
+    const std::string* FKey;
     TStmtHandle FStmt;
     std::vector<TDbColumnInfo> FColumns;
     bool FPending = false;   // a row stepped to while reading the column types
@@ -235,15 +247,17 @@ public:
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
         SchemaMayHaveChanged();
         if (Params.empty()) return ExecuteScript(Sql);
-        TStmtHandle S = Take(Sql);
+        const std::string* Key = nullptr;
+        TStmtHandle S = Take(Sql, &Key);
         Bind(Db(), S.get(), Params);
         int Rc;
         while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
         if (Rc != SQLITE_DONE) {
             sqlite3_reset(S.get());
+            Give(Key, std::move(S));
             Raise(Db(), Rc);
         }
-        Give(Sql, std::move(S));
+        Give(Key, std::move(S));
         return sqlite3_changes64(Db());
     }
 
@@ -252,9 +266,17 @@ public:
     }
 
     std::unique_ptr<TSqliteCursor> Query(const std::string& Sql, const TDbParams& Params) {
-        TStmtHandle S = Take(Sql);
-        Bind(Db(), S.get(), Params);
-        return std::make_unique<TSqliteCursor>(shared_from_this(), Sql, std::move(S));
+        const std::string* Key = nullptr;
+        TStmtHandle S = Take(Sql, &Key);
+        try {
+            Bind(Db(), S.get(), Params);
+        } catch (...) {
+            Give(Key, std::move(S));
+            throw;
+        }
+        auto C = std::make_unique<TSqliteCursor>(shared_from_this(), Key, std::move(S));
+        C->Start();
+        return C;
     }
 
     // Kept per table, since a dataset asks at every Open and each statement
@@ -278,14 +300,13 @@ public:
     void BeginBatch() override {
         if (FBatchDepth++ > 0) return;
         if (!sqlite3_get_autocommit(Db()) || AnyStatementBusy()) return;
-        if (sqlite3_exec(Db(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) FBatchOpen = true;
+        if (RunOwn(KBegin) == SQLITE_OK) FBatchOpen = true;
     }
 
     void EndBatch() noexcept override {
         if (FBatchDepth == 0 || --FBatchDepth > 0 || !FBatchOpen) return;
         FBatchOpen = false;
-        if (sqlite3_exec(Db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (RunOwn(KCommit) != SQLITE_OK) sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     TDbTableInfo ReadTableInfo(const std::string& Table) {
@@ -322,6 +343,13 @@ public:
                 if (R[3].AsInteger() > 0) Pk.emplace_back(R[3].AsInteger(), int(Info.Columns.size()));
                 Info.Columns.push_back(std::move(Col));
             }
+        }
+        for (auto& Col : Info.Columns) {
+            const char* Coll = nullptr;
+            if (sqlite3_table_column_metadata(Db(), Schema.empty() ? nullptr : Schema.c_str(), Name.c_str(),
+                                              Col.Name.c_str(), nullptr, &Coll, nullptr, nullptr,
+                                              nullptr) == SQLITE_OK)
+                Col.ByteOrder = Coll && SameText(Coll, "BINARY");
         }
         std::sort(Pk.begin(), Pk.end());
         for (auto& [Pos, Col] : Pk) Info.PrimaryKey.push_back(Col);
@@ -408,13 +436,15 @@ public:
 
     sqlite3* Db() const { return FDb.get(); }
 
-    // A prepared statement for Sql, from the cache when one is idle.
-    TStmtHandle Take(const std::string& Sql) {
+    // A prepared statement for Sql, from the cache when one is idle. The
+    // cache's entries stay put while their statement is out, so taking and
+    // giving back costs one lookup and no allocation; Key gets the entry's
+    // text (nullptr when the statement is not cached) for Give.
+    TStmtHandle Take(const std::string& Sql, const std::string** Key = nullptr) {
         auto It = FCache.find(Sql);
-        if (It != FCache.end()) {
-            TStmtHandle S = std::move(It->second);
-            FCache.erase(It);
-            return S;
+        if (It != FCache.end() && It->second) {
+            if (Key) *Key = &It->first;
+            return std::move(It->second);
         }
         sqlite3_stmt* S = nullptr;
         const char* Tail = nullptr;
@@ -430,15 +460,38 @@ public:
             if (!Rest.empty() && Rest != ";")
                 throw EDatabaseError("Only one statement can be run with parameters or as a query.");
         }
+        if (Key) {
+            *Key = nullptr;
+            if (It == FCache.end() && FCache.size() < 64) It = FCache.emplace(Sql, nullptr).first;
+            if (It != FCache.end()) *Key = &It->first;
+        }
         return H;
     }
 
-    // Back into the cache, reset, when there is room.
-    void Give(const std::string& Sql, TStmtHandle S) {
+    // Back into the cache, reset: into its entry when it has one and the
+    // entry is free, else finalised.
+    void Give(const std::string* Key, TStmtHandle S) {
         if (sqlite3_stmt_status(S.get(), SQLITE_STMTSTATUS_REPREPARE, 1) > 0) SchemaMayHaveChanged();
         sqlite3_reset(S.get());
         sqlite3_clear_bindings(S.get());
-        if (FCache.size() < 64 && !FCache.count(Sql)) FCache.emplace(Sql, std::move(S));
+        if (!Key) return;
+        auto It = FCache.find(*Key);
+        if (It != FCache.end() && !It->second) It->second = std::move(S);
+    }
+
+    // Runs one of the connection's own statements without parameters or rows
+    // (BEGIN, COMMIT), prepared once.
+    int RunOwn(const std::string& Sql) {
+        const std::string* Key = nullptr;
+        TStmtHandle S;
+        try {
+            S = Take(Sql, &Key);
+        } catch (const EDatabaseError&) {
+            return SQLITE_ERROR;
+        }
+        int Rc = sqlite3_step(S.get());
+        Give(Key, std::move(S));
+        return Rc == SQLITE_DONE ? SQLITE_OK : Rc;
     }
 
 private:
@@ -471,6 +524,7 @@ private:
         return sqlite3_changes64(Db());
     }
 
+    const std::string KBegin = "BEGIN", KCommit = "COMMIT";
     TDbHandle FDb;
     std::string FPath;
     std::unordered_map<std::string, TStmtHandle> FCache;
@@ -479,8 +533,8 @@ private:
     bool FBatchOpen = false;
 };
 
-TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, std::string Sql, TStmtHandle S)
-    : FConn(std::move(C)), FSql(std::move(Sql)), FStmt(std::move(S)) {}
+TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, const std::string* Key, TStmtHandle S)
+    : FConn(std::move(C)), FKey(Key), FStmt(std::move(S)) {}
 
 void TSqliteCursor::DescribeColumns() {
     int N = sqlite3_column_count(FStmt.get());
@@ -511,7 +565,7 @@ void TSqliteCursor::DescribeColumns() {
 }
 
 TSqliteCursor::~TSqliteCursor() {
-    if (FStmt) FConn->Give(FSql, std::move(FStmt));
+    if (FStmt) FConn->Give(FKey, std::move(FStmt));
 }
 
 int TSqliteCursor::Step() {
