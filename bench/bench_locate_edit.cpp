@@ -141,6 +141,9 @@ void RunDriver(const char* Prefix, const std::string& DatabaseName, NameAtFn Nam
                     THeadlessWidgetSet::Key(*Edit, VK_BACK);
                 Sink += ReadScreen(Grid, *Table);
             });
+        // Each side also runs once to warm up, so the last keystroke may
+        // have been the typed one.
+        if (Edit->Text() == Full) THeadlessWidgetSet::Key(*Edit, VK_BACK);
         if (Edit->Text() != Short) Die(std::string(Prefix) + ": the keystrokes left the wrong text");
         Report((std::string(Prefix) + "_locate_keystroke_" + std::to_string(Percent) + "pct").c_str(), C, Target);
     }
