@@ -191,11 +191,16 @@ bool TDBGridTitleSort::IndexAccepts(TTable* Table, const std::string& N) const {
 }
 
 std::string TDBGridTitleSort::Execute(TColumn* Column) {
+    // The OnSort handler may free the sorter: the flag is cleared only on a
+    // sorter that still lives.
     struct TExecuting {
         bool& Flag;
-        explicit TExecuting(bool& F) : Flag(F) { Flag = true; }
-        ~TExecuting() { Flag = false; }
-    } Guard(FExecuting);
+        std::weak_ptr<void> Life;
+        TExecuting(bool& F, std::weak_ptr<void> L) : Flag(F), Life(std::move(L)) { Flag = true; }
+        ~TExecuting() {
+            if (!Life.expired()) Flag = false;
+        }
+    } Guard(FExecuting, FLife);
     FreeDroppedLinks();
 
     if (!Column) throw Exception("TDBGridTitleSort.Execute() Column is not assigned.");

@@ -20,17 +20,25 @@ using namespace platform;
 
 namespace {
 
-// Sets a flag for a scope, also when it is left by an exception.
+// Sets a flag for a scope, also when it is left by an exception; with a
+// life token, only on an owner that a handler has not freed meanwhile.
 class TFlagScope {
 public:
-    explicit TFlagScope(bool& F) : FFlag(F), FOld(F) { FFlag = true; }
-    ~TFlagScope() { FFlag = FOld; }
+    explicit TFlagScope(bool& F, std::weak_ptr<void> Life = {}) : FFlag(F), FOld(F), FLife(std::move(Life)) {
+        FWatch = !FLife.expired();
+        FFlag = true;
+    }
+    ~TFlagScope() {
+        if (!FWatch || !FLife.expired()) FFlag = FOld;
+    }
     TFlagScope(const TFlagScope&) = delete;
     TFlagScope& operator=(const TFlagScope&) = delete;
 
 private:
     bool& FFlag;
     bool FOld;
+    std::weak_ptr<void> FLife;
+    bool FWatch = false;
 };
 
 } // namespace
@@ -96,7 +104,8 @@ std::string TDBLocateEdit::GetLocateField() const {
 bool TDBLocateEdit::Locate() {
     VELT_ASSERT(FDataLink);
     if (FUpdating) return false;
-    TFlagScope Scope(FLocating);
+    auto Life = LifeToken();
+    TFlagScope Scope(FLocating, Life);
     FLastLocateResult = false;
     TDataSet* D = FDataLink->DataSet();
     if (Text().empty() || !D) return false;
@@ -107,8 +116,9 @@ bool TDBLocateEdit::Locate() {
         // kind or a closed dataset: nothing found.
         FLastLocateResult = false;
     }
-    DoAfterLocate();
-    return FLastLocateResult;
+    bool Found = FLastLocateResult;
+    DoAfterLocate();   // may free the edit
+    return Found;
 }
 
 void TDBLocateEdit::DoAfterLocate() {

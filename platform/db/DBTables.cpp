@@ -750,12 +750,32 @@ int64_t RunCount(TDbConnection& C, const TSqlFragment& Q) {
     return V.Kind() == TDbValueKind::Integer ? V.AsInteger() : std::stoll(V.AsText());
 }
 
+// A column given the rowid's name after Open (by any connection) would be
+// read and compared in its place, showing wrong rows without an error: the
+// name is checked against the table's columns at each statement that uses it.
+void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& Table, const std::string& Prefix) {
+    if (E.Info.RowIdName.empty()) return;
+    size_t Dot = Table.find('.');
+    TSqlFragment Q("SELECT COUNT(*) FROM pragma_table_info(");
+    Q.Bind(TDbValue::Text(Dot == std::string::npos ? Table : Table.substr(Dot + 1)));
+    if (Dot != std::string::npos) {
+        Q << ", ";
+        Q.Bind(TDbValue::Text(Table.substr(0, Dot)));
+    }
+    Q << ") WHERE name = ";
+    Q.Bind(TDbValue::Text(E.Info.RowIdName));
+    if (RunCount(C, Q << " COLLATE NOCASE") > 0)
+        throw EDatabaseError(Prefix + "Table '" + Table + "' has gained a column named " + E.Info.RowIdName +
+                             " since it was opened; close and open it again.");
+}
+
 } // namespace
 
 void TTable::RunPage(const TSqlFragment& Q, int Max, TRecordList& Out) {
     BeforeStatement();
     TDbConnection& C = *Connection();
     TDbParams P;
+    CheckRowIdName(C, *FEngine, FTableName, Prefix());
     std::string Sql = Q.Render(C, P);
     auto Cursor = DbOpenCursor(C, Sql, P);
     for (int N = 0; N < Max; ++N) {
@@ -827,6 +847,7 @@ int64_t TTable::CountBefore(const TRecord& R) {
     if (FEngine->NoRows) return 0;
     BeforeStatement();
     int64_t N = 0;
+    CheckRowIdName(*Connection(), *FEngine, FTableName, Prefix());
     const TDbCapabilities& Caps = DbCapabilities(*Connection());
     for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Caps.NullsSortFirst, Caps.RowValues))
         N += RunCount(*Connection(), CountQuery(*FEngine, &Phase));
