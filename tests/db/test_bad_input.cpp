@@ -140,7 +140,9 @@ TEST_P(TableUnderAnOpenDataSet, ADroppedColumnIsAClearError) {
     });
     EXPECT_NE(Message.find("label"), std::string::npos) << Message;
     // Left open, the table still shows a real row, or none.
-    if (Table->Active() && !Table->IsEmpty()) EXPECT_GE(Table->FieldByName("id")->AsInteger(), 1) << Table->EOF() << Table->BOF();
+    if (Table->Active() && !Table->IsEmpty()) {
+        EXPECT_GE(Table->FieldByName("id")->AsInteger(), 1) << Table->EOF() << Table->BOF();
+    }
 }
 
 TEST_P(TableUnderAnOpenDataSet, ADroppedTableIsAClearErrorNamingIt) {

@@ -384,9 +384,10 @@ TEST_P(DriverFaultLoop, EveryOperationSurvivesAFaultAtEachOfItsDriverCalls) {
             ++Failed;
             // The fault reaches the caller as it was, or the operation
             // recovered from it and did what it should.
-            if (Threw)
+            if (Threw) {
                 EXPECT_NE(Message.find("injected fault at call " + std::to_string(N)), std::string::npos)
                     << Where << ": " << Message;
+            }
             CheckConsistent(W, Where);
             // Once the fault is lifted, the operation works.
             for (TDataSet* D : W.DataSets)

@@ -70,15 +70,25 @@ struct TForm {
     void ExpectNoDanglingReference(const std::vector<TComponent*>& Gone) const {
         auto IsGone = [&](const void* P) { return P && std::find(Gone.begin(), Gone.end(), P) != Gone.end(); };
         auto Left = [&](const TComponent* C) { return !IsGone(C); };
-        if (Left(Source)) EXPECT_FALSE(IsGone(Source->DataSet()));
-        if (Left(Grid)) EXPECT_FALSE(IsGone(Grid->DataSource()));
-        if (Left(SortBox)) EXPECT_FALSE(IsGone(SortBox->DataSource()));
-        if (Left(Edit)) EXPECT_FALSE(IsGone(Edit->DataSource()));
+        if (Left(Source)) {
+            EXPECT_FALSE(IsGone(Source->DataSet()));
+        }
+        if (Left(Grid)) {
+            EXPECT_FALSE(IsGone(Grid->DataSource()));
+        }
+        if (Left(SortBox)) {
+            EXPECT_FALSE(IsGone(SortBox->DataSource()));
+        }
+        if (Left(Edit)) {
+            EXPECT_FALSE(IsGone(Edit->DataSource()));
+        }
         if (Left(FieldBox)) {
             EXPECT_FALSE(IsGone(FieldBox->DataSource()));
             EXPECT_FALSE(IsGone(FieldBox->RelatedComponent()));
         }
-        if (Left(Sorter) && IsGone(Grid)) EXPECT_FALSE(Sorter->IsRegistered(Grid));
+        if (Left(Sorter) && IsGone(Grid)) {
+            EXPECT_FALSE(Sorter->IsRegistered(Grid));
+        }
         for (int I = 0; I < Owner->ComponentCount(); ++I) EXPECT_FALSE(IsGone(Owner->Components(I)));
     }
     std::unique_ptr<TComponent> Owner;
