@@ -1,6 +1,8 @@
 #include "widgetset/qt/QtPeersInternal.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -13,9 +15,46 @@ namespace platform::qtws {
 
 // ---- Conversions -----------------------------------------------------------
 
+namespace {
+// The palette role that stands for a system colour; false for those the
+// palette has no role for (they keep the fixed defaults).
+bool PaletteRoleOf(int Index, QPalette::ColorGroup& Group, QPalette::ColorRole& Role) {
+    Group = QPalette::Active;
+    switch (SystemColor(Index)) {
+    case clWindow: Role = QPalette::Base; return true;
+    case clWindowText: Role = QPalette::Text; return true;
+    case clBtnFace: Role = QPalette::Button; return true;
+    case clBtnText: Role = QPalette::ButtonText; return true;
+    case clBtnShadow: Role = QPalette::Dark; return true;
+    case clBtnHighlight: Role = QPalette::Light; return true;
+    case cl3DDkShadow: Role = QPalette::Shadow; return true;
+    case cl3DLight: Role = QPalette::Midlight; return true;
+    case clHighlight: Role = QPalette::Highlight; return true;
+    case clHighlightText: Role = QPalette::HighlightedText; return true;
+    case clInfoBk: Role = QPalette::ToolTipBase; return true;
+    case clInfoText: Role = QPalette::ToolTipText; return true;
+    case clHotLight: Role = QPalette::Link; return true;
+    case clMenu:
+    case clMenuBar: Role = QPalette::Window; return true;
+    case clMenuText: Role = QPalette::WindowText; return true;
+    case clAppWorkSpace: Role = QPalette::Mid; return true;
+    case clGrayText: Group = QPalette::Disabled; Role = QPalette::Text; return true;
+    default: return false;
+    }
+}
+} // namespace
+
+// System colours are the application palette's, so the controls follow the
+// desktop's theme; other colours are what they say.
 QColor ToQColor(TColor C) {
     if (C == clNone) return QColor(Qt::transparent);
-    TColor R = ColorToRGB(C == clDefault ? clWindow : C);
+    if (C == clDefault) C = clWindow;
+    QPalette::ColorGroup Group;
+    QPalette::ColorRole Role;
+    if (IsSystemColor(C) && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        PaletteRoleOf(int(uint32_t(C) & 0xFF), Group, Role))
+        return QGuiApplication::palette().color(Group, Role);
+    TColor R = ColorToRGB(C);
     return QColor(GetRValue(R), GetGValue(R), GetBValue(R));
 }
 
