@@ -4,6 +4,8 @@
 #include <ostream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/core/Resources.h"
 #include "platform/core/Streaming.h"
 #include "platform/core/SysUtils.h"
@@ -85,12 +87,17 @@ std::string BundledDatabase(std::ostream& Out) {
     if (fs::exists(File)) return File.string();
     // Built aside and then renamed, so an interrupted build is never taken
     // for a finished one.
+    // Programs starting together each build their own and the last rename wins.
     fs::path Partial = File;
-    Partial += ".part";
+    Partial += "." + std::to_string(getpid()) + ".part";
     fs::remove(Partial);
     {
         auto Conn = DbConnect(ConnectParamsOf(Partial.string(), true));
         DbExecute(*Conn, SampleScript());
+    }
+    if (fs::exists(File)) {
+        fs::remove(Partial);
+        return File.string();
     }
     fs::rename(Partial, File);
     Out << "Built the sample database " << File.string() << "\n";

@@ -64,8 +64,11 @@ void TUser::Move(QWidget* W, QPoint At) {
     Settle();
 }
 
+// A pointer arriving on a cell crosses its pixels before it rests: two moves.
 void TUser::MoveToCell(const TCustomGrid& Grid, int ACol, int ARow) {
-    Move(WidgetOf(Grid), CellCentre(Grid, ACol, ARow));
+    QPoint Centre = CellCentre(Grid, ACol, ARow);
+    Move(WidgetOf(Grid), Centre - QPoint(3, 2));
+    Move(WidgetOf(Grid), Centre);
 }
 
 void TUser::Click(QWidget* W, QPoint At, Qt::KeyboardModifiers Modifiers) {
@@ -73,7 +76,7 @@ void TUser::Click(QWidget* W, QPoint At, Qt::KeyboardModifiers Modifiers) {
     QPointer<QWidget> Target = FUnder;
     if (!Target) return;
     // Sent as the window system's own, so the widget takes the focus a press gives.
-    QTest::mouseClick(Target.data(), Qt::LeftButton, Modifiers, Target->mapFrom(W, At));
+    QTest::mouseClick(Target.data(), Qt::LeftButton, Modifiers, Target->mapFromGlobal(W->mapToGlobal(At)));
     Settle();
 }
 

@@ -27,6 +27,7 @@ public:
     // move, after the leave and enter notices when that is another widget.
     void Move(QWidget* W, QPoint At);
     void Move(const platform::TControl& Control, QPoint At) { Move(WidgetOf(Control), At); }
+    // Onto the cell's centre, coming from just beside it within the cell.
     void MoveToCell(const platform::TCustomGrid& Grid, int ACol, int ARow);
     // Press and release of the left button where the pointer goes.
     void Click(QWidget* W, QPoint At, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);

@@ -115,7 +115,7 @@ public:
                   << D.Orders->RecordCount() << " orders\n";
         Shot("05-locate");
 
-        Step("Build a two-row filter: hover a cell, pick from its list, press Enter");
+        Step("Build a two-row filter: hover the cells, pick from their lists, type a value and press Enter");
         FilterRow(1, "country", "Iceland", "OR");
         FilterRow(2, "country", "Malta", "");
         std::cout << "  the filter grid reads: " << D.FilterGrid->GetFilterExpression() << "\n";
@@ -182,10 +182,19 @@ private:
                 Shot(ShotName);
             }
             U.PickFromOpenList(*Box, Entry);
-            if (Box->Visible()) U.Key(Qt::Key_Return);
         };
         Fill(0, Field);
-        Fill(2, Value, Row == 1 ? "06-filter-value-list" : "");
+        if (Row == 1) {
+            Fill(2, Value, "06-filter-value-list");
+        } else {
+            // Typed into the box over the cell instead, and committed by Enter.
+            U.MoveToCell(*D.FilterGrid, First + 2, Row);
+            auto* Box = D.FilterGrid->ComboBox();
+            if (!Box->Visible()) throw Exception("The filter grid shows no combo box over its cell.");
+            U.Click(*Box, QPoint(8, Box->Height() / 2));
+            U.Type(Value);
+            U.Key(Qt::Key_Return);
+        }
         if (!Connector.empty()) Fill(3, Connector);
         U.Move(*D.Form, QPoint(D.Form->Width() - 10, D.Form->Height() - 10)); // off the grid
     }
@@ -217,7 +226,9 @@ private:
 // on a tour; everything else Qt says is passed on.
 QtMessageHandler QtDefaultHandler = nullptr;
 void QuietOffscreen(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
-    if (Message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (Message.startsWith(QLatin1String("This plugin does not support")) ||
+        Message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
     if (QtDefaultHandler) QtDefaultHandler(Type, Context, Message);
 }
 

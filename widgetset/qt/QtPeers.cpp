@@ -243,12 +243,25 @@ void TQtPeerBase::ApplyFocus() {
 
 namespace {
 // An unhandled mouse or key event goes on to the parent widget; the control
-// that got it first is the only one to see it.
+// that got it first is the only one to see it. Only an ancestor of the widget
+// that had it can be reached by the same event: a new event may reuse the
+// address, type and time stamp of the last one (events made by a program
+// carry no time).
 struct TDelivered {
     const QEvent* Event = nullptr;
     QEvent::Type Type = QEvent::None;
     quint64 Stamp = 0;
+    QPointer<QObject> Receiver;
 } LastDelivered;
+
+bool IsPassedOn(QObject* Watched, QEvent* E) {
+    auto* I = static_cast<QInputEvent*>(E);
+    if (LastDelivered.Event != E || LastDelivered.Type != E->type() || LastDelivered.Stamp != I->timestamp())
+        return false;
+    QObject* First = LastDelivered.Receiver.data();
+    if (!First || First == Watched || !Watched->isWidgetType() || !First->isWidgetType()) return false;
+    return static_cast<QWidget*>(Watched)->isAncestorOf(static_cast<QWidget*>(First));
+}
 
 bool IsInputEvent(QEvent::Type T) {
     switch (T) {
@@ -275,10 +288,8 @@ const QEvent* Retyped = nullptr;
 bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
     if (!FControl || FApplying || E == Retyped) return false;
     if (IsInputEvent(E->type())) {
-        auto* I = static_cast<QInputEvent*>(E);
-        if (LastDelivered.Event == E && LastDelivered.Type == E->type() && LastDelivered.Stamp == I->timestamp())
-            return false;
-        LastDelivered = {E, E->type(), I->timestamp()};
+        if (IsPassedOn(Watched, E)) return false;
+        LastDelivered = {E, E->type(), static_cast<QInputEvent*>(E)->timestamp(), Watched};
     }
     if (HandleOwnEvent(Watched, E)) return true;
     QPoint Origin = ClientOrigin();
