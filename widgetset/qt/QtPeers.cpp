@@ -367,6 +367,9 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
                 return true;
             }
         }
+        // The controls move the focus in their tab order; Qt's own order is
+        // that of the widgets' making.
+        if (K->key() == Qt::Key_Tab || K->key() == Qt::Key_Backtab) return true;
         return false;
     }
     case QEvent::KeyRelease: {
