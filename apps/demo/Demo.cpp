@@ -151,6 +151,17 @@ TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nu
                                   Application->HandleException(E);
                               }
                           })));
+    // The form sees the keys first (KeyPreview): F5 applies the filter from
+    // wherever the focus is.
+    Form->RegisterHandler("FormKeyDown", std::any(TKeyEvent::Function([this](TObject*, int& Key, TShiftState Shift) {
+                              if (Key != VK_F5 || !Shift.Empty()) return;
+                              Key = 0;
+                              try {
+                                  ApplyFilterGrid();
+                              } catch (const std::exception& E) {
+                                  Application->HandleException(E);
+                              }
+                          })));
     TReader::ReadComponent(Form.get(), std::string(LoadResource("velt-demo", "CUSTOMERFORM")));
     auto* Db = As<TDatabase>(Form->FindComponent("SampleDatabase"));
     Db->Params()->Clear();

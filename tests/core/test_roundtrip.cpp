@@ -539,6 +539,7 @@ TEST(DemoFormRoundTrip, KeepsItsValuesAndItsTablesOrders) {
                                                   [](TObject*, TCustomGrid*, TDataSet*, const std::string&) {})));
         for (const char* Button : {"ApplyFilterClick", "ClearFilterClick"})
             Form.RegisterHandler(Button, std::any(TNotifyEvent::Function([](TObject*) {})));
+        Form.RegisterHandler("FormKeyDown", std::any(TKeyEvent::Function([](TObject*, int&, TShiftState) {})));
         TReader::ReadComponent(&Form, Text);
     };
     std::ifstream In(std::string(VELT_SOURCE_DIR) + "/apps/demo/CustomerForm.vfm", std::ios::binary);

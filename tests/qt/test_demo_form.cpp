@@ -13,6 +13,7 @@
 
 #include "Demo.h"
 #include "DemoUser.h"
+#include "platform/db/Drivers.h"
 #include "veltcore/Velt_Shared.h"
 #include "widgetset/qt/QtWidgetSet.h"
 
@@ -208,6 +209,22 @@ TEST_F(DemoForm, TextTypedIntoACellsComboBoxIsCommittedByEnter) {
     EXPECT_TRUE(G.Focused());
 }
 
+// The form previews the keys: F5 applies the filter wherever the focus is,
+// and the control never sees it.
+TEST_F(DemoForm, F5AppliesTheFilterFromAnyControl) {
+    TwoFilterRows();
+    int EditKeys = 0;
+    D->LocateEdit->OnKeyDown = [&](TObject*, int&, TShiftState) { ++EditKeys; };
+    U.Click(*D->LocateEdit, QPoint(10, 10));
+    ASSERT_TRUE(D->LocateEdit->Focused());
+    U.Key(Qt::Key_F5);
+    EXPECT_EQ(EditKeys, 0);
+    EXPECT_TRUE(D->Customers->Filtered());
+    EXPECT_EQ(D->Customers->RecordCount(), 11111);
+    U.Key(Qt::Key_F6);
+    EXPECT_EQ(EditKeys, 1);
+}
+
 TEST_F(DemoForm, CtrlDeleteRemovesTheCurrentFilterRow) {
     TwoFilterRows();
     TDBFilterGrid& G = *D->FilterGrid;
@@ -255,4 +272,32 @@ TEST_F(DemoForm, TabAndShiftTabMoveTheFocusInTabOrder) {
         QWidget* Expected = TUser::WidgetOf(*S.Then);
         EXPECT_TRUE(Focus == Expected || Expected->isAncestorOf(Focus)) << S.Then->Name();
     }
+}
+
+// Ctrl+End in the grid over 50,000 customers reads the last screen, not the
+// rows on the way; Ctrl+Home comes back the same way.
+TEST_F(DemoForm, ScrollingTheGridToItsEndsReadsOnlyWhatItShows) {
+    TDBGrid& G = *D->CustomerGrid;
+    U.ClickCell(G, Column(G, "company"), 2);
+    ASSERT_TRUE(G.Focused());
+    int Screen = G.RowCount() - G.FixedRows();
+    ASSERT_GT(Screen, 5);
+    int Fetched = 0;
+    DbSetFaultHook([&](const char* Op) {
+        if (std::string(Op) == "fetch") ++Fetched;
+    });
+    U.Key(Qt::Key_End, Qt::ControlModifier);
+    int ToEnd = Fetched;
+    Fetched = 0;
+    U.Key(Qt::Key_Home, Qt::ControlModifier);
+    int ToStart = Fetched;
+    DbSetFaultHook(nullptr);
+    EXPECT_LT(ToEnd, 4 * Screen);
+    EXPECT_LT(ToStart, 4 * Screen);
+    EXPECT_EQ(D->Customers->FieldByName("custno")->AsInteger(), 1001);
+    U.Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(D->Customers->EOF());
+    EXPECT_EQ(D->Customers->FieldByName("custno")->AsInteger(), 51000);
+    // The last screen is what the window shows.
+    EXPECT_EQ(G.CellText(Column(G, "custno") - G.FixedCols(), Screen - 1), "51000");
 }
