@@ -80,11 +80,29 @@ void CheckColumns(TDbConnection& C, const TTableShape& Shape, const std::string&
 
 std::string SampleScript() { return std::string(LoadResource("velt-demo", "SAMPLE")); }
 
+// The bundled file is the demo's own: one left by an older sample script is
+// made again rather than refused.
+bool IsCurrentSample(const fs::path& File) {
+    try {
+        auto Conn = DbConnect(ConnectParamsOf(File.string(), false));
+        for (const auto& T : DemoTables()) {
+            if (!TableExists(*Conn, false, T.Name)) return false;
+            CheckColumns(*Conn, T, File.string());
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::string BundledDatabase(std::ostream& Out) {
     fs::path File = ProgramDir() / "velt-demo.sqlite";
-    if (fs::exists(File)) return File.string();
+    if (fs::exists(File)) {
+        if (IsCurrentSample(File)) return File.string();
+        fs::remove(File);
+    }
     // Built aside and then renamed, so an interrupted build is never taken
     // for a finished one.
     // Programs starting together each build their own and the last rename wins.
