@@ -121,8 +121,14 @@ void TUser::PickFromOpenList(TCustomComboBox& Box, const std::string& Entry) {
     // The list ignores a release as quick as a double click after it opened.
     qint64 Wait = QApplication::doubleClickInterval() + 30 - (FListOpened.isValid() ? FListOpened.elapsed() : 0);
     if (Wait > 0) QTest::qWait(int(Wait));
-    QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, Item.center());
-    Settle();
+    // A busy machine can still make the click look too quick to the list;
+    // then the user clicks again.
+    for (int Try = 0; Try < 5 && View->isVisible(); ++Try) {
+        if (Try > 0) QTest::qWait(QApplication::doubleClickInterval());
+        QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, Item.center());
+        Settle();
+    }
+    if (View->isVisible()) throw Exception("The list of " + Box.Name() + " stays open after a click on \"" + Entry + "\".");
 }
 
 } // namespace velt_demo

@@ -182,6 +182,10 @@ private:
                 Shot(ShotName);
             }
             U.PickFromOpenList(*Box, Entry);
+            std::string Now = D.FilterGrid->Cells(First + Offset, Row);
+            if (Now != Entry)
+                throw Exception("Picking \"" + Entry + "\" over row " + std::to_string(Row) + " left \"" + Now +
+                                "\" in its cell.");
         };
         Fill(0, Field);
         if (Row == 1) {
