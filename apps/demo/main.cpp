@@ -1,16 +1,16 @@
-// velt-demo: customers and their orders on the bundled sample database, a
-// form read from a form file, title sorting on both grids, the orders grid
-// a detail table of the customers.
+// velt-demo: customers and their orders on a form read from a form file,
+// with every component at work: title sorting, the sort combo box, the
+// locate edit with its field combo box, the filter grid, and the orders grid
+// as a detail table.
 //
 //   velt-demo [--database FILE|postgresql://...] [--tour] [--screenshots DIR]
 //
 // With a display it opens a window. Without one (or with --tour) it runs a
-// short scripted tour on Qt's offscreen platform and writes screenshots.
+// scripted tour on Qt's offscreen platform through real Qt input events and
+// writes one screenshot per step.
 #include <QApplication>
-#include <QCoreApplication>
 #include <QImage>
-#include <QMouseEvent>
-#include <QWidget>
+#include <QPainter>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,17 +20,16 @@
 
 #include <unistd.h>
 
-#include "platform/controls/Forms.h"
-#include "platform/core/Resources.h"
-#include "platform/core/Streaming.h"
-#include "platform/db/DBGrids.h"
-#include "platform/db/DBTables.h"
+#include "Demo.h"
+#include "DemoUser.h"
 #include "platform/db/Drivers.h"
-#include "veltcore/DBGridTitleSort.h"
+#include "veltcore/Velt_Shared.h"
 #include "widgetset/qt/QtWidgetSet.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
+using velt_demo::TDemo;
+using velt_demo::TUser;
 
 namespace {
 
@@ -40,10 +39,10 @@ struct TOptions {
     std::string Screenshots;
 };
 
-[[noreturn]] void Usage(const std::string& Problem) {
-    std::cerr << "velt-demo: " << Problem << "\n"
+[[noreturn]] void Usage(const std::string& Problem, int Code = 2) {
+    (Code ? std::cerr : std::cout) << "velt-demo: " << Problem << "\n"
               << "usage: velt-demo [--database FILE|postgresql://...] [--tour] [--screenshots DIR]\n";
-    std::exit(2);
+    std::exit(Code);
 }
 
 fs::path ProgramDir() {
@@ -67,7 +66,7 @@ TOptions ParseOptions(int argc, char** argv) {
         else if (A == "--screenshots")
             O.Screenshots = Value();
         else if (A == "--help" || A == "-h")
-            Usage("shows customers and their orders");
+            Usage("shows customers and their orders", 0);
         else
             Usage("unknown argument '" + A + "'");
     }
@@ -75,128 +74,166 @@ TOptions ParseOptions(int argc, char** argv) {
     return O;
 }
 
-// The bundled sample database is made from its script on first use.
-std::string SampleDatabase() {
-    fs::path File = ProgramDir() / "velt-sample.sqlite";
-    if (fs::exists(File)) return File.string();
-    fs::path Partial = File;
-    Partial += ".part";
-    fs::remove(Partial);
-    {
-        TDbConnectParams P;
-        P.Path = Partial.string();
-        P.Create = true;
-        auto Conn = DbConnect(P);
-        DbExecute(*Conn, std::string(LoadResource("velt-demo", "SAMPLE")));
-    }
-    fs::rename(Partial, File);
-    std::cout << "Built the sample database " << File.string() << "\n";
-    return File.string();
-}
+// ---- The tour ----------------------------------------------------------------
 
-// The form and the handlers its form file names.
-class TDemo {
+class TTour {
 public:
-    explicit TDemo(const std::string& Database) : Form(new TForm(nullptr)) {
-        Form->RegisterHandler("GridTitleClick",
-                              std::any(TDBGridClickEvent::Function([this](TColumn* C) { TitleClick(C); })));
-        Form->RegisterHandler(
-            "TitleSortSort",
-            std::any(velt::TDBGridSortEvent::Function(
-                [this](TObject*, TCustomGrid* G, TDataSet* D, const std::string& L) { Sorted(G, D, L); })));
-        TReader::ReadComponent(Form.get(), std::string(LoadResource("velt-demo", "CUSTOMERFORM")));
-        auto* Db = As<TDatabase>(Form->FindComponent("SampleDatabase"));
-        Db->Params()->Clear();
-        if (IsPostgresUri(Database)) {
-            Db->SetDriverKind(TDriverKind::dkPostgreSQL);
-            Db->Params()->Add("uri=" + Database);
+    TTour(TDemo& D, fs::path Dir) : D(D), FDir(std::move(Dir)) {}
+
+    int Run() {
+        D.Form->Show();
+        QWidget* Window = TUser::WidgetOf(*D.Form);
+        QApplication::setActiveWindow(Window);
+        Window->activateWindow();
+        QCoreApplication::processEvents();
+        std::cout << "Tour: " << D.Customers->RecordCount() << " customers; " << Current() << " has "
+                  << D.Orders->RecordCount() << " orders\n";
+        Shot("01-start");
+
+        Step("Click the Country title");
+        U.ClickCell(*D.CustomerGrid, Column(*D.CustomerGrid, "country"), 0);
+        SortState();
+        Shot("02-title-click");
+
+        Step("Ctrl+click the City title (adds a sort column)");
+        U.ClickCell(*D.CustomerGrid, Column(*D.CustomerGrid, "city"), 0, Qt::ControlModifier);
+        SortState();
+        Shot("03-ctrl-title-click");
+
+        Step("Pick the order company in the sort combo box");
+        U.Pick(*D.SortBox, "company");
+        SortState();
+        Shot("04-sort-combo");
+
+        Step("Pick the field city for the locate edit and type \"Rey\"");
+        U.Pick(*D.LocateField, "city");
+        U.Click(*D.LocateEdit, QPoint(10, D.LocateEdit->Height() / 2));
+        D.LocateEdit->SelectAll();
+        U.Type("Rey");
+        std::cout << "  locate edit searches " << D.LocateEdit->GetLocateField() << "; current: " << Current()
+                  << " in " << D.Customers->FieldByName("city")->AsString() << ", with "
+                  << D.Orders->RecordCount() << " orders\n";
+        Shot("05-locate");
+
+        Step("Build a two-row filter: hover the cells, pick from their lists, type a value and press Enter");
+        FilterRow(1, "country", "Iceland", "OR");
+        FilterRow(2, "country", "Malta", "");
+        std::cout << "  the filter grid reads: " << D.FilterGrid->GetFilterExpression() << "\n";
+        Shot("07-filter-built");
+
+        Step("Click Apply filter");
+        U.Click(*D.ApplyFilter, QPoint(D.ApplyFilter->Width() / 2, D.ApplyFilter->Height() / 2));
+        std::cout << "  " << D.Customers->RecordCount() << " customers pass; current: " << Current() << " in "
+                  << D.Customers->FieldByName("country")->AsString() << "\n";
+        Shot("08-filter-applied");
+
+        Step("Hover the first row's fixed cell and click its delete button");
+        int Fixed = D.FilterGrid->FixedCols() - 1;
+        U.MoveToCell(*D.FilterGrid, Fixed, 1);
+        auto* Delete = D.FilterGrid->DeleteButton();
+        std::cout << "  the delete button is " << (Delete->Visible() ? "shown" : "hidden") << " over row "
+                  << Delete->FilterRow << "\n";
+        Shot("09-delete-button");
+        U.Click(*Delete, QPoint(Delete->Width() / 2, Delete->Height() / 2));
+        U.Click(*D.ApplyFilter, QPoint(D.ApplyFilter->Width() / 2, D.ApplyFilter->Height() / 2));
+        std::cout << "  " << D.FilterGrid->RowCount() - D.FilterGrid->FixedRows() << " filter row left; "
+                  << D.Customers->RecordCount() << " customers pass\n";
+        Shot("10-row-deleted");
+
+        for (auto& S : FShots) std::cout << "Wrote " << S << "\n";
+        std::cout << "Screenshots are in " << FDir.string() << "\n";
+        return 0;
+    }
+
+private:
+    void Step(const std::string& What) { std::cout << What << ":\n"; }
+
+    std::string Current() {
+        return D.Customers->FieldByName("company")->AsString() + " (" +
+               D.Customers->FieldByName("custno")->AsString() + ")";
+    }
+
+    void SortState() {
+        std::cout << "  customers by " << velt::ExtractSortFieldNames(D.Customers) << "; titles:";
+        for (int I = 0; I < D.CustomerGrid->Columns()->Count(); ++I)
+            std::cout << (I ? ", " : " ") << D.CustomerGrid->Columns()->Items(I)->Title()->Caption();
+        std::cout << "; sort box shows \"" << D.SortBox->Text() << "\"; current " << Current() << "\n";
+    }
+
+    static int Column(TDBGrid& G, const std::string& Field) {
+        for (int I = 0; I < G.Columns()->Count(); ++I)
+            if (G.Columns()->Items(I)->FieldName() == Field) return I + (G.FixedCols());
+        throw Exception("The grid " + G.Name() + " has no column " + Field + ".");
+    }
+
+    // One filter row, cell by cell: the pointer rests on the cell, the combo
+    // box comes over it, the entry is picked from its list and Enter commits.
+    void FilterRow(int Row, const std::string& Field, const std::string& Value, const std::string& Connector) {
+        int First = D.FilterGrid->FixedCols();
+        auto Fill = [&](int Offset, const std::string& Entry, const std::string& ShotName = {}) {
+            U.MoveToCell(*D.FilterGrid, First + Offset, Row);
+            auto* Box = D.FilterGrid->ComboBox();
+            if (!Box->Visible()) throw Exception("The filter grid shows no combo box over its cell.");
+            U.OpenList(*Box);
+            if (!ShotName.empty()) {
+                std::cout << "  the list over " << D.FilterGrid->ColumnNames()[size_t(Offset)] << " of row " << Row
+                          << " holds " << Box->Items()->Count() << " entries, from \"" << Box->Items()->Strings(0)
+                          << "\" to \"" << Box->Items()->Strings(Box->Items()->Count() - 1) << "\"\n";
+                Shot(ShotName);
+            }
+            U.PickFromOpenList(*Box, Entry);
+            std::string Now = D.FilterGrid->Cells(First + Offset, Row);
+            if (Now != Entry)
+                throw Exception("Picking \"" + Entry + "\" over row " + std::to_string(Row) + " left \"" + Now +
+                                "\" in its cell.");
+        };
+        Fill(0, Field);
+        if (Row == 1) {
+            Fill(2, Value, "06-filter-value-list");
         } else {
-            Db->Params()->Add("path=" + Database);
+            // Typed into the box over the cell instead, and committed by Enter.
+            U.MoveToCell(*D.FilterGrid, First + 2, Row);
+            auto* Box = D.FilterGrid->ComboBox();
+            if (!Box->Visible()) throw Exception("The filter grid shows no combo box over its cell.");
+            U.Click(*Box, QPoint(8, Box->Height() / 2));
+            U.Type(Value);
+            U.Key(Qt::Key_Return);
         }
-        Customers = As<TTable>(Form->FindComponent("Customers"));
-        Orders = As<TTable>(Form->FindComponent("Orders"));
-        CustomerGrid = As<TDBGrid>(Form->FindComponent("CustomerGrid"));
-        OrderGrid = As<TDBGrid>(Form->FindComponent("OrderGrid"));
-        TitleSort = As<velt::TDBGridTitleSort>(Form->FindComponent("TitleSort"));
-        Customers->Open();
-        Orders->Open();
+        if (!Connector.empty()) Fill(3, Connector);
+        U.Move(*D.Form, QPoint(D.Form->Width() - 10, D.Form->Height() - 10)); // off the grid
     }
 
-    void TitleClick(TColumn* Column) {
-        try {
-            TitleSort->Execute(Column);
-        } catch (const std::exception& E) {
-            Application->HandleException(E);
+    // The form's window with the lists open over it, as a screen shows them.
+    void Shot(const std::string& Name) {
+        QImage Picture = GrabForm(*D.Form);
+        QWidget* Window = TUser::WidgetOf(*D.Form);
+        if (!Picture.isNull()) {
+            QPainter P(&Picture);
+            for (QWidget* Top : QApplication::topLevelWidgets())
+                if (Top != Window && Top->isVisible() && Top->windowType() == Qt::Popup)
+                    P.drawPixmap(Window->mapFromGlobal(Top->mapToGlobal(QPoint(0, 0))), Top->grab());
         }
-    }
-    void Sorted(TCustomGrid* Grid, TDataSet* D, const std::string& List) {
-        std::cout << "  " << Grid->Name() << ": sorted by " << (List.empty() ? "its default order" : List) << "\n";
+        fs::create_directories(FDir);
+        fs::path File = FDir / (Name + ".png");
+        if (Picture.isNull() || !Picture.save(QString::fromStdString(File.string())))
+            throw Exception("Cannot write " + File.string());
+        FShots.push_back(File.string());
     }
 
-    std::unique_ptr<TForm> Form;
-    TTable *Customers = nullptr, *Orders = nullptr;
-    TDBGrid *CustomerGrid = nullptr, *OrderGrid = nullptr;
-    velt::TDBGridTitleSort* TitleSort = nullptr;
+    TDemo& D;
+    fs::path FDir;
+    TUser U;
+    std::vector<std::string> FShots;
 };
 
-// A real press and release on the title of a grid's column.
-void ClickTitle(TDBGrid* Grid, const std::string& FieldName) {
-    for (int I = 0; I < Grid->Columns()->Count(); ++I) {
-        TColumn* C = Grid->Columns()->Items(I);
-        if (C->FieldName() != FieldName) continue;
-        TRect R = Grid->CellRect(I + 1, 0);
-        QPointF At(R.Left + 5, R.Top + 5);
-        QWidget* W = NativeWidget(*Grid);
-        if (!W) throw Exception("The grid " + Grid->Name() + " is not shown.");
-        QMouseEvent Press(QEvent::MouseButtonPress, At, W->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(W, &Press);
-        QMouseEvent Release(QEvent::MouseButtonRelease, At, W->mapToGlobal(At), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(W, &Release);
-        Application->ProcessMessages();
+// The offscreen platform's notes that it has no window manager are no news
+// on a tour; everything else Qt says is passed on.
+QtMessageHandler QtDefaultHandler = nullptr;
+void QuietOffscreen(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (Message.startsWith(QLatin1String("This plugin does not support")) ||
+        Message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
-    }
-    throw Exception("The grid " + Grid->Name() + " has no column " + FieldName + ".");
-}
-
-void Screenshot(TDemo& Demo, const fs::path& Dir, const std::string& Name, std::vector<std::string>& Written) {
-    QImage Picture = GrabForm(*Demo.Form);
-    fs::create_directories(Dir);
-    fs::path File = Dir / (Name + ".png");
-    if (Picture.isNull() || !Picture.save(QString::fromStdString(File.string())))
-        throw Exception("Cannot write " + File.string());
-    Written.push_back(File.string());
-}
-
-std::string CurrentCustomer(TDemo& D) {
-    return D.Customers->FieldByName("company")->AsString() + " (" + D.Customers->FieldByName("custno")->AsString() +
-           ")";
-}
-
-int RunTour(TDemo& D, const TOptions& O) {
-    std::vector<std::string> Shots;
-    fs::path Dir = O.Screenshots;
-    D.Form->Show();
-    std::cout << "Tour: " << D.Customers->RecordCount() << " customers, " << CurrentCustomer(D) << " has "
-              << D.Orders->RecordCount() << " orders\n";
-    Screenshot(D, Dir, "1-start", Shots);
-    std::cout << "Click the Company title:\n";
-    ClickTitle(D.CustomerGrid, "company");
-    Screenshot(D, Dir, "2-by-company", Shots);
-    std::cout << "Click the City title (an index on city and company covers it):\n";
-    ClickTitle(D.CustomerGrid, "city");
-    for (int I = 0; I < 3; ++I) D.Customers->Next();
-    std::cout << "Three rows down: " << CurrentCustomer(D) << " has " << D.Orders->RecordCount() << " orders\n";
-    Screenshot(D, Dir, "3-by-city", Shots);
-    std::cout << "Click the Sale Date title of the orders:\n";
-    ClickTitle(D.OrderGrid, "saledate");
-    Screenshot(D, Dir, "4-orders-by-date", Shots);
-    std::cout << "Click the Phone title (no index covers it, so nothing changes):\n";
-    ClickTitle(D.CustomerGrid, "phone");
-    std::cout << "  customers still by " << velt::ExtractSortFieldNames(D.Customers) << "\n";
-    for (auto& S : Shots) std::cout << "Wrote " << S << "\n";
-    return 0;
+    if (QtDefaultHandler) QtDefaultHandler(Type, Context, Message);
 }
 
 } // namespace
@@ -207,15 +244,17 @@ int main(int argc, char** argv) {
     if (!Display || O.Tour) {
         O.Tour = true;
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        QtDefaultHandler = qInstallMessageHandler(QuietOffscreen);
     }
     int Result = 0;
     SetWidgetSet(std::make_unique<TQtWidgetSet>(argc, argv));
     try {
-        std::string Database = O.Database.empty() ? SampleDatabase() : O.Database;
+        std::string Database = O.Database.empty() ? velt_demo::BundledDatabase(std::cout)
+                                                  : velt_demo::PrepareDatabase(O.Database, std::cout);
         std::cout << "Database: " << RedactUri(Database) << "\n";
-        TDemo Demo(Database);
+        TDemo Demo(Database, std::cout);
         if (O.Tour) {
-            Result = RunTour(Demo, O);
+            Result = TTour(Demo, O.Screenshots).Run();
         } else {
             Application->SetMainForm(Demo.Form.get());
             Demo.Form->Show();

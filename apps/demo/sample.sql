@@ -1,14 +1,18 @@
--- The demo's sample database: customers and their orders.
+-- The demo's sample database: 50,000 customers and 120,000 orders, the same
+-- on every database it is built on. Rows come from counting CTEs and fixed
+-- word lists (every entry padded to 12 characters), so the script needs no
+-- function that only one database has.
+BEGIN;
+
 CREATE TABLE customer (
   custno INTEGER PRIMARY KEY,
   company VARCHAR(40) NOT NULL,
   city VARCHAR(30),
   country VARCHAR(30),
-  phone VARCHAR(20)
+  phone VARCHAR(20),
+  balance NUMERIC(12, 2) NOT NULL,
+  since DATE NOT NULL
 );
-CREATE INDEX customer_company ON customer (company);
-CREATE INDEX customer_city ON customer (city, company);
-CREATE INDEX customer_country ON customer (country, city);
 
 CREATE TABLE orders (
   orderno INTEGER PRIMARY KEY,
@@ -17,34 +21,62 @@ CREATE TABLE orders (
   amount NUMERIC(10, 2) NOT NULL,
   payment VARCHAR(10)
 );
-CREATE INDEX orders_cust ON orders (custno, saledate);
-CREATE INDEX orders_amount ON orders (custno, amount);
 
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
-INSERT INTO customer (custno, company, city, country, phone)
+-- s scrambles the customer number; its digits in bases 24, 18 and 8 pick the
+-- company's words.
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000),
+     m(i, s) AS (SELECT i, (i * 7919) % 50021 FROM n)
+INSERT INTO customer (custno, company, city, country, phone, balance, since)
 SELECT 1000 + i,
-       (SELECT w FROM (SELECT 'Blue' AS w, 0 AS k UNION ALL SELECT 'Coral', 1 UNION ALL SELECT 'Delta', 2
-                       UNION ALL SELECT 'Ember', 3 UNION ALL SELECT 'Fjord', 4 UNION ALL SELECT 'Granite', 5
-                       UNION ALL SELECT 'Harbour', 6 UNION ALL SELECT 'Iris', 7 UNION ALL SELECT 'Juniper', 8
-                       UNION ALL SELECT 'Kestrel', 9) WHERE k = i % 10)
+       trim(substr('Amber       Blue        Coral       Delta       Ember       Fjord       '
+                || 'Granite     Harbour     Iris        Juniper     Kestrel     Lagoon      '
+                || 'Maple       Nordic      Orchid      Pacific     Quartz      Raven       '
+                || 'Summit      Tidal       Umber       Vista       Willow      Yarrow      ',
+                (s % 24) * 12 + 1, 12))
          || ' ' ||
-       (SELECT w FROM (SELECT 'Traders' AS w, 0 AS k UNION ALL SELECT 'Divers', 1 UNION ALL SELECT 'Supply', 2
-                       UNION ALL SELECT 'Outfitters', 3 UNION ALL SELECT 'Marine', 4 UNION ALL SELECT 'Sports', 5)
-        WHERE k = (i / 10) % 6),
-       (SELECT w FROM (SELECT 'Oslo' AS w, 0 AS k UNION ALL SELECT 'Lisbon', 1 UNION ALL SELECT 'Kingston', 2
-                       UNION ALL SELECT 'Nassau', 3 UNION ALL SELECT 'Bergen', 4 UNION ALL SELECT 'Porto', 5
-                       UNION ALL SELECT 'Suva', 6) WHERE k = i % 7),
-       (SELECT w FROM (SELECT 'Norway' AS w, 0 AS k UNION ALL SELECT 'Portugal', 1 UNION ALL SELECT 'Jamaica', 2
-                       UNION ALL SELECT 'Bahamas', 3 UNION ALL SELECT 'Norway', 4 UNION ALL SELECT 'Portugal', 5
-                       UNION ALL SELECT 'Fiji', 6) WHERE k = i % 7),
-       '+1 555 ' || printf('%04d', (i * 7919) % 10000)
-FROM n;
+       trim(substr('Anchor      Bay         Cliff       Dune        Estuary     Forest      '
+                || 'Glacier     Heath       Island      Jetty       Key         Lighthouse  '
+                || 'Meadow      North       Ocean       Point       Reef        Sound       ',
+                ((s / 24) % 18) * 12 + 1, 12))
+         || ' ' ||
+       trim(substr('Traders     Divers      Supply      Outfitters  Marine      Sports      '
+                || 'Travel      Imports     ',
+                ((s / 432) % 8) * 12 + 1, 12)),
+       trim(substr('Oslo        Bergen      Lisbon      Porto       Kingston    Montego Bay '
+                || 'Nassau      Freeport    Suva        Nadi        Hobart      Perth       '
+                || 'Cork        Galway      Reykjavik   Akureyri    Valletta    Gozo        ',
+                ((i * 13) % 18) * 12 + 1, 12)),
+       trim(substr('Norway      Norway      Portugal    Portugal    Jamaica     Jamaica     '
+                || 'Bahamas     Bahamas     Fiji        Fiji        Australia   Australia   '
+                || 'Ireland     Ireland     Iceland     Iceland     Malta       Malta       ',
+                ((i * 13) % 18) * 12 + 1, 12)),
+       '+1 555 ' || (1000 + (i * 7919) % 9000),
+       round(((s * 4999) % 2500000) / 100.0, 2),
+       date((2005 + (i * 7) % 20) || '-'
+            || CASE WHEN (i * 5) % 12 < 9 THEN '0' ELSE '' END || ((i * 5) % 12 + 1) || '-'
+            || CASE WHEN (i * 17) % 28 < 9 THEN '0' ELSE '' END || ((i * 17) % 28 + 1))
+FROM m;
 
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120000)
 INSERT INTO orders (orderno, custno, saledate, amount, payment)
-SELECT 5000 + i,
-       1001 + (i * 37) % 60,
-       date('2024-01-01', '+' || ((i * 13) % 365) || ' days'),
+SELECT 100000 + i,
+       1001 + (i * 7877) % 50000,
+       date((2020 + (i * 3) % 5) || '-'
+            || CASE WHEN (i * 7) % 12 < 9 THEN '0' ELSE '' END || ((i * 7) % 12 + 1) || '-'
+            || CASE WHEN (i * 13) % 28 < 9 THEN '0' ELSE '' END || ((i * 13) % 28 + 1)),
        round(((i * 7331) % 90000) / 100.0 + 10, 2),
        CASE i % 4 WHEN 0 THEN 'Cash' WHEN 1 THEN 'Credit' WHEN 2 THEN 'Check' ELSE 'Invoice' END
 FROM n;
+
+-- What title sorting and locating use: each title that sorts on its own has
+-- an index that leads with it.
+CREATE INDEX customer_company ON customer (company);
+CREATE INDEX customer_city ON customer (city, company);
+CREATE INDEX customer_country ON customer (country, city);
+CREATE INDEX customer_balance ON customer (balance);
+CREATE INDEX customer_since ON customer (since);
+CREATE INDEX orders_cust ON orders (custno, saledate);
+CREATE INDEX orders_amount ON orders (custno, amount);
+
+COMMIT;
+ANALYZE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/ControlsInternal.h"
+#include "platform/controls/Forms.h"
 
 namespace platform {
 
@@ -429,18 +430,50 @@ void TWinControl::EnabledChanged() {
     if (!Enabled()) static_cast<TWinControl*>(Root())->DefocusControl(this, true);
 }
 
+namespace {
+// The form that sees a control's keys before the control does.
+TForm* KeyPreviewer(TWinControl* C) {
+    TForm* F = GetParentForm(C);
+    return F && F != C && F->KeyPreview() ? F : nullptr;
+}
+} // namespace
+
 void TWinControl::HandleInput(TInput& M) {
     using K = TInputKind;
     switch (M.Kind) {
-    case K::KeyDown:
+    case K::KeyDown: {
+        std::weak_ptr<void> Life = LifeToken();
+        if (TForm* F = KeyPreviewer(this)) {
+            F->KeyDown(M.Key, M.Shift);
+            if (!M.Key || Life.expired()) break;
+        }
         KeyDown(M.Key, M.Shift);
+        // Tab left to the control moves the focus on in tab order.
+        if (M.Key == VK_TAB && !Life.expired() && !WantTabs() && !M.Shift.Contains(ssCtrl) &&
+            !M.Shift.Contains(ssAlt) && Parent()) {
+            static_cast<TWinControl*>(Root())->SelectNext(this, !M.Shift.Contains(ssShift), true);
+            M.Key = 0;
+        }
         break;
-    case K::KeyUp:
+    }
+    case K::KeyUp: {
+        std::weak_ptr<void> Life = LifeToken();
+        if (TForm* F = KeyPreviewer(this)) {
+            F->KeyUp(M.Key, M.Shift);
+            if (!M.Key || Life.expired()) break;
+        }
         KeyUp(M.Key, M.Shift);
         break;
-    case K::KeyPress:
+    }
+    case K::KeyPress: {
+        std::weak_ptr<void> Life = LifeToken();
+        if (TForm* F = KeyPreviewer(this)) {
+            F->KeyPress(M.Char);
+            if (!M.Char || Life.expired()) break;
+        }
         KeyPress(M.Char);
         break;
+    }
     case K::FocusIn:
         static_cast<TWinControl*>(Root())->SetFocusedControl(this, true);
         break;
@@ -448,6 +481,45 @@ void TWinControl::HandleInput(TInput& M) {
         TControl::HandleInput(M);
         break;
     }
+}
+
+std::vector<TWinControl*> TWinControl::TabList() const {
+    std::vector<TWinControl*> Children;
+    for (TControl* C : FControls)
+        if (auto* W = dynamic_cast<TWinControl*>(C)) Children.push_back(W);
+    std::stable_sort(Children.begin(), Children.end(), [](const TWinControl* A, const TWinControl* B) {
+        unsigned OA = unsigned(A->TabOrder()), OB = unsigned(B->TabOrder()); // unset (-1) goes last
+        return OA < OB;
+    });
+    std::vector<TWinControl*> List;
+    for (TWinControl* W : Children) {
+        List.push_back(W);
+        std::vector<TWinControl*> Inner = W->TabList();
+        List.insert(List.end(), Inner.begin(), Inner.end());
+    }
+    return List;
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* Current, bool GoForward, bool CheckTabStop) const {
+    std::vector<TWinControl*> List = TabList();
+    if (List.empty()) return nullptr;
+    int N = int(List.size());
+    auto It = std::find(List.begin(), List.end(), Current);
+    int Start = It == List.end() ? (GoForward ? -1 : N) : int(It - List.begin());
+    for (int Step = 1; Step <= N; ++Step) {
+        int I = ((Start + (GoForward ? Step : -Step)) % N + N) % N;
+        TWinControl* W = List[size_t(I)];
+        if (W == Current) break;
+        if ((!CheckTabStop || W->TabStop()) && W->CanFocus()) return W;
+    }
+    return nullptr;
+}
+
+bool TWinControl::SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop) {
+    TWinControl* Next = FindNextControl(Current, GoForward, CheckTabStop);
+    if (!Next) return false;
+    Next->SetFocus();
+    return true;
 }
 
 void TWinControl::AttachPeers(TWidgetSet& WS) {

@@ -230,6 +230,18 @@ public:
     void SetTabStop(bool V) { FTabStop = V; }
     int TabOrder() const { return FTabOrder; }
     void SetTabOrder(int V) { FTabOrder = V; }
+    // The controls inside this one, at any depth, in tab order: the children
+    // by TabOrder (unset ones after, as they were inserted), each followed by
+    // its own.
+    std::vector<TWinControl*> TabList() const;
+    // The control after (GoForward) or before Current in that order, round
+    // the end; with CheckTabStop only tab stops count. None when no other
+    // control can take the focus.
+    TWinControl* FindNextControl(TWinControl* Current, bool GoForward, bool CheckTabStop) const;
+    // Focuses that control; false when there is none.
+    bool SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
+    // True when Tab is the control's own key rather than a move to the next control.
+    virtual bool WantTabs() const { return false; }
 
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;

@@ -9,6 +9,7 @@ namespace platform {
 VELT_PUBLISHED(TForm, TWinControl, P) {
     P.Ref<TWinControl>("ActiveControl", &TForm::ActiveControl, &TForm::SetActiveControl)
      .Text("Caption", &TForm::Caption, &TForm::SetCaption)
+     .Bool("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview)
      .Event<TNotifyEvent>("OnShow", &TForm::OnShow)
      .Event<TNotifyEvent>("OnHide", &TForm::OnHide)
      .Event<TCloseEvent>("OnClose", &TForm::OnClose)

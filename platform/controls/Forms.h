@@ -41,6 +41,10 @@ public:
     // Frees the form at the application's next ProcessMessages.
     void Release();
 
+    // The form's own key handlers run before those of the focused control.
+    bool KeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool V) { FKeyPreview = V; }
+
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -56,6 +60,7 @@ protected:
 
 private:
     TWinControl* FPendingActive = nullptr; // read from a form file before the controls exist
+    bool FKeyPreview = false;
 };
 
 // The form a control is on, or none.

@@ -195,6 +195,8 @@ public:
     void MoveColumn(int FromIndex, int ToIndex);
 
     void KeyDown(int& Key, TShiftState Shift) override;
+    // With goTabs, Tab walks the cells.
+    bool WantTabs() const override { return FOptions.Contains(TGridOption::goTabs); }
     void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;

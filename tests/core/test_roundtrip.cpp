@@ -537,6 +537,9 @@ TEST(DemoFormRoundTrip, KeepsItsValuesAndItsTablesOrders) {
         Form.RegisterHandler("GridTitleClick", std::any(TDBGridClickEvent::Function([](TColumn*) {})));
         Form.RegisterHandler("TitleSortSort", std::any(velt::TDBGridSortEvent::Function(
                                                   [](TObject*, TCustomGrid*, TDataSet*, const std::string&) {})));
+        for (const char* Button : {"ApplyFilterClick", "ClearFilterClick"})
+            Form.RegisterHandler(Button, std::any(TNotifyEvent::Function([](TObject*) {})));
+        Form.RegisterHandler("FormKeyDown", std::any(TKeyEvent::Function([](TObject*, int&, TShiftState) {})));
         TReader::ReadComponent(&Form, Text);
     };
     std::ifstream In(std::string(VELT_SOURCE_DIR) + "/apps/demo/CustomerForm.vfm", std::ios::binary);

@@ -353,6 +353,114 @@ TEST_F(QtPeers, KeyStateComesFromQt) {
     EXPECT_EQ(GetKeyState('A'), 0);
 }
 
+// A handler asks for the keyboard as it is at the moment of its event.
+TEST_F(QtPeers, KeyStateIsThatOfTheEventBeingHandled) {
+    auto* E = new TEdit(Form.get());
+    E->SetParent(Form.get());
+    auto* G = new TStringGrid(Form.get());
+    G->SetParent(Form.get());
+    G->SetBounds(0, 40, 200, 100);
+    std::vector<std::string> Seen;
+    auto State = [] {
+        return std::string(GetKeyState(VK_CONTROL) < 0 ? "ctrl " : "") + (GetKeyState(VK_SHIFT) < 0 ? "shift " : "") +
+               (GetKeyState('A') < 0 ? "A " : "") + (GetKeyState(VK_LBUTTON) < 0 ? "left" : "");
+    };
+    E->OnKeyDown = [&](TObject*, int& Key, TShiftState) { Seen.push_back("down " + State()); };
+    E->OnKeyUp = [&](TObject*, int& Key, TShiftState) { Seen.push_back("up " + State()); };
+    G->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { Seen.push_back("press " + State()); };
+    ShowForm();
+    E->SetFocus();
+    QTest::keyPress(WidgetOf(*E), Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyRelease(WidgetOf(*E), Qt::Key_A, Qt::ShiftModifier);
+    QTest::mouseClick(WidgetOf(*G), Qt::LeftButton, Qt::ControlModifier, QPoint(30, 30));
+    QTest::mouseClick(WidgetOf(*G), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    // QTest presses Shift before A and lets it go after.
+    EXPECT_EQ(Seen, (std::vector<std::string>{"down shift ", "down shift A ", "up shift ", "up ",
+                                              "press ctrl left", "press left"}));
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+    EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+}
+
+TEST_F(QtPeers, SystemColoursAreThoseOfTheApplicationPalette) {
+    QPalette Saved = QApplication::palette();
+    QPalette P = Saved;
+    P.setColor(QPalette::Button, QColor(10, 20, 30));
+    P.setColor(QPalette::Base, QColor(40, 50, 60));
+    QApplication::setPalette(P);
+    auto* G = new TStringGrid(Form.get());
+    G->SetParent(Form.get());
+    G->SetBounds(0, 0, 200, 150);
+    ShowForm();
+    QImage Img = WidgetOf(*G)->grab().toImage();
+    QApplication::setPalette(Saved);
+    // The fixed cells are clBtnFace, the others clWindow.
+    EXPECT_EQ(Img.pixelColor(2 + 10, 2 + 10), QColor(10, 20, 30));
+    EXPECT_EQ(Img.pixelColor(2 + 64 + 10, 2 + 24 + 10), QColor(40, 50, 60));
+    // A colour of its own stays what it is.
+    EXPECT_EQ(qtws::ToQColor(clRed), QColor(255, 0, 0));
+}
+
+TEST_F(QtPeers, TabAndShiftTabFollowTheTabOrderAndSkipWhatCannotTakeTheFocus) {
+    auto* A = new TEdit(Form.get());
+    auto* B = new TEdit(Form.get());
+    auto* C = new TEdit(Form.get());
+    auto* Hidden = new TEdit(Form.get());
+    auto* G = new TStringGrid(Form.get());
+    int Top = 0;
+    for (TWinControl* W : std::vector<TWinControl*>{A, B, C, Hidden, G}) {
+        W->SetParent(Form.get());
+        W->SetTop(Top);
+        Top += 40;
+    }
+    G->SetHeight(100);
+    // Made in the order A, B, C; tabbed in the order C, A, B, then the grid.
+    C->SetTabOrder(0);
+    A->SetTabOrder(1);
+    B->SetTabOrder(2);
+    Hidden->SetTabOrder(3);
+    Hidden->Hide();
+    G->SetTabOrder(4);
+    ShowForm();
+    C->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WidgetOf(*C)->hasFocus(); }));
+    auto Tab = [&](Qt::KeyboardModifiers M) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, M);
+        return Form->ActiveControl();
+    };
+    EXPECT_EQ(Tab(Qt::NoModifier), A);
+    EXPECT_EQ(Tab(Qt::NoModifier), B);
+    EXPECT_EQ(Tab(Qt::NoModifier), G);
+    EXPECT_TRUE(WidgetOf(*G)->hasFocus());
+    EXPECT_EQ(Tab(Qt::NoModifier), C); // round the end
+    EXPECT_EQ(Tab(Qt::ShiftModifier), G);
+    EXPECT_EQ(Tab(Qt::ShiftModifier), B);
+    EXPECT_TRUE(WidgetOf(*B)->hasFocus());
+    // A grid with goTabs keeps Tab for its cells.
+    G->SetOptions(G->Options() + TGridOptions{TGridOption::goTabs});
+    G->SetFocus();
+    int Col = G->Col();
+    EXPECT_EQ(Tab(Qt::NoModifier), G);
+    EXPECT_EQ(G->Col(), Col + 1);
+}
+
+TEST_F(QtPeers, KeyPreviewHandsKeysToTheFormFirst) {
+    auto* E = new TProbeEdit(Form.get());
+    E->SetParent(Form.get());
+    Form->OnKeyDown = [](TObject* Sender, int& Key, TShiftState) {
+        Log.push_back("form " + std::to_string(Key));
+        if (Key == VK_F5) Key = 0; // the form's own key
+    };
+    ShowForm();
+    E->SetFocus();
+    QTest::keyClick(WidgetOf(*E), Qt::Key_F5);
+    EXPECT_EQ(Log, (std::vector<std::string>{"KeyDown 116"})); // no preview yet
+    Log.clear();
+    Form->SetKeyPreview(true);
+    QTest::keyClick(WidgetOf(*E), Qt::Key_F5);
+    QTest::keyClick(WidgetOf(*E), Qt::Key_F6);
+    EXPECT_EQ(Log, (std::vector<std::string>{"form 116", "form 117", "KeyDown 117"}));
+}
+
 namespace {
 
 TEST_F(QtPeers, TheSpeedButtonPaintsItsGlyphAndClicksFromTheMouse) {

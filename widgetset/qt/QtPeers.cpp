@@ -1,6 +1,8 @@
 #include "widgetset/qt/QtPeersInternal.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -13,9 +15,46 @@ namespace platform::qtws {
 
 // ---- Conversions -----------------------------------------------------------
 
+namespace {
+// The palette role that stands for a system colour; false for those the
+// palette has no role for (they keep the fixed defaults).
+bool PaletteRoleOf(int Index, QPalette::ColorGroup& Group, QPalette::ColorRole& Role) {
+    Group = QPalette::Active;
+    switch (SystemColor(Index)) {
+    case clWindow: Role = QPalette::Base; return true;
+    case clWindowText: Role = QPalette::Text; return true;
+    case clBtnFace: Role = QPalette::Button; return true;
+    case clBtnText: Role = QPalette::ButtonText; return true;
+    case clBtnShadow: Role = QPalette::Dark; return true;
+    case clBtnHighlight: Role = QPalette::Light; return true;
+    case cl3DDkShadow: Role = QPalette::Shadow; return true;
+    case cl3DLight: Role = QPalette::Midlight; return true;
+    case clHighlight: Role = QPalette::Highlight; return true;
+    case clHighlightText: Role = QPalette::HighlightedText; return true;
+    case clInfoBk: Role = QPalette::ToolTipBase; return true;
+    case clInfoText: Role = QPalette::ToolTipText; return true;
+    case clHotLight: Role = QPalette::Link; return true;
+    case clMenu:
+    case clMenuBar: Role = QPalette::Window; return true;
+    case clMenuText: Role = QPalette::WindowText; return true;
+    case clAppWorkSpace: Role = QPalette::Mid; return true;
+    case clGrayText: Group = QPalette::Disabled; Role = QPalette::Text; return true;
+    default: return false;
+    }
+}
+} // namespace
+
+// System colours are the application palette's, so the controls follow the
+// desktop's theme; other colours are what they say.
 QColor ToQColor(TColor C) {
     if (C == clNone) return QColor(Qt::transparent);
-    TColor R = ColorToRGB(C == clDefault ? clWindow : C);
+    if (C == clDefault) C = clWindow;
+    QPalette::ColorGroup Group;
+    QPalette::ColorRole Role;
+    if (IsSystemColor(C) && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        PaletteRoleOf(int(uint32_t(C) & 0xFF), Group, Role))
+        return QGuiApplication::palette().color(Group, Role);
+    TColor R = ColorToRGB(C);
     return QColor(GetRValue(R), GetGValue(R), GetBValue(R));
 }
 
@@ -204,12 +243,25 @@ void TQtPeerBase::ApplyFocus() {
 
 namespace {
 // An unhandled mouse or key event goes on to the parent widget; the control
-// that got it first is the only one to see it.
+// that got it first is the only one to see it. Only an ancestor of the widget
+// that had it can be reached by the same event: a new event may reuse the
+// address, type and time stamp of the last one (events made by a program
+// carry no time).
 struct TDelivered {
     const QEvent* Event = nullptr;
     QEvent::Type Type = QEvent::None;
     quint64 Stamp = 0;
+    QPointer<QObject> Receiver;
 } LastDelivered;
+
+bool IsPassedOn(QObject* Watched, QEvent* E) {
+    auto* I = static_cast<QInputEvent*>(E);
+    if (LastDelivered.Event != E || LastDelivered.Type != E->type() || LastDelivered.Stamp != I->timestamp())
+        return false;
+    QObject* First = LastDelivered.Receiver.data();
+    if (!First || First == Watched || !Watched->isWidgetType() || !First->isWidgetType()) return false;
+    return static_cast<QWidget*>(Watched)->isAncestorOf(static_cast<QWidget*>(First));
+}
 
 bool IsInputEvent(QEvent::Type T) {
     switch (T) {
@@ -236,10 +288,8 @@ const QEvent* Retyped = nullptr;
 bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
     if (!FControl || FApplying || E == Retyped) return false;
     if (IsInputEvent(E->type())) {
-        auto* I = static_cast<QInputEvent*>(E);
-        if (LastDelivered.Event == E && LastDelivered.Type == E->type() && LastDelivered.Stamp == I->timestamp())
-            return false;
-        LastDelivered = {E, E->type(), I->timestamp()};
+        if (IsPassedOn(Watched, E)) return false;
+        LastDelivered = {E, E->type(), static_cast<QInputEvent*>(E)->timestamp(), Watched};
     }
     if (HandleOwnEvent(Watched, E)) return true;
     QPoint Origin = ClientOrigin();
@@ -317,6 +367,9 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
                 return true;
             }
         }
+        // The controls move the focus in their tab order; Qt's own order is
+        // that of the widgets' making.
+        if (K->key() == Qt::Key_Tab || K->key() == Qt::Key_Backtab) return true;
         return false;
     }
     case QEvent::KeyRelease: {

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <bitset>
 #include <iostream>
 
 #include "widgetset/qt/QtPeersInternal.h"
@@ -10,6 +13,60 @@
 namespace platform {
 
 using namespace qtws;
+
+namespace {
+
+// Watches every input event of the application before its receiver sees it,
+// so a handler asking for a key's state learns it as of the event it is
+// handling.
+class TKeyWatch : public QObject {
+public:
+    bool IsDown(int VirtualKey) const { return VirtualKey >= 0 && VirtualKey < 256 && FDown[size_t(VirtualKey)]; }
+
+    bool eventFilter(QObject* Watched, QEvent* E) override {
+        switch (E->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* K = static_cast<QKeyEvent*>(E);
+            TakeModifiers(K->modifiers());
+            int VK = VirtualKeyOf(K->key());
+            if (VK > 0 && VK < 256) FDown[size_t(VK)] = E->type() == QEvent::KeyPress;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            auto* M = static_cast<QMouseEvent*>(E);
+            TakeModifiers(M->modifiers());
+            FDown[VK_LBUTTON] = M->buttons() & Qt::LeftButton;
+            FDown[VK_RBUTTON] = M->buttons() & Qt::RightButton;
+            FDown[VK_MBUTTON] = M->buttons() & Qt::MiddleButton;
+            break;
+        }
+        case QEvent::Wheel:
+            TakeModifiers(static_cast<QInputEvent*>(E)->modifiers());
+            break;
+        case QEvent::ApplicationDeactivate:
+            // Keys released in another application never reach this one.
+            FDown.reset();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(Watched, E);
+    }
+
+private:
+    void TakeModifiers(Qt::KeyboardModifiers M) {
+        FDown[VK_SHIFT] = M & Qt::ShiftModifier;
+        FDown[VK_CONTROL] = M & Qt::ControlModifier;
+        FDown[VK_MENU] = M & Qt::AltModifier;
+    }
+    std::bitset<256> FDown;
+};
+
+} // namespace
 
 TQtWidgetSet::TQtWidgetSet() {
     static char Name[] = "velt";
@@ -21,18 +78,22 @@ TQtWidgetSet::TQtWidgetSet() {
 TQtWidgetSet::TQtWidgetSet(int& argc, char** argv) { MakeApplication(argc, argv); }
 
 void TQtWidgetSet::MakeApplication(int& argc, char** argv) {
-    if (QApplication::instance()) return;
-    // Qt keeps the arguments for the application's lifetime: keep a copy.
-    for (int I = 0; I < argc; ++I) FArgStore.emplace_back(argv[I] ? argv[I] : "");
-    for (auto& S : FArgStore) FArgv.push_back(S.data());
-    FArgv.push_back(nullptr);
-    FArgc = int(FArgStore.size());
-    FOwnApp = std::make_unique<QApplication>(FArgc, FArgv.data());
+    if (!QApplication::instance()) {
+        // Qt keeps the arguments for the application's lifetime: keep a copy.
+        for (int I = 0; I < argc; ++I) FArgStore.emplace_back(argv[I] ? argv[I] : "");
+        for (auto& S : FArgStore) FArgv.push_back(S.data());
+        FArgv.push_back(nullptr);
+        FArgc = int(FArgStore.size());
+        FOwnApp = std::make_unique<QApplication>(FArgc, FArgv.data());
+    }
+    FKeyWatch = std::make_unique<TKeyWatch>();
+    QCoreApplication::instance()->installEventFilter(FKeyWatch.get());
 }
 
 TQtWidgetSet::~TQtWidgetSet() {
     // Widgets left for later go now, before the application.
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FKeyWatch.reset();
     FOwnApp.reset();
 }
 
@@ -59,13 +120,7 @@ std::unique_ptr<TButtonPeer> TQtWidgetSet::CreateButtonPeer(TSpeedButton& Button
 }
 
 bool TQtWidgetSet::IsKeyDown(int VirtualKey) {
-    Qt::KeyboardModifiers M = QGuiApplication::queryKeyboardModifiers();
-    switch (VirtualKey) {
-    case VK_SHIFT: return M & Qt::ShiftModifier;
-    case VK_CONTROL: return M & Qt::ControlModifier;
-    case VK_MENU: return M & Qt::AltModifier;
-    default: return false;
-    }
+    return FKeyWatch && static_cast<TKeyWatch*>(FKeyWatch.get())->IsDown(VirtualKey);
 }
 
 void TQtWidgetSet::ProcessMessages() {

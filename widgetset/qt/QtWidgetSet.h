@@ -15,6 +15,7 @@
 #include "platform/controls/WidgetSet.h"
 
 class QApplication;
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -37,7 +38,9 @@ public:
     std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) override;
     std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) override;
 
-    // Shift, Ctrl and Alt as Qt reports them; other keys are never down.
+    // Keys and mouse buttons as the application's input events left them:
+    // Shift, Ctrl and Alt as the latest event carried them, other keys from
+    // their presses and releases.
     bool IsKeyDown(int VirtualKey) override;
 
     void ProcessMessages() override;
@@ -51,6 +54,7 @@ private:
     std::vector<std::string> FArgStore;
     std::vector<char*> FArgv;
     std::unique_ptr<QApplication> FOwnApp;
+    std::unique_ptr<QObject> FKeyWatch;
 };
 
 // The Qt widget that shows the control, or nullptr while it has none (its

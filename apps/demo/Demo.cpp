@@ -1,0 +1,226 @@
+#include "Demo.h"
+
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/core/Resources.h"
+#include "platform/core/Streaming.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/Drivers.h"
+#include "veltcore/Velt_Shared.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace velt_demo {
+
+namespace {
+
+fs::path ProgramDir() {
+    std::error_code E;
+    fs::path Self = fs::read_symlink("/proc/self/exe", E);
+    return E ? fs::current_path() : Self.parent_path();
+}
+
+// The demo's tables and their columns, as the sample script makes them.
+struct TTableShape {
+    const char* Name;
+    std::vector<std::string> Columns;
+};
+const std::vector<TTableShape>& DemoTables() {
+    static const std::vector<TTableShape> Tables = {
+        {"customer", {"custno", "company", "city", "country", "phone", "balance", "since"}},
+        {"orders", {"orderno", "custno", "saledate", "amount", "payment"}},
+    };
+    return Tables;
+}
+
+TDbConnectParams ConnectParamsOf(const std::string& Database, bool Create) {
+    TDbConnectParams P;
+    if (IsPostgresUri(Database)) {
+        P.Kind = TDriverKind::dkPostgreSQL;
+        P.Keywords.emplace_back("dbname", Database);
+    } else {
+        P.Path = Database;
+        P.Create = Create;
+    }
+    return P;
+}
+
+bool TableExists(TDbConnection& C, bool Server, const std::string& Name) {
+    std::string Sql = Server ? "SELECT count(*) FROM pg_catalog.pg_class WHERE oid = to_regclass(" +
+                                   DbPlaceholder(C, 1) + ")"
+                             : "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = " +
+                                   DbPlaceholder(C, 1) + " COLLATE NOCASE";
+    auto Cursor = DbOpenCursor(C, Sql, {TDbValue::Text(Name)});
+    TDbRow Row;
+    if (!DbFetch(*Cursor, Row) || Row.empty()) return false;
+    const TDbValue& V = Row[0];
+    return V.Kind() == TDbValueKind::Integer ? V.AsInteger() > 0 : V.AsText() != "0";
+}
+
+std::string Joined(const std::vector<std::string>& Names) {
+    std::string S;
+    for (const auto& N : Names) S += (S.empty() ? "" : ", ") + N;
+    return S;
+}
+
+void CheckColumns(TDbConnection& C, const TTableShape& Shape, const std::string& Where) {
+    TDbTableInfo Info = DbTableInfo(C, Shape.Name);
+    std::vector<std::string> Found;
+    for (const auto& Col : Info.Columns) Found.push_back(LowerCase(Col.Name));
+    if (Found == Shape.Columns) return;
+    throw Exception("The table " + std::string(Shape.Name) + " in " + Where +
+                    " is not the demo's: it has the columns (" + Joined(Found) + "), the demo needs (" +
+                    Joined(Shape.Columns) + "). Point --database at another database or schema.");
+}
+
+std::string SampleScript() { return std::string(LoadResource("velt-demo", "SAMPLE")); }
+
+// The bundled file is the demo's own: one left by an older sample script is
+// made again rather than refused.
+bool IsCurrentSample(const fs::path& File) {
+    try {
+        auto Conn = DbConnect(ConnectParamsOf(File.string(), false));
+        for (const auto& T : DemoTables()) {
+            if (!TableExists(*Conn, false, T.Name)) return false;
+            CheckColumns(*Conn, T, File.string());
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string BundledDatabase(std::ostream& Out) {
+    fs::path File = ProgramDir() / "velt-demo.sqlite";
+    if (fs::exists(File)) {
+        if (IsCurrentSample(File)) return File.string();
+        fs::remove(File);
+    }
+    // Built aside and then renamed, so an interrupted build is never taken
+    // for a finished one.
+    // Programs starting together each build their own and the last rename wins.
+    fs::path Partial = File;
+    Partial += "." + std::to_string(getpid()) + ".part";
+    fs::remove(Partial);
+    {
+        auto Conn = DbConnect(ConnectParamsOf(Partial.string(), true));
+        DbExecute(*Conn, SampleScript());
+    }
+    if (fs::exists(File)) {
+        fs::remove(Partial);
+        return File.string();
+    }
+    fs::rename(Partial, File);
+    Out << "Built the sample database " << File.string() << "\n";
+    return File.string();
+}
+
+std::string PrepareDatabase(const std::string& Database, std::ostream& Out) {
+    bool Server = IsPostgresUri(Database);
+    std::string Where = Server ? RedactUri(Database) : Database;
+    auto Conn = DbConnect(ConnectParamsOf(Database, true));
+    std::vector<std::string> Present, Missing;
+    for (const auto& T : DemoTables()) (TableExists(*Conn, Server, T.Name) ? Present : Missing).push_back(T.Name);
+    for (const auto& T : DemoTables())
+        if (TableExists(*Conn, Server, T.Name)) CheckColumns(*Conn, T, Where);
+    if (Missing.empty()) return Database;
+    if (!Present.empty())
+        throw Exception(Where + " has the table " + Joined(Present) + " but not " + Joined(Missing) +
+                        "; the demo makes its tables together. Drop " + Joined(Present) +
+                        " or point --database at another database.");
+    Out << "Creating the tables customer and orders in " << Where << " and filling them (50000 customers)...\n";
+    DbExecute(*Conn, SampleScript());
+    Out << "Created the tables customer and orders in " << Where << "\n";
+    return Database;
+}
+
+TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nullptr)), FOut(Out) {
+    Form->RegisterHandler("GridTitleClick", std::any(TDBGridClickEvent::Function([this](TColumn* C) {
+                              try {
+                                  TitleSort->Execute(C);
+                              } catch (const std::exception& E) {
+                                  Application->HandleException(E);
+                              }
+                          })));
+    Form->RegisterHandler(
+        "TitleSortSort", std::any(velt::TDBGridSortEvent::Function(
+                             [this](TObject*, TCustomGrid* G, TDataSet*, const std::string& L) {
+                                 FOut << "  " << G->Name() << ": sorted by "
+                                      << (L.empty() ? "its default order" : L) << "\n";
+                             })));
+    Form->RegisterHandler("ApplyFilterClick", std::any(TNotifyEvent::Function([this](TObject*) {
+                              try {
+                                  ApplyFilterGrid();
+                              } catch (const std::exception& E) {
+                                  Application->HandleException(E);
+                              }
+                          })));
+    Form->RegisterHandler("ClearFilterClick", std::any(TNotifyEvent::Function([this](TObject*) {
+                              try {
+                                  ClearFilterGrid();
+                              } catch (const std::exception& E) {
+                                  Application->HandleException(E);
+                              }
+                          })));
+    // The form sees the keys first (KeyPreview): F5 applies the filter from
+    // wherever the focus is.
+    Form->RegisterHandler("FormKeyDown", std::any(TKeyEvent::Function([this](TObject*, int& Key, TShiftState Shift) {
+                              if (Key != VK_F5 || !Shift.Empty()) return;
+                              Key = 0;
+                              try {
+                                  ApplyFilterGrid();
+                              } catch (const std::exception& E) {
+                                  Application->HandleException(E);
+                              }
+                          })));
+    TReader::ReadComponent(Form.get(), std::string(LoadResource("velt-demo", "CUSTOMERFORM")));
+    auto* Db = As<TDatabase>(Form->FindComponent("SampleDatabase"));
+    Db->Params()->Clear();
+    if (IsPostgresUri(Database)) {
+        Db->SetDriverKind(TDriverKind::dkPostgreSQL);
+        Db->Params()->Add("uri=" + Database);
+    } else {
+        Db->Params()->Add("path=" + Database);
+    }
+    auto Find = [&](const char* Name) {
+        TComponent* C = Form->FindComponent(Name);
+        if (!C) throw Exception(std::string("The demo's form has no ") + Name + ".");
+        return C;
+    };
+    Customers = As<TTable>(Find("Customers"));
+    Orders = As<TTable>(Find("Orders"));
+    CustomerGrid = As<TDBGrid>(Find("CustomerGrid"));
+    OrderGrid = As<TDBGrid>(Find("OrderGrid"));
+    TitleSort = As<velt::TDBGridTitleSort>(Find("TitleSort"));
+    SortBox = As<velt::TDBSortComboBox>(Find("SortBox"));
+    LocateField = As<velt::TDBFieldComboBox>(Find("LocateField"));
+    LocateEdit = As<velt::TDBLocateEdit>(Find("LocateEdit"));
+    FilterGrid = As<velt::TDBFilterGrid>(Find("FilterGrid"));
+    ApplyFilter = As<TSpeedButton>(Find("ApplyFilter"));
+    ClearFilter = As<TSpeedButton>(Find("ClearFilter"));
+    Customers->Open();
+    Orders->Open();
+}
+
+TDemo::~TDemo() { Form.reset(); }
+
+void TDemo::ApplyFilterGrid() {
+    std::string Expression = FilterGrid->GetFilterExpression();
+    Customers->SetFilter(Expression);
+    Customers->SetFiltered(!Expression.empty());
+    FOut << "  Customers: filter " << (Expression.empty() ? "none" : Expression) << "\n";
+}
+
+void TDemo::ClearFilterGrid() {
+    FilterGrid->Clear();
+    ApplyFilterGrid();
+}
+
+} // namespace velt_demo

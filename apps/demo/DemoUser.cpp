@@ -1,0 +1,134 @@
+#include "DemoUser.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "platform/core/Exception.h"
+#include "widgetset/qt/QtWidgetSet.h"
+
+using namespace platform;
+
+namespace velt_demo {
+
+namespace {
+
+void Settle() { QCoreApplication::processEvents(); }
+
+// The deepest shown widget at a point of W's window, and the point in it.
+QWidget* WidgetAt(QWidget* W, QPoint At, QPoint& Local) {
+    QWidget* Top = W->window();
+    QPoint InTop = W->mapTo(Top, At);
+    QWidget* Hit = Top->childAt(InTop);
+    if (!Hit) Hit = Top;
+    Local = Hit->mapFrom(Top, InTop);
+    return Hit;
+}
+
+} // namespace
+
+QWidget* TUser::WidgetOf(const TControl& Control) {
+    QWidget* W = NativeWidget(Control);
+    if (!W) throw Exception("The control " + Control.Name() + " has no window (is its form shown?).");
+    return W;
+}
+
+QPoint TUser::CellCentre(const TCustomGrid& Grid, int ACol, int ARow) {
+    TRect R = Grid.CellRect(ACol, ARow);
+    if (R.IsEmpty())
+        throw Exception("The cell " + std::to_string(ACol) + ", " + std::to_string(ARow) + " of " + Grid.Name() +
+                        " is not shown.");
+    TPoint O = Grid.ClientOffset();
+    return QPoint(O.X + (R.Left + R.Right) / 2, O.Y + (R.Top + R.Bottom) / 2);
+}
+
+void TUser::Move(QWidget* W, QPoint At) {
+    QPoint Local;
+    QWidget* Hit = WidgetAt(W, At, Local);
+    if (Hit != FUnder) {
+        if (FUnder) {
+            QEvent Leave(QEvent::Leave);
+            QCoreApplication::sendEvent(FUnder.data(), &Leave);
+        }
+        FUnder = Hit;
+        QEnterEvent Enter(Local, Local, Hit->mapToGlobal(Local));
+        QCoreApplication::sendEvent(Hit, &Enter);
+    }
+    if (!FUnder) return; // a handler took the widget away
+    QMouseEvent Move(QEvent::MouseMove, Local, FUnder->mapToGlobal(Local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(FUnder.data(), &Move);
+    Settle();
+}
+
+// A pointer arriving on a cell crosses its pixels before it rests: two moves.
+void TUser::MoveToCell(const TCustomGrid& Grid, int ACol, int ARow) {
+    QPoint Centre = CellCentre(Grid, ACol, ARow);
+    Move(WidgetOf(Grid), Centre - QPoint(3, 2));
+    Move(WidgetOf(Grid), Centre);
+}
+
+void TUser::Click(QWidget* W, QPoint At, Qt::KeyboardModifiers Modifiers) {
+    Move(W, At);
+    QPointer<QWidget> Target = FUnder;
+    if (!Target) return;
+    // Sent as the window system's own, so the widget takes the focus a press gives.
+    QTest::mouseClick(Target.data(), Qt::LeftButton, Modifiers, Target->mapFromGlobal(W->mapToGlobal(At)));
+    Settle();
+}
+
+void TUser::ClickCell(const TCustomGrid& Grid, int ACol, int ARow, Qt::KeyboardModifiers Modifiers) {
+    Click(WidgetOf(Grid), CellCentre(Grid, ACol, ARow), Modifiers);
+}
+
+void TUser::Key(Qt::Key K, Qt::KeyboardModifiers Modifiers) {
+    QWidget* Focus = QApplication::focusWidget();
+    if (!Focus) throw Exception("No widget has the focus for a key.");
+    QTest::keyClick(Focus, K, Modifiers);
+    Settle();
+}
+
+void TUser::Type(const std::string& Text) {
+    QWidget* Focus = QApplication::focusWidget();
+    if (!Focus) throw Exception("No widget has the focus for typing.");
+    QTest::keyClicks(Focus, QString::fromLatin1(Text.data(), qsizetype(Text.size())));
+    Settle();
+}
+
+void TUser::OpenList(TCustomComboBox& Box) {
+    auto* Q = qobject_cast<QComboBox*>(WidgetOf(Box));
+    if (!Q) throw Exception(Box.Name() + " has no combo box widget.");
+    Click(Q, QPoint(Q->width() - 8, Q->height() / 2)); // the arrow
+    if (!QTest::qWaitFor([&] { return Q->view()->isVisible(); }, 2000))
+        throw Exception("The list of " + Box.Name() + " does not open.");
+    FListOpened.start();
+}
+
+void TUser::PickFromOpenList(TCustomComboBox& Box, const std::string& Entry) {
+    auto* Q = qobject_cast<QComboBox*>(WidgetOf(Box));
+    if (!Q || !Q->view()->isVisible()) throw Exception("The list of " + Box.Name() + " is not open.");
+    QAbstractItemView* View = Q->view();
+    int Index = Q->findText(QString::fromLatin1(Entry.data(), qsizetype(Entry.size())));
+    if (Index < 0) {
+        Box.SetDroppedDown(false);
+        throw Exception("The list of " + Box.Name() + " has no entry \"" + Entry + "\".");
+    }
+    View->scrollTo(Q->model()->index(Index, 0));
+    QRect Item = View->visualRect(Q->model()->index(Index, 0));
+    // The list ignores a release as quick as a double click after it opened.
+    qint64 Wait = QApplication::doubleClickInterval() + 30 - (FListOpened.isValid() ? FListOpened.elapsed() : 0);
+    if (Wait > 0) QTest::qWait(int(Wait));
+    // A busy machine can still make the click look too quick to the list;
+    // then the user clicks again.
+    for (int Try = 0; Try < 5 && View->isVisible(); ++Try) {
+        if (Try > 0) QTest::qWait(QApplication::doubleClickInterval());
+        QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, Item.center());
+        Settle();
+    }
+    if (View->isVisible()) throw Exception("The list of " + Box.Name() + " stays open after a click on \"" + Entry + "\".");
+}
+
+} // namespace velt_demo
