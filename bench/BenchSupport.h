@@ -1,5 +1,6 @@
 // What the database benchmarks share: timing by turns, the resident memory,
-// the report lines, and reading one screen of rows through a link.
+// the report lines, reading one screen of rows through a link, and the
+// one-million-row table `big` that most of them read.
 #pragma once
 
 #include <algorithm>
@@ -7,8 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <unistd.h>
 
@@ -17,6 +23,62 @@
 namespace velt_bench {
 
 using namespace platform;
+
+[[noreturn]] inline void Die(const std::string& Why) {
+    std::fprintf(stderr, "%s\n", Why.c_str());
+    std::exit(1);
+}
+
+inline void SqliteExec(sqlite3* Db, const char* Sql) {
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) Die(std::string("sqlite: ") + sqlite3_errmsg(Db));
+}
+
+inline void PgExec(PGconn* C, const char* Sql) {
+    PGresult* R = PQexec(C, Sql);
+    bool Ok = PQresultStatus(R) == PGRES_COMMAND_OK || PQresultStatus(R) == PGRES_TUPLES_OK;
+    PQclear(R);
+    if (!Ok) Die(std::string("postgres: ") + PQerrorMessage(C));
+}
+
+// The table big (id, name, grp, amount) of BigRows rows in a new SQLite file:
+// names "name %08u" in a scattered order, indexed by name (and by grp).
+constexpr int BigRows = 1000000;
+struct TBigTable {
+    bool NullGroups = false; // every 17th grp is NULL
+    bool GroupNotNull = false;
+    bool GroupIndex = false;
+};
+
+inline void BuildSqliteBig(const std::string& Path, TBigTable How = {}) {
+    sqlite3* Db = nullptr;
+    if (sqlite3_open(Path.c_str(), &Db) != SQLITE_OK) Die("sqlite: cannot create the database");
+    SqliteExec(Db, How.GroupNotNull
+                       ? "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE big (id INTEGER PRIMARY KEY,"
+                         " name TEXT NOT NULL, grp INTEGER NOT NULL, amount REAL); BEGIN;"
+                       : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE big (id INTEGER PRIMARY KEY,"
+                         " name TEXT NOT NULL, grp INTEGER, amount REAL); BEGIN;");
+    sqlite3_stmt* S = nullptr;
+    if (sqlite3_prepare_v2(Db, "INSERT INTO big VALUES (?1, ?2, ?3, ?4)", -1, &S, nullptr) != SQLITE_OK)
+        Die(std::string("sqlite: ") + sqlite3_errmsg(Db));
+    char Name[32];
+    for (int I = 1; I <= BigRows; ++I) {
+        unsigned H = unsigned(I) * 2654435761u;
+        int N = std::snprintf(Name, sizeof Name, "name %08u", H % 100000000u);
+        sqlite3_bind_int64(S, 1, I);
+        sqlite3_bind_text(S, 2, Name, N, SQLITE_STATIC);
+        if (How.NullGroups && I % 17 == 0)
+            sqlite3_bind_null(S, 3);
+        else
+            sqlite3_bind_int64(S, 3, H % 1000);
+        sqlite3_bind_double(S, 4, (H % 100000) / 100.0);
+        if (sqlite3_step(S) != SQLITE_DONE) Die(std::string("sqlite: ") + sqlite3_errmsg(Db));
+        sqlite3_reset(S);
+    }
+    sqlite3_finalize(S);
+    SqliteExec(Db, How.GroupIndex ? "COMMIT; CREATE INDEX big_name ON big (name); CREATE INDEX big_grp ON big (grp); ANALYZE;"
+                                  : "COMMIT; CREATE INDEX big_name ON big (name); ANALYZE;");
+    sqlite3_close(Db);
+}
 
 inline double Seconds(const std::function<void()>& F) {
     auto T0 = std::chrono::steady_clock::now();

@@ -31,7 +31,7 @@ using namespace velt_bench;
 
 namespace {
 
-constexpr int Rows = 1000000;
+constexpr int Rows = BigRows;
 constexpr int Screen = 40;
 constexpr double Target = 1.2;
 
@@ -56,38 +56,6 @@ void SqliteCheck(int Rc, sqlite3* Db) {
         std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(Db));
         std::exit(1);
     }
-}
-
-void SqliteBuild(const std::string& Path) {
-    sqlite3* Db = nullptr;
-    SqliteCheck(sqlite3_open(Path.c_str(), &Db), Db);
-    SqliteCheck(sqlite3_exec(Db,
-                             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                             "CREATE TABLE big (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grp INTEGER, amount REAL);"
-                             "BEGIN;",
-                             nullptr, nullptr, nullptr),
-                Db);
-    sqlite3_stmt* S = nullptr;
-    SqliteCheck(sqlite3_prepare_v2(Db, "INSERT INTO big VALUES (?1, ?2, ?3, ?4)", -1, &S, nullptr), Db);
-    char Name[32];
-    for (int I = 1; I <= Rows; ++I) {
-        unsigned H = unsigned(I) * 2654435761u;
-        int N = std::snprintf(Name, sizeof Name, "name %08u", H % 100000000u);
-        sqlite3_bind_int64(S, 1, I);
-        sqlite3_bind_text(S, 2, Name, N, SQLITE_STATIC);
-        if (I % 17 == 0)
-            sqlite3_bind_null(S, 3);
-        else
-            sqlite3_bind_int64(S, 3, H % 1000);
-        sqlite3_bind_double(S, 4, (H % 100000) / 100.0);
-        SqliteCheck(sqlite3_step(S), Db);
-        sqlite3_reset(S);
-    }
-    sqlite3_finalize(S);
-    SqliteCheck(sqlite3_exec(Db, "COMMIT; CREATE INDEX big_name ON big (name); CREATE INDEX big_grp ON big (grp); ANALYZE;",
-                             nullptr, nullptr, nullptr),
-                Db);
-    sqlite3_close(Db);
 }
 
 // A statement prepared once, run with new values each time.
@@ -115,7 +83,7 @@ struct TSqliteStatement {
 void RunSqlite() {
     std::string Path = (std::filesystem::temp_directory_path() /
                         ("velt-bench-filter-" + std::to_string(getpid()) + ".sqlite")).string();
-    SqliteBuild(Path);
+    BuildSqliteBig(Path, {.NullGroups = true, .GroupIndex = true});
     sqlite3* Ref = nullptr;
     sqlite3_open_v2(Path.c_str(), &Ref, SQLITE_OPEN_READWRITE, nullptr);
     int64_t Sink = 0;
@@ -173,15 +141,6 @@ void RunSqlite() {
 }
 
 // ---- PostgreSQL ------------------------------------------------------------------
-
-void PgExec(PGconn* C, const char* Sql) {
-    PGresult* R = PQexec(C, Sql);
-    if (PQresultStatus(R) != PGRES_COMMAND_OK && PQresultStatus(R) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "postgres: %s\n", PQerrorMessage(C));
-        std::exit(1);
-    }
-    PQclear(R);
-}
 
 // A statement prepared once under Name, run with new values each time.
 int64_t PgRun(PGconn* C, const char* Name, const std::vector<std::string>& Values) {

@@ -42,12 +42,6 @@ constexpr int Mid = 20;
     std::exit(1);
 }
 
-void Exec(PGconn* C, const char* Sql) {
-    PGresult* R = PQexec(C, Sql);
-    if (PQresultStatus(R) != PGRES_COMMAND_OK && PQresultStatus(R) != PGRES_TUPLES_OK) Die(C);
-    PQclear(R);
-}
-
 // A statement of the reference side, prepared once and run by name.
 class TPrepared {
 public:
@@ -285,27 +279,27 @@ int main(int, char**) {
         TBench B;
         B.Ref = PQconnectdb(Uri.c_str());
         if (PQstatus(B.Ref) != CONNECTION_OK) Die(B.Ref);
-        Exec(B.Ref, "CREATE TABLE big (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grp INTEGER, amount DOUBLE PRECISION)");
-        Exec(B.Ref,
+        PgExec(B.Ref, "CREATE TABLE big (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grp INTEGER, amount DOUBLE PRECISION)");
+        PgExec(B.Ref,
              "INSERT INTO big SELECT g, 'name ' || lpad(((g::bigint * 2654435761) % 4294967296 % 100000000)::text, 8, '0'),"
              " CASE WHEN g % 17 = 0 THEN NULL ELSE (g::bigint * 2654435761) % 4294967296 % 1000 END,"
              " ((g::bigint * 2654435761) % 4294967296 % 100000) / 100.0 FROM generate_series(1, 1000000) g");
-        Exec(B.Ref,
+        PgExec(B.Ref,
              "CREATE TABLE wide (id INTEGER PRIMARY KEY, code TEXT NOT NULL, title TEXT NOT NULL, city TEXT,"
              " amount DOUBLE PRECISION)");
-        Exec(B.Ref,
+        PgExec(B.Ref,
              "INSERT INTO wide SELECT g, 'C' || lpad(((g::bigint * 2654435761) % 4294967296 % 10000000)::text, 7, '0'),"
              " 'Item ' || lpad(((g::bigint * 2654435761) % 4294967296 % 100000000)::text, 8, '0')"
              " || ' of the catalogue, ' || lpad(((g::bigint * 2654435761) % 4294967296 % 7919)::text, 4, '0'),"
              " CASE WHEN g % 13 = 0 THEN NULL ELSE (ARRAY['Amsterdam', 'Berlin', 'Copenhagen', 'Dublin',"
              " 'Edinburgh', 'Frankfurt'])[1 + (g::bigint * 2654435761) % 4294967296 % 6] END,"
              " ((g::bigint * 2654435761) % 4294967296 % 100000) / 100.0 FROM generate_series(1, 1000000) g");
-        Exec(B.Ref, "CREATE INDEX big_name ON big (name)");
-        Exec(B.Ref, "CREATE INDEX big_grp ON big (grp)");
-        Exec(B.Ref, "VACUUM ANALYZE big");
-        Exec(B.Ref, "VACUUM ANALYZE wide");
+        PgExec(B.Ref, "CREATE INDEX big_name ON big (name)");
+        PgExec(B.Ref, "CREATE INDEX big_grp ON big (grp)");
+        PgExec(B.Ref, "VACUUM ANALYZE big");
+        PgExec(B.Ref, "VACUUM ANALYZE wide");
         // The bulk load's dirty pages written out now, not while measuring.
-        Exec(B.Ref, "CHECKPOINT");
+        PgExec(B.Ref, "CHECKPOINT");
 
         TComponent Owner(nullptr);
         auto* Database = new TDatabase(&Owner);

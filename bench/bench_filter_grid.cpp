@@ -36,11 +36,6 @@ constexpr int Distinct = 3858;
 // Names repeat in a mixed letter case, as typed by many hands.
 const char* NameExpr = "(CASE WHEN x % 3 = 0 THEN 'Name ' ELSE 'name ' END) || (((x % 3858) * 7919) % 3858)";
 
-void Die(const std::string& What) {
-    std::fprintf(stderr, "%s\n", What.c_str());
-    std::exit(1);
-}
-
 // Opens the value column's list of the grid's first row and closes it.
 size_t DropValues(TDBFilterGrid& G) {
     G.ComboBox()->ShowPositioned(TGridCoord{G.FixedCols() + 2, G.FixedRows()});

@@ -33,47 +33,9 @@ using namespace velt_bench;
 
 namespace {
 
-constexpr int Rows = 1000000;
+constexpr int Rows = BigRows;
 constexpr int Screen = 40;
 constexpr double Target = 1.5;
-
-[[noreturn]] void Die(const std::string& Why) {
-    std::fprintf(stderr, "%s\n", Why.c_str());
-    std::exit(1);
-}
-
-void BuildSqlite(const std::string& Path) {
-    sqlite3* Db = nullptr;
-    if (sqlite3_open(Path.c_str(), &Db) != SQLITE_OK) Die("sqlite: cannot create the database");
-    auto Exec = [&](const char* Sql) {
-        if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) Die(std::string("sqlite: ") + sqlite3_errmsg(Db));
-    };
-    Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-         "CREATE TABLE big (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grp INTEGER, amount REAL); BEGIN;");
-    sqlite3_stmt* S = nullptr;
-    sqlite3_prepare_v2(Db, "INSERT INTO big VALUES (?1, ?2, ?3, ?4)", -1, &S, nullptr);
-    char Name[32];
-    for (int I = 1; I <= Rows; ++I) {
-        unsigned H = unsigned(I) * 2654435761u;
-        int N = std::snprintf(Name, sizeof Name, "name %08u", H % 100000000u);
-        sqlite3_bind_int64(S, 1, I);
-        sqlite3_bind_text(S, 2, Name, N, SQLITE_STATIC);
-        sqlite3_bind_int64(S, 3, H % 1000);
-        sqlite3_bind_double(S, 4, (H % 100000) / 100.0);
-        if (sqlite3_step(S) != SQLITE_DONE) Die(std::string("sqlite: ") + sqlite3_errmsg(Db));
-        sqlite3_reset(S);
-    }
-    sqlite3_finalize(S);
-    Exec("COMMIT; CREATE INDEX big_name ON big (name); ANALYZE;");
-    sqlite3_close(Db);
-}
-
-void PgExec(PGconn* C, const char* Sql) {
-    PGresult* R = PQexec(C, Sql);
-    if (PQresultStatus(R) != PGRES_COMMAND_OK && PQresultStatus(R) != PGRES_TUPLES_OK)
-        Die(std::string("postgres: ") + PQerrorMessage(C));
-    PQclear(R);
-}
 
 void BuildPostgres(PGconn* C) {
     PgExec(C, "CREATE TABLE big (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grp INTEGER, amount DOUBLE PRECISION)");
@@ -158,7 +120,7 @@ int main(int, char**) {
     // SQLite: a temporary file.
     std::string Path = (std::filesystem::temp_directory_path() /
                         ("velt-bench-locate-" + std::to_string(getpid()) + ".sqlite")).string();
-    BuildSqlite(Path);
+    BuildSqliteBig(Path);
     {
         sqlite3* Ref = nullptr;
         sqlite3_open_v2(Path.c_str(), &Ref, SQLITE_OPEN_READONLY, nullptr);

@@ -6,7 +6,6 @@
 #include "veltcore/DBFilterGrid.h"
 
 #include <algorithm>
-#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -223,21 +222,11 @@ TFilterOperatorIndex TDBFilterGrid::OperatorNameToIndexStrict(const std::string&
                     "\" not applicable to field \"" + FieldName + "\".");
 }
 
+// The grid's operator names are their SQL form.
 std::string TDBFilterGrid::OperatorIndexTOSQLOperator(TFilterOperatorIndex Index) {
-    switch (Index) {
-    case TFilterOperatorIndex::foiLess: return "<";
-    case TFilterOperatorIndex::foiLessOrEqual: return "<=";
-    case TFilterOperatorIndex::foiEqual: return "=";
-    case TFilterOperatorIndex::foiLargerOrEqual: return ">=";
-    case TFilterOperatorIndex::foiLarger: return ">";
-    case TFilterOperatorIndex::foiNotEqual: return "<>";
-    case TFilterOperatorIndex::foiStartingWith: return "STARTING WITH";
-    case TFilterOperatorIndex::foiContaining: return "CONTAINING";
-    case TFilterOperatorIndex::foiLike: return "LIKE";
-    case TFilterOperatorIndex::foiIsNull: return "IS NULL";
-    case TFilterOperatorIndex::foiIsNotNull: return "IS NOT NULL";
-    }
-    throw Exception("TDBFilterGrid.OperatorIndexTOSQLOperator() Unknown operator index.");
+    size_t I = size_t(Index);
+    if (I >= fonComputer.size()) throw Exception("TDBFilterGrid.OperatorIndexTOSQLOperator() Unknown operator index.");
+    return fonComputer[I];
 }
 
 // ---- TDBFilterGrid: the expression --------------------------------------------------

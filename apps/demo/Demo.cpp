@@ -17,13 +17,13 @@ using namespace platform;
 
 namespace velt_demo {
 
-namespace {
-
 fs::path ProgramDir() {
     std::error_code E;
     fs::path Self = fs::read_symlink("/proc/self/exe", E);
     return E ? fs::current_path() : Self.parent_path();
 }
+
+namespace {
 
 // The demo's tables and their columns, as the sample script makes them.
 struct TTableShape {
@@ -127,9 +127,14 @@ std::string PrepareDatabase(const std::string& Database, std::ostream& Out) {
     std::string Where = Server ? RedactUri(Database) : Database;
     auto Conn = DbConnect(ConnectParamsOf(Database, true));
     std::vector<std::string> Present, Missing;
-    for (const auto& T : DemoTables()) (TableExists(*Conn, Server, T.Name) ? Present : Missing).push_back(T.Name);
-    for (const auto& T : DemoTables())
-        if (TableExists(*Conn, Server, T.Name)) CheckColumns(*Conn, T, Where);
+    for (const auto& T : DemoTables()) {
+        if (!TableExists(*Conn, Server, T.Name)) {
+            Missing.push_back(T.Name);
+            continue;
+        }
+        Present.push_back(T.Name);
+        CheckColumns(*Conn, T, Where);
+    }
     if (Missing.empty()) return Database;
     if (!Present.empty())
         throw Exception(Where + " has the table " + Joined(Present) + " but not " + Joined(Missing) +

@@ -6,6 +6,7 @@
 //   Demo.Form->Show();
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@
 #include "veltcore/DBSortComboBox.h"
 
 namespace velt_demo {
+
+// The folder the program runs from.
+std::filesystem::path ProgramDir();
 
 // The bundled sample database beside the program, built from its script on
 // first use; its path.

@@ -47,8 +47,6 @@ public:
     }
     void OpenList(platform::TCustomComboBox& Box);
     void PickFromOpenList(platform::TCustomComboBox& Box, const std::string& Entry);
-    // The widget under the pointer, none before the first move.
-    QWidget* Under() const { return FUnder; }
 
 private:
     QPointer<QWidget> FUnder;

@@ -45,12 +45,6 @@ struct TOptions {
     std::exit(Code);
 }
 
-fs::path ProgramDir() {
-    std::error_code E;
-    fs::path Self = fs::read_symlink("/proc/self/exe", E);
-    return E ? fs::current_path() : Self.parent_path();
-}
-
 TOptions ParseOptions(int argc, char** argv) {
     TOptions O;
     for (int I = 1; I < argc; ++I) {
@@ -70,7 +64,7 @@ TOptions ParseOptions(int argc, char** argv) {
         else
             Usage("unknown argument '" + A + "'");
     }
-    if (O.Screenshots.empty()) O.Screenshots = (ProgramDir() / "demo-screens").string();
+    if (O.Screenshots.empty()) O.Screenshots = (velt_demo::ProgramDir() / "demo-screens").string();
     return O;
 }
 

@@ -13,12 +13,9 @@
 // installation's lib folder) are loaded. A failure prints one line on
 // standard error and exits with status 2; a form file is only written
 // whole, after the property was set.
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

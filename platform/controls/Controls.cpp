@@ -33,8 +33,6 @@ namespace detail {
 std::vector<TControl*> AttachedRoots() { return AttachedRootList(); }
 } // namespace detail
 
-const std::vector<std::string>& ShiftStateNames() { return EnumNames<TShiftStateItem>(); }
-
 // ---- TControl --------------------------------------------------------------
 
 VELT_PUBLISHED(TControl, TComponent, P) {

@@ -36,8 +36,6 @@ public:
     using Exception::Exception;
 };
 
-const std::vector<std::string>& ShiftStateNames();
-
 // ---- TControl --------------------------------------------------------------
 
 class TControl : public TComponent {

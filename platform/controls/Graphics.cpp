@@ -139,8 +139,6 @@ TColor StringToColor(const std::string& S) {
 
 // ---- TFont, TBrush, TPen ---------------------------------------------------
 
-const std::vector<std::string>& FontStyleNames() { return EnumNames<TFontStyle>(); }
-
 VELT_PUBLISHED(TFont, TPersistent, P) {
     P.Int("Color", &TFont::Color, &TFont::SetColor, ColorIdents())
      .Int("Height", &TFont::Height, &TFont::SetHeight)

@@ -134,7 +134,6 @@ constexpr TFontStyle fsBold = TFontStyle::fsBold;
 constexpr TFontStyle fsItalic = TFontStyle::fsItalic;
 constexpr TFontStyle fsUnderline = TFontStyle::fsUnderline;
 constexpr TFontStyle fsStrikeOut = TFontStyle::fsStrikeOut;
-const std::vector<std::string>& FontStyleNames();
 
 // Logical pixels per inch, for converting a font's Size to its Height.
 constexpr int ScreenPixelsPerInch = 96;

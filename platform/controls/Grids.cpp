@@ -42,8 +42,6 @@ private:
 
 } // namespace
 
-const std::vector<std::string>& GridOptionNames() { return EnumNames<TGridOption>(); }
-
 // ---- One axis of the layout ------------------------------------------------
 
 // Columns (or rows) as positions along one direction of the client area.

@@ -43,7 +43,6 @@ VELT_ENUM_NAMES(TGridOption,
     goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect, goAlwaysShowEditor,
     goThumbTracking)
 using TGridOptions = Set<TGridOption, 16>;
-const std::vector<std::string>& GridOptionNames();
 
 enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = Set<TGridDrawStateItem, 8>;

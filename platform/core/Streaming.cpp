@@ -408,7 +408,7 @@ private:
                 case TPropKind::Integer: {
                     if (V.Kind == TValue::Integer) {
                         // Decimal within the int's range; $ up to 32 bits, read as their pattern.
-                        if (V.Hex ? (V.I < 0 ? V.I < INT32_MIN : V.I > UINT32_MAX) : (V.I < INT32_MIN || V.I > INT32_MAX))
+                        if (V.I < INT32_MIN || V.I > (V.Hex ? int64_t(UINT32_MAX) : int64_t(INT32_MAX)))
                             Fail(P.Line, "Invalid value for property '" + Item + "': " + std::to_string(V.I) +
                                              " is out of the integer range " + std::to_string(INT32_MIN) + " to " +
                                              std::to_string(INT32_MAX) + ".");

@@ -17,8 +17,6 @@
 
 namespace platform {
 
-const std::vector<std::string>& FieldTypeNames() { return EnumNames<TFieldType>(); }
-
 // ---- Value conversions -----------------------------------------------------------
 
 std::vector<std::string> SplitFieldNames(const std::string& List) {

@@ -143,13 +143,6 @@ std::vector<TToken> Scan(const std::string& S) {
     return Out;
 }
 
-// Upper-cases a to z only, as the filter builder upper-cases values.
-std::string AsciiUpper(const std::string& S) {
-    std::string R = S;
-    for (char& C : R)
-        if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
-    return R;
-}
 
 // A text taken literally, as a LIKE pattern with backslash escapes.
 std::string LikeLiteral(const std::string& S) {
@@ -369,8 +362,8 @@ private:
                 Leave();
                 if (Inner.Upper) return Inner;   // upper-casing twice changes nothing more
                 if (Inner.Literal) {
-                    Inner.Text = AsciiUpper(Inner.Text);
-                    Inner.Raw = AsciiUpper(Inner.Raw);
+                    Inner.Text = UpperCase(Inner.Text);
+                    Inner.Raw = UpperCase(Inner.Raw);
                     return Inner;
                 }
                 O.Field = Inner.Field;
@@ -437,7 +430,7 @@ private:
     // gives text affinity), so that a range of texts holds all its matches.
     static bool StoredAsText(const TOperand& O) {
         if (O.Literal || O.Upper || !O.Field || !IsStringType(O.Field->DataType())) return false;
-        const std::string T = AsciiUpper(O.Field->TypeName());
+        const std::string T = UpperCase(O.Field->TypeName());
         return T.find("CHAR") != std::string::npos || T.find("CLOB") != std::string::npos ||
                T.find("TEXT") != std::string::npos;
     }
@@ -498,7 +491,7 @@ private:
             NeedField(L, P);
             TSqlFragment Needle;
             if (P.Literal)
-                Needle.Bind(TDbValue::Text(AsciiUpper(P.Text)));
+                Needle.Bind(TDbValue::Text(UpperCase(P.Text)));
             else
                 Needle = UpperSql(AsText(P));
             F << (Negated ? "NOT " : "") << (Local() ? "instr(" : "strpos(") << UpperSql(AsText(L)) << ", "

@@ -219,8 +219,6 @@ void TDBGridColumns::Update(TCollectionItem* Item) {
 
 // ---- TCustomDBGrid ---------------------------------------------------------
 
-const std::vector<std::string>& DBGridOptionNames() { return EnumNames<TDBGridOption>(); }
-
 class TCustomDBGrid::TGridDataLink : public TDataLink {
 public:
     explicit TGridDataLink(TCustomDBGrid* AGrid) : FGrid(AGrid) {}
@@ -336,12 +334,8 @@ std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
     return Text;
 }
 
-void TCustomDBGrid::LinkActive() {
-    if (IsLoading() || IsDestroying()) return;
-    FColumns->RebuildColumns();
-    ColumnsChanged();
-    ColumnsRebuilt();
-}
+// Opened or closed: the columns follow the fields as after a layout change.
+void TCustomDBGrid::LinkActive() { LayoutChanged(); }
 
 void TCustomDBGrid::LayoutChanged() {
     if (IsLoading() || IsDestroying()) return;

@@ -140,7 +140,6 @@ VELT_ENUM_NAMES(TDBGridOption,
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
     dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect)
 using TDBGridOptions = Set<TDBGridOption, 16>;
-const std::vector<std::string>& DBGridOptionNames();
 
 using TDBGridClickEvent = Event<void(TColumn* Column)>;
 

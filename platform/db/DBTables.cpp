@@ -395,11 +395,12 @@ void TDBDataSet::FinishBatch() noexcept {
     }
 }
 
-void TDBDataSet::BeforeStatement() {
-    if (FBatchDepth > 0 && !FBatchBegun && FConnection) {
-        DbBeginBatch(*FConnection);
-        FBatchBegun = true;
-    }
+bool TDBDataSet::BeforeStatement() {
+    if (FBatchDepth == 0 || !FConnection) return true;
+    if (FBatchBegun) return false;
+    DbBeginBatch(*FConnection);
+    FBatchBegun = true;
+    return true;
 }
 
 // ---- TTable --------------------------------------------------------------------------------
@@ -752,7 +753,8 @@ int64_t RunCount(TDbConnection& C, const TSqlFragment& Q) {
 
 // A column given the rowid's name after Open (by any connection) would be
 // read and compared in its place, showing wrong rows without an error: the
-// name is checked against the table's columns at each statement that uses it.
+// name is checked against the table's columns at the start of each read
+// that uses it (within one batch the schema cannot change).
 void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& Table, const std::string& Prefix) {
     if (E.Info.RowIdName.empty()) return;
     size_t Dot = Table.find('.');
@@ -772,10 +774,10 @@ void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& 
 } // namespace
 
 void TTable::RunPage(const TSqlFragment& Q, int Max, TRecordList& Out) {
-    BeforeStatement();
+    bool NewRead = BeforeStatement();
     TDbConnection& C = *Connection();
     TDbParams P;
-    CheckRowIdName(C, *FEngine, FTableName, Prefix());
+    if (NewRead) CheckRowIdName(C, *FEngine, FTableName, Prefix());
     std::string Sql = Q.Render(C, P);
     auto Cursor = DbOpenCursor(C, Sql, P);
     for (int N = 0; N < Max; ++N) {
@@ -845,9 +847,9 @@ int64_t TTable::CountAll() {
 
 int64_t TTable::CountBefore(const TRecord& R) {
     if (FEngine->NoRows) return 0;
-    BeforeStatement();
+    bool NewRead = BeforeStatement();
     int64_t N = 0;
-    CheckRowIdName(*Connection(), *FEngine, FTableName, Prefix());
+    if (NewRead) CheckRowIdName(*Connection(), *FEngine, FTableName, Prefix());
     const TDbCapabilities& Caps = DbCapabilities(*Connection());
     for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Caps.NullsSortFirst, Caps.RowValues))
         N += RunCount(*Connection(), CountQuery(*FEngine, &Phase));

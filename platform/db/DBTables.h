@@ -143,8 +143,10 @@ protected:
     void StartBatch() override { ++FBatchDepth; }
     void FinishBatch() noexcept override;
     // Called before each statement of a fetch: opens the connection's batch
-    // on the first statement of one.
-    void BeforeStatement();
+    // on the first statement of one. True when the statement begins a read
+    // of its own (the first of a batch, or one outside any batch): the
+    // database's schema can have changed since the last statement.
+    bool BeforeStatement();
     // The quoted column of the dataset's statement that a field reads, for
     // its filter; raises for a field the database cannot filter on.
     virtual std::string FilterColumn(const TField& Field) const;

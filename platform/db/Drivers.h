@@ -64,12 +64,11 @@ public:
     double AsFloat() const { return FFloat; }
     // Text or blob bytes.
     const std::string& AsText() const { return FText; }
-    // Into the buffer the value already has, when it is large enough (a
-    // record refilled row after row allocates nothing).
+    // Reuses the buffer the value has when it is large enough, so a record
+    // refilled row after row allocates nothing.
     void SetText(const char* P, size_t N) {
         FKind = TDbValueKind::Text;
-        FText.clear();
-        FText.append(P, N);
+        FText.assign(P, N);
     }
     void SetNull() {
         FKind = TDbValueKind::Null;

@@ -369,7 +369,7 @@ private:
         return P == std::string::npos || Trim(Sql.substr(P + 1)).empty();
     }
 
-    TResultHandle RunPrepared(const std::string& Sql, const TDbParams& Params) {
+    TResultHandle RunPrepared(const std::string& Sql, const TDbParams& Params, bool Retried = false) {
         auto It = FPrepared.find(Sql);
         if (It == FPrepared.end()) {
             // Full: one kept plan makes room (only this driver's own, so a
@@ -390,11 +390,11 @@ private:
             return Run(Sql, Params, It->second.c_str());
         } catch (const EDatabaseError& E) {
             // The table changed under a kept plan: prepare afresh, once.
-            if (E.Sqlstate() != "0A000" || IsBroken()) throw;
+            if (Retried || E.Sqlstate() != "0A000" || IsBroken()) throw;
             std::string Name = It->second;
             FPrepared.erase(It);
             Discard(Name);
-            return RunPrepared(Sql, Params);
+            return RunPrepared(Sql, Params, true);
         }
     }
 

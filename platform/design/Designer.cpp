@@ -93,13 +93,7 @@ void SetAll(const TPropertyEditor& Ed, const V& New, Get Old, Put Apply) {
 
 } // namespace
 
-TPropertyAttributes TStringProperty::GetAttributes() const {
-    return {TPropertyAttribute::paMultiSelect, TPropertyAttribute::paRevertable};
-}
-
 std::string TStringProperty::ValueOf(TPersistent& C) const { return Prop().GetText(C); }
-std::string TStringProperty::GetValue() const { return ValueOf(*GetComponent(0)); }
-
 void TStringProperty::SetValue(const std::string& Value) {
     auto& P = Prop();
     SetAll(*this, Value, [&](TPersistent& C) { return P.GetText(C); },
@@ -122,8 +116,6 @@ std::string TIntegerProperty::ValueOf(TPersistent& C) const {
         if (Known == V) return Name;
     return std::to_string(V);
 }
-
-std::string TIntegerProperty::GetValue() const { return ValueOf(*GetComponent(0)); }
 
 void TIntegerProperty::SetValue(const std::string& Value) {
     std::string T = Trim(Value);
@@ -169,8 +161,6 @@ std::string TEnumProperty::ValueOf(TPersistent& C) const {
     return V >= 0 && V < int64_t(N.size()) ? N[size_t(V)] : std::to_string(V);
 }
 
-std::string TEnumProperty::GetValue() const { return ValueOf(*GetComponent(0)); }
-
 void TEnumProperty::SetValue(const std::string& Value) {
     const auto& N = NamesOf(Prop());
     int64_t V = -1;
@@ -197,8 +187,6 @@ std::string TSetProperty::ValueOf(TPersistent& C) const {
         if (Bits & (uint64_t(1) << I)) R += (R.empty() ? "" : ", ") + Prop().Names[I];
     return "[" + R + "]";
 }
-
-std::string TSetProperty::GetValue() const { return ValueOf(*GetComponent(0)); }
 
 void TSetProperty::SetValue(const std::string& Value) {
     std::string T = Trim(Value);
@@ -253,8 +241,6 @@ std::string TComponentProperty::ValueOf(TPersistent& C) const {
     return R ? R->Name() : std::string();
 }
 
-std::string TComponentProperty::GetValue() const { return ValueOf(*GetComponent(0)); }
-
 void TComponentProperty::SetValue(const std::string& Value) {
     std::string Name = Trim(Value);
     auto& P = Prop();
@@ -291,8 +277,6 @@ TPropertyAttributes TMethodProperty::GetAttributes() const {
 }
 
 std::string TMethodProperty::ValueOf(TPersistent& C) const { return Prop().GetHandlerName(C); }
-std::string TMethodProperty::GetValue() const { return ValueOf(*GetComponent(0)); }
-
 void TMethodProperty::SetValue(const std::string& Value) {
     BadValue(*this, Value, "Event handlers are bound in the form's code.");
 }
@@ -307,8 +291,6 @@ std::string TClassProperty::ValueOf(TPersistent& C) const {
     TPersistent* O = Prop().GetObject(C);
     return O ? "(" + O->ClassName() + ")" : std::string();
 }
-
-std::string TClassProperty::GetValue() const { return ValueOf(*GetComponent(0)); }
 
 void TClassProperty::SetValue(const std::string& Value) {
     BadValue(*this, Value, "The property is edited through its own properties.");

@@ -70,7 +70,7 @@ public:
     // Calls Proc once per entry of the value list, in the editor's order.
     virtual void GetValues(const std::function<void(const std::string&)>& Proc) const;
     // The value of the first selected component.
-    virtual std::string GetValue() const = 0;
+    virtual std::string GetValue() const { return ValueOf(*GetComponent(0)); }
     virtual void SetValue(const std::string& Value) = 0;
     // Longest text the designer lets the user type; 0 for no limit.
     virtual int GetEditLimit() const { return 0; }
@@ -98,8 +98,6 @@ class TStringProperty : public TPropertyEditor {
 public:
     using TPropertyEditor::TPropertyEditor;
     std::string EditorName() const override { return "TStringProperty"; }
-    TPropertyAttributes GetAttributes() const override;
-    std::string GetValue() const override;
     void SetValue(const std::string& Value) override;
     int GetEditLimit() const override { return 255; }
 
@@ -115,7 +113,6 @@ public:
     std::string EditorName() const override { return "TIntegerProperty"; }
     TPropertyAttributes GetAttributes() const override;
     void GetValues(const std::function<void(const std::string&)>& Proc) const override;
-    std::string GetValue() const override;
     void SetValue(const std::string& Value) override;
 
 protected:
@@ -129,7 +126,6 @@ public:
     std::string EditorName() const override { return "TEnumProperty"; }
     TPropertyAttributes GetAttributes() const override;
     void GetValues(const std::function<void(const std::string&)>& Proc) const override;
-    std::string GetValue() const override;
     void SetValue(const std::string& Value) override;
 
 protected:
@@ -142,7 +138,6 @@ public:
     using TPropertyEditor::TPropertyEditor;
     std::string EditorName() const override { return "TSetProperty"; }
     TPropertyAttributes GetAttributes() const override;
-    std::string GetValue() const override;
     void SetValue(const std::string& Value) override;
 
 protected:
@@ -158,7 +153,6 @@ public:
     std::string EditorName() const override { return "TComponentProperty"; }
     TPropertyAttributes GetAttributes() const override;
     void GetValues(const std::function<void(const std::string&)>& Proc) const override;
-    std::string GetValue() const override;
     void SetValue(const std::string& Value) override;
 
 protected:
@@ -172,7 +166,6 @@ public:
     using TPropertyEditor::TPropertyEditor;
     std::string EditorName() const override { return "TMethodProperty"; }
     TPropertyAttributes GetAttributes() const override;
-    std::string GetValue() const override;
     void SetValue(const std::string& Value) override;
 
 protected:
@@ -186,7 +179,6 @@ public:
     using TPropertyEditor::TPropertyEditor;
     std::string EditorName() const override { return "TClassProperty"; }
     TPropertyAttributes GetAttributes() const override;
-    std::string GetValue() const override;
     void SetValue(const std::string& Value) override;
 
 protected:

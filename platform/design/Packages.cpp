@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -92,9 +91,9 @@ const TLoadedPackage& LoadPackage(const std::string& Path, TPackageContext Conte
         if (fs::is_regular_file(Beside)) {
             void* R = dlopen(Beside.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
             if (!R) Fail(Path, "its requirement " + Req + " does not load: " + DlError());
-            if (dlsym(R, PackageEntryPoint) && reinterpret_cast<TPackageEntry>(dlsym(R, PackageEntryPoint))() !=
-                                                   Info) // a library of its own, not this one
-                LoadPackage(Beside.string(), Context);
+            // A package of its own (not this one seen through its dependencies).
+            auto Entry = reinterpret_cast<TPackageEntry>(dlsym(R, PackageEntryPoint));
+            if (Entry && Entry() != Info) LoadPackage(Beside.string(), Context);
             continue;
         }
         // A library that is no package must be in the process already.

@@ -13,7 +13,6 @@ class TQtButtonWidget : public QWidget {
 public:
     TQtButtonWidget(QWidget* Parent, TQtButtonPeer* Peer) : QWidget(Parent), FPeer(Peer) {
         setFocusPolicy(Qt::NoFocus);
-        setMouseTracking(true);
     }
     TQtButtonPeer* FPeer;
 
