@@ -631,6 +631,10 @@ TDataSet::TWindowState TDataSet::SaveWindow() const {
     return TWindowState{FWindow, FCur, FBofKnown, FEofKnown, FBOF, FEOF, FRecNoBase};
 }
 
+void TDataSet::DiscardWindow(TWindowState S) {
+    for (auto& R : S.Window) Recycle(std::move(R));
+}
+
 void TDataSet::RestoreWindow(TWindowState S) {
     FWindow = std::move(S.Window);
     FCur = S.Cur;
@@ -759,6 +763,20 @@ void TDataSet::Resync() {
     ClearWindow();
     FillAfter(MaxBufferCount() - 1);
     FBofKnown = true;
+    FRecNoBase = 1;
+    FBOF = true;
+    FEOF = FWindow.empty();
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::ResyncFrom(TRecordList FirstPage, int Asked) {
+    if (!Active()) return;
+    TBatchScope Batch(this);
+    ClearWindow();
+    for (auto& R : FirstPage) FWindow.push_back(std::move(R));
+    FBofKnown = true;
+    if (int(FWindow.size()) < Asked) FEofKnown = true;
+    FillAfter(MaxBufferCount() - 1);
     FRecNoBase = 1;
     FBOF = true;
     FEOF = FWindow.empty();

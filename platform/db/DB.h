@@ -382,6 +382,10 @@ protected:
     // Drops the window and fetches from the first record (data changed as a
     // whole); sends a data-set-changed notice.
     void Resync();
+    // The most records any link shows: the size of a first page.
+    int MaxBufferCount() const;
+    // Resync from a first page already fetched, of Asked records at most.
+    void ResyncFrom(TRecordList FirstPage, int Asked);
     // Rebuilds the window around Current (a record of the new order).
     void ResyncAround(const TRecordPtr& Current);
     TRecordPtr CurrentRecord() const;
@@ -406,12 +410,9 @@ protected:
     };
     TWindowState SaveWindow() const;
     void RestoreWindow(TWindowState S);
-
-private:
-    friend class TField;
-    friend class TDataSource;
-    friend class TDataLink;
-
+    // A saved window no longer needed: its records go back to be refilled.
+    void DiscardWindow(TWindowState S);
+    // Statements run inside one scope share one read of the database.
     struct TBatchScope {
         TDataSet* D;
         explicit TBatchScope(TDataSet* AD) : D(AD) { D->StartBatch(); }
@@ -419,6 +420,12 @@ private:
         TBatchScope(const TBatchScope&) = delete;
         TBatchScope& operator=(const TBatchScope&) = delete;
     };
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    friend class TDataLink;
+
     void DoOpen();
     void DoClose(bool Quiet);
     void DetachForDestroy();
@@ -430,7 +437,6 @@ private:
     void FreeDefaultFields();
     void AddField(TField* F);
     void RemoveField(TField* F);
-    int MaxBufferCount() const;
     void EnsureAround(int Distance = 0);
     void FillAfter(int Want);
     void FillBefore(int Want);

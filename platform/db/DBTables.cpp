@@ -8,7 +8,9 @@
 #include "platform/db/DBTables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
+#include <optional>
 
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBFilterInternal.h"
@@ -559,6 +561,43 @@ std::string TTable::FilterColumn(const TField& F) const {
     return QuoteIdentifier(FEngine->Info.Columns[size_t(Slot)].Name);
 }
 
+namespace {
+
+// A whole number as the record holds it: SQLite's own, or a server's text
+// of an integer column.
+std::optional<int64_t> WholeNumber(const TTableEngine& E, int Slot, const TDbValue& V) {
+    if (V.Kind() == TDbValueKind::Integer) return V.AsInteger();
+    if (V.Kind() != TDbValueKind::Text) return std::nullopt;
+    bool Integral = Slot == int(E.Info.Columns.size());   // the row id
+    if (!Integral && Slot >= 0 && size_t(Slot) < E.Info.Columns.size()) {
+        switch (E.Info.Columns[size_t(Slot)].DataType) {
+        case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
+        case TFieldType::ftAutoInc: case TFieldType::ftLargeint: Integral = true; break;
+        default: break;
+        }
+    }
+    if (!Integral) return std::nullopt;
+    const std::string& T = V.AsText();
+    int64_t N = 0;
+    auto [End, Ec] = std::from_chars(T.data(), T.data() + T.size(), N);
+    if (Ec != std::errc() || End != T.data() + T.size()) return std::nullopt;
+    return N;
+}
+
+// Whether A comes before B in the table's order, when that can be told
+// without the database: every order column compared is a whole number.
+std::optional<bool> ComesBefore(const TTableEngine& E, const TRecord& A, const TRecord& B) {
+    for (const TOrderColumn& C : E.Order) {
+        auto X = WholeNumber(E, C.Slot, A.Values[size_t(C.Slot)]);
+        auto Y = WholeNumber(E, C.Slot, B.Values[size_t(C.Slot)]);
+        if (!X || !Y) return std::nullopt;
+        if (*X != *Y) return *X < *Y;
+    }
+    return false;
+}
+
+} // namespace
+
 TSqlFragment TTable::BuildFilter() const {
     if (!FilterApplies(*this)) return TSqlFragment();
     return DataSetFilter(*this, Prefix());
@@ -571,17 +610,35 @@ void TTable::FilterChanged() {
     TRecordPtr Cur = CurrentRecord();
     FEngine->Filter = New;
     try {
-        // The current record stays where the new filter keeps it.
-        TRecordPtr Again = Cur ? FetchAgain(*Cur) : nullptr;
+        // One read for the first page and, when it is needed, the look-up.
+        TBatchScope Batch(this);
+        const int Want = MaxBufferCount();
+        TRecordList Page;
+        FetchFirst(Want, Page);
+        // The current record stays where the new filter keeps it. One that
+        // would come before the first page's last record and is not in the
+        // page has left the result; otherwise the database is asked.
+        TRecordPtr Again;
+        if (Cur) {
+            for (auto& R : Page)
+                if (SameRecord(*R, *Cur)) {
+                    Again = R;
+                    break;
+                }
+            if (!Again && int(Page.size()) == Want && ComesBefore(*FEngine, *Cur, *Page.back()) != true)
+                Again = FetchAgain(*Cur);
+        }
         if (Again)
             ResyncAround(Again);
         else
-            Resync();
+            ResyncFrom(std::move(Page), Want);
     } catch (...) {
         FEngine->Filter = Old;
         RestoreWindow(std::move(Saved));
         throw;
     }
+    Cur.reset();
+    DiscardWindow(std::move(Saved));
     DoAfterScroll();
 }
 

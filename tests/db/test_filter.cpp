@@ -338,6 +338,54 @@ TEST_P(FilterTest, TablesKeepTheCurrentRecordWhereTheFilterKeepsIt) {
     EXPECT_EQ(Id(Items), 4);
 }
 
+// A grid of three rows: the first page of a new filter holds three records.
+// Whether the current record stays is told from that page where the order
+// allows, else by asking the database; the answer must be the same.
+TEST_P(FilterTest, TheCurrentRecordStaysWhereTheNewFilterKeepsItWhereverItFalls) {
+    struct TKeep {
+        const char* Order;
+        const char* From;
+        int At;
+        const char* To;
+        int Expected;   // 0: the first record of the new filter
+    };
+    const TKeep Cases[] = {
+        {"", "qty <= 5", 3, "qty < 10", 3},                        // in the first page
+        {"", "qty >= 0", 4, "qty = 5 OR qty >= 11", 0},            // before the page's last, gone
+        {"", "qty >= 0", 17, "qty >= 10", 17},                     // beyond the page, kept
+        {"", "qty >= 0", 17, "qty < 10", 0},                       // beyond the page, gone
+        {"qty", "qty >= 0", 16, "qty >= 5", 16},                   // an order of whole numbers
+        {"qty", "qty >= 0", 10, "qty >= 5", 0},
+        {"name", "qty >= 0", 5, "qty >= 10", 5},                   // text: the database is asked
+        {"name", "qty >= 0", 9, "qty >= 10", 0},
+    };
+    auto* Source = new TDataSource(Owner.get());
+    Source->SetDataSet(Items);
+    TDataLink Grid;
+    Grid.SetDataSource(Source);
+    Grid.SetBufferCount(3);
+    for (const TKeep& C : Cases) {
+        SCOPED_TRACE(std::string(C.Order) + ": " + C.From + " at " + std::to_string(C.At) + ", then " + C.To);
+        Items->Close();
+        Items->SetIndexFieldNames(C.Order);
+        Items->SetFilter(C.From);
+        Items->SetFiltered(true);
+        Items->Open();
+        while (!Items->EOF() && Id(Items) != C.At) Items->Next();
+        ASSERT_EQ(Id(Items), C.At);
+        Items->SetFilter(C.To);
+        int Got = Id(Items);
+        int RecNo = Items->RecNo();
+        Items->First();
+        int Expected = C.Expected ? C.Expected : Id(Items);
+        EXPECT_EQ(Got, Expected);
+        // The window is whole either way: the record's place, and a walk
+        // from it to the end.
+        while (Id(Items) != Expected) Items->Next();
+        EXPECT_EQ(RecNo, Items->RecNo());
+    }
+}
+
 TEST_P(FilterTest, ApplicationsGetTheConditionWithItsValuesBound) {
     Items->Open();
     // A doubled quote is no escape: the second literal is one too many.
