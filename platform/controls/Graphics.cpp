@@ -432,13 +432,14 @@ void TBitmap::LoadFromBytes(std::string_view Data) {
         ColorsUsed = R.U32(46);
         PaletteEntrySize = 4;
     }
-    if (Planes != 1) BadBitmap("plane count " + std::to_string(Planes));
+    if (Planes != 1) BadBitmap("plane count " + std::to_string(Planes) + " is not 1");
     bool TopDown = H < 0;
     if (TopDown) H = -H;
     if (W <= 0 || H <= 0) BadBitmap("size " + std::to_string(W) + " x " + std::to_string(H));
-    if (W * H > MaxBitmapPixels) BadBitmap("the picture is too large");
+    if (W * H > MaxBitmapPixels)
+        BadBitmap("the picture of " + std::to_string(W) + " x " + std::to_string(H) + " pixels is too large");
     if (BitCount != 1 && BitCount != 4 && BitCount != 8 && BitCount != 16 && BitCount != 24 && BitCount != 32)
-        BadBitmap(std::to_string(BitCount) + " bits per pixel");
+        BadBitmap(std::to_string(BitCount) + " bits per pixel are not supported");
 
     // Compression 0 is plain pixels, 3 gives the colour masks.
     uint32_t RMask = 0, GMask = 0, BMask = 0;
@@ -461,9 +462,12 @@ void TBitmap::LoadFromBytes(std::string_view Data) {
     if (BitCount <= 8) {
         uint32_t MaxColors = 1u << BitCount;
         uint32_t N = ColorsUsed == 0 ? MaxColors : ColorsUsed;
-        if (N > MaxColors) BadBitmap("the palette has " + std::to_string(N) + " entries");
+        if (N > MaxColors)
+            BadBitmap("the palette has " + std::to_string(N) + " entries, more than " + std::to_string(MaxColors) +
+                      " at " + std::to_string(BitCount) + " bits per pixel");
         size_t At = 14 + size_t(HeaderSize);
-        if (Data.size() < At + N * PaletteEntrySize) BadBitmap("the palette is truncated");
+        if (Data.size() < At + N * PaletteEntrySize)
+            BadBitmap("the palette of " + std::to_string(N) + " entries is truncated");
         for (uint32_t I = 0; I < N; ++I) {
             size_t E = At + I * PaletteEntrySize; // blue, green, red
             Palette.push_back(RGB(uint8_t(Data[E + 2]), uint8_t(Data[E + 1]), uint8_t(Data[E])));
@@ -473,7 +477,12 @@ void TBitmap::LoadFromBytes(std::string_view Data) {
     // Each row is padded to a multiple of four bytes.
     uint64_t Stride = ((uint64_t(W) * BitCount + 31) / 32) * 4;
     if (PixelOffset < 14 + HeaderSize) BadBitmap("the pixel data overlaps the header");
-    if (uint64_t(PixelOffset) + Stride * uint64_t(H) > Data.size()) BadBitmap("the pixel data is truncated");
+    if (PixelOffset >= Data.size())
+        BadBitmap("the pixel data offset " + std::to_string(PixelOffset) + " is beyond the end of the file (" +
+                  std::to_string(Data.size()) + " bytes)");
+    if (uint64_t(PixelOffset) + Stride * uint64_t(H) > Data.size())
+        BadBitmap("the pixel data is truncated (" + std::to_string(Data.size() - PixelOffset) + " of " +
+                  std::to_string(Stride * uint64_t(H)) + " bytes)");
 
     TField RF(RMask), GF(GMask), BF(BMask);
     std::vector<TColor> Pixels(size_t(W) * size_t(H));

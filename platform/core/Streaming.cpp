@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 #include <variant>
@@ -167,6 +168,7 @@ private:
 
     void ReadInteger() {
         FTok.Kind = TTok::Integer;
+        const size_t Start = FPos;
         bool Neg = false;
         if (At(FPos) == '-') {
             Neg = true;
@@ -182,9 +184,14 @@ private:
             if (Base == 10 && !std::isdigit(static_cast<unsigned char>(At(FPos)))) break;
             ++FPos;
         }
-        if (B == FPos) Fail(FLine, "Number expected.");
-        if (std::isalpha(static_cast<unsigned char>(At(FPos))))
-            Fail(FLine, "Invalid number '" + FText.substr(B, FPos - B + 1) + "'.");
+        // Only "$" comes without a digit here: "-" is a number only before one.
+        if (B == FPos) Fail(FLine, "Hexadecimal digits expected after '$'.");
+        if (std::isalpha(static_cast<unsigned char>(At(FPos))) || At(FPos) == '_') {
+            // The whole run as written: "$00GG00", "12px".
+            size_t E = FPos;
+            while (std::isalnum(static_cast<unsigned char>(At(E))) || At(E) == '_') ++E;
+            Fail(FLine, "Invalid number '" + FText.substr(Start, E - Start) + "'.");
+        }
         // Any 64-bit signed value; a larger magnitude is refused, not wrapped.
         const uint64_t Limit = Neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
         uint64_t V = 0;
@@ -193,8 +200,7 @@ private:
             uint64_t D = std::isdigit(static_cast<unsigned char>(Ch)) ? uint64_t(Ch - '0')
                                                                        : uint64_t(std::tolower(Ch) - 'a' + 10);
             if (V > (Limit - D) / uint64_t(Base))
-                Fail(FLine, "Number '" + FText.substr(B - (Base == 16) - Neg, FPos - B + (Base == 16) + Neg) +
-                                "' is out of range.");
+                Fail(FLine, "Number '" + FText.substr(Start, FPos - Start) + "' is out of range.");
             V = V * uint64_t(Base) + D;
         }
         FTok.Hex = Base == 16;
@@ -523,6 +529,122 @@ private:
     TComponent* FRoot;
 };
 
+// The published values of the component read into and of its sub-objects
+// (its font), taken before the read and put back when the read fails: the
+// form is left as it was, not with the values the file set before the fault.
+// Collections are not taken (no form class publishes one of its own).
+class TRootValues {
+public:
+    void Take(TObject& O, int Depth = 0) {
+        for (const TPropInfo* P : O.ClassInfo().Properties()) {
+            TSaved S;
+            S.O = &O;
+            S.P = P;
+            // A value that cannot be read now is one the read cannot be undone for.
+            try {
+                switch (P->Kind) {
+                    case TPropKind::Integer:
+                    case TPropKind::Boolean:
+                    case TPropKind::Enumeration:
+                    case TPropKind::Set:
+                        if (!P->GetOrd || !P->SetOrd) continue;
+                        S.Ord = P->GetOrd(O);
+                        break;
+                    case TPropKind::Text:
+                        // The name is put back on its own, after the created components are gone.
+                        if (Depth == 0 && P->Name == "Name") continue;
+                        if (!P->GetText || !P->SetText) continue;
+                        S.Text = P->GetText(O);
+                        break;
+                    case TPropKind::Component:
+                        if (!P->GetRef || !P->SetRef) continue;
+                        S.Ref = P->GetRef(O);
+                        break;
+                    case TPropKind::Event:
+                        if (!P->GetHandlerName || !P->SetHandler) continue;
+                        S.Text = P->GetHandlerName(O);
+                        break;
+                    case TPropKind::Strings: {
+                        auto* L = P->GetObject ? dynamic_cast<TStrings*>(P->GetObject(O)) : nullptr;
+                        if (!L) continue;
+                        S.Lines = std::make_shared<TStringList>();
+                        S.Lines->Assign(L);
+                        break;
+                    }
+                    case TPropKind::Persistent:
+                        if (TPersistent* Sub = P->GetObject ? P->GetObject(O) : nullptr; Sub && Depth < 4)
+                            Take(*Sub, Depth + 1);
+                        continue;
+                    case TPropKind::Collection:
+                        continue;
+                }
+            } catch (const std::exception&) {
+                continue;
+            }
+            FSaved.push_back(std::move(S));
+        }
+    }
+
+    // Each value the read changed, in declared order; twice, since putting
+    // one back may move another (a font clears ParentFont).
+    void Restore(TComponent* Root) noexcept {
+        for (int Pass = 0; Pass < 2; ++Pass)
+            for (const TSaved& S : FSaved) {
+                try {
+                    Put(S, Root);
+                } catch (...) {
+                }
+            }
+    }
+
+private:
+    struct TSaved {
+        TObject* O = nullptr;
+        const TPropInfo* P = nullptr;
+        int64_t Ord = 0;
+        std::string Text;
+        TComponent* Ref = nullptr;
+        std::shared_ptr<TStringList> Lines;
+    };
+
+    static void Put(const TSaved& S, TComponent* Root) {
+        TObject& O = *S.O;
+        const TPropInfo& P = *S.P;
+        switch (P.Kind) {
+            case TPropKind::Integer:
+            case TPropKind::Boolean:
+            case TPropKind::Enumeration:
+            case TPropKind::Set:
+                if (P.GetOrd(O) != S.Ord) P.SetOrd(O, S.Ord);
+                return;
+            case TPropKind::Text:
+                if (P.GetText(O) != S.Text) P.SetText(O, S.Text);
+                return;
+            case TPropKind::Component:
+                if (P.GetRef(O) != S.Ref) P.SetRef(O, S.Ref);
+                return;
+            case TPropKind::Event:
+                if (P.GetHandlerName(O) != S.Text)
+                    P.SetHandler(O, S.Text.empty() ? nullptr : Root->FindHandler(S.Text), S.Text);
+                return;
+            case TPropKind::Strings: {
+                auto* L = dynamic_cast<TStrings*>(P.GetObject(O));
+                if (!L) return;
+                bool Same = L->Count() == S.Lines->Count();
+                for (int I = 0; Same && I < L->Count(); ++I)
+                    Same = L->Strings(I) == S.Lines->Strings(I) && L->Objects(I) == S.Lines->Objects(I);
+                if (!Same) L->Assign(S.Lines.get());
+                return;
+            }
+            case TPropKind::Persistent:
+            case TPropKind::Collection:
+                return;
+        }
+    }
+
+    std::vector<TSaved> FSaved;
+};
+
 std::string ItemName(const TComponent* C) {
     return (C->Name().empty() ? std::string("<unnamed>") : C->Name()) + ": " + C->ClassName();
 }
@@ -569,12 +691,15 @@ void TReader::ReadComponent(TComponent* Root, const std::string& Text) {
     bool RootWasLoading = Root->IsLoading();
     bool RootWasReading = Root->ComponentState().Contains(TComponentStateItem::csReading);
     TLoader Ld(Root);
+    TRootValues RootValues;
     // Nothing half-built stays behind.
     auto Rollback = [&] {
         for (auto It = Ld.Created.rbegin(); It != Ld.Created.rend(); ++It) delete *It;
         Ld.Created.clear();
         if (!RootWasLoading) Root->ExcludeState(TComponentStateItem::csLoading);
         if (!RootWasReading) Root->ExcludeState(TComponentStateItem::csReading);
+        // Put back in the state the values were taken in.
+        RootValues.Restore(Root);
         try {
             Root->SetName(OldName);
         } catch (...) {
@@ -588,6 +713,7 @@ void TReader::ReadComponent(TComponent* Root, const std::string& Text) {
         if (TopClass ? !Root->InheritsFrom(*TopClass) : false)
             Fail(Top.Line, "'" + Top.Class + "' does not match the component read into, a " + Root->ClassName() + ".");
 
+        RootValues.Take(*Root);
         Root->BeginLoading();
         Root->IncludeState(TComponentStateItem::csReading);
         try {

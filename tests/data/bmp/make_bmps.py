@@ -42,7 +42,7 @@ def pack_row(values, bits):
 
 
 def write(name, width, rows, bits, palette=None, top_down=False, core=False,
-          colors_used=0, compression=0, masks=None):
+          colors_used=0, compression=0, masks=None, header_size=40):
     """rows: list of rows (top first) of already encoded pixel values."""
     stored = rows if top_down else list(reversed(rows))
     data = b"".join(pack_row(r, bits) for r in stored)
@@ -55,6 +55,10 @@ def write(name, width, rows, bits, palette=None, top_down=False, core=False,
                              len(data), 3780, 3780, colors_used, 0)
         if masks:
             header += struct.pack("<III", *masks)
+        # A larger header (108, 124 bytes) holds the masks itself, the rest nought.
+        if header_size > 40:
+            header = header.replace(struct.pack("<I", 40), struct.pack("<I", header_size), 1)
+            header += bytes(header_size - len(header))
         pal = b"".join(bytes((b, g, r, 0)) for r, g, b in palette or [])
     offset = 14 + len(header) + len(pal)
     file_header = b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset)
@@ -84,3 +88,12 @@ write("rgb16_5x3.bmp", 5, [[struct.pack("<H", (r >> 3) << 10 | (g >> 3) << 5 | (
 # Explicit masks, red in the lowest byte.
 write("rgb32_fields_5x3.bmp", 5, [[struct.pack("<I", r | g << 8 | b << 16) for r, g, b in row] for row in IMAGE],
       32, compression=3, masks=(0x000000FF, 0x0000FF00, 0x00FF0000))
+# Plain 32 bits: blue, green, red and an unused byte.
+write("rgb32_5x3.bmp", 5, [[bytes((b, g, r, 0)) for r, g, b in row] for row in IMAGE], 32)
+# 5-6-5 bits in a 124-byte header that holds the masks, top-down.
+write("rgb16_565_v5_5x3_topdown.bmp", 5,
+      [[struct.pack("<H", (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)) for r, g, b in row] for row in IMAGE], 16,
+      top_down=True, compression=3, masks=(0xF800, 0x07E0, 0x001F), header_size=124)
+# The 1-bit picture top-down, with a palette count given.
+write("mono9x3_topdown.bmp", 9, [[0 if c == "A" else 1 for c in row] for row in MONO], 1, mono_palette,
+      top_down=True, colors_used=2)
