@@ -106,7 +106,7 @@ void RunSqlite() {
         TSqliteStatement PrefixCount(Ref, "SELECT COUNT(*) FROM big WHERE name >= ?1 AND name < ?2");
         int RefTurn = 0, Turn = 0;
         auto C = Compare(
-            15, 40,
+            21, 40,
             [&] {
                 RefTurn ^= 1;
                 std::vector<std::string> V{Prefixes[RefTurn], PrefixEnds[RefTurn]};
@@ -122,7 +122,7 @@ void RunSqlite() {
                                          " ORDER BY id LIMIT 40");
         TSqliteStatement PairCount(Ref, "SELECT COUNT(*) FROM big WHERE grp = ?1 AND amount >= ?2");
         C = Compare(
-            15, 40,
+            21, 40,
             [&] {
                 RefTurn ^= 1;
                 Sink += PairScreen.Run({}, {double(Groups[RefTurn]), 500}) +
@@ -225,7 +225,7 @@ int RunPostgres() {
 
         int RefTurn = 0, Turn = 0;
         auto C = Compare(
-            9, 20,
+            21, 40,
             [&] {
                 RefTurn ^= 1;
                 std::vector<std::string> V{Prefixes[RefTurn], PrefixEnds[RefTurn]};
@@ -237,7 +237,7 @@ int RunPostgres() {
             });
         Report("postgres_filter_prefix_screen_and_count", C, Target);
         C = Compare(
-            9, 20,
+            21, 40,
             [&] {
                 RefTurn ^= 1;
                 std::vector<std::string> V{std::to_string(Groups[RefTurn]), "500"};

@@ -435,6 +435,17 @@ private:
                T.find("TEXT") != std::string::npos;
     }
 
+    // On a server, the range of a prefix is written for a column sorting by
+    // bytes whose text keeps its trailing blanks (not a fixed-length
+    // character type), and only when the range's upper end is still valid
+    // text: the prefix ends in a plain ASCII character.
+    static bool ServerRange(const TOperand& O, const std::string& Prefix) {
+        const std::string T = UpperCase(O.Field->TypeName());
+        bool Varying = T.find("TEXT") != std::string::npos || T.find("VARYING") != std::string::npos ||
+                       T.find("VARCHAR") != std::string::npos;
+        return Varying && (Prefix.empty() || static_cast<unsigned char>(Prefix.back()) < 0x7F);
+    }
+
     // The least text above every text that begins with Prefix, in byte
     // order; empty when there is none.
     static std::string PrefixEnd(std::string Prefix) {
@@ -443,9 +454,16 @@ private:
         return Prefix;
     }
 
-    // Text order is byte order on both databases.
+    // A plain column whose own collation already sorts text by bytes.
+    bool SortsByBytes(const TOperand& O) const {
+        return O.Literal || (!O.Upper && O.Field && FContext.ByteOrder && FContext.ByteOrder(*O.Field));
+    }
+
+    // Text order is byte order on both databases; a server is told so
+    // unless the columns compared already sort that way.
     const char* Collate(const TOperand& A, const TOperand& B) const {
-        return !Local() && (IsText(A) || IsText(B)) ? " COLLATE \"C\"" : "";
+        if (Local() || !(IsText(A) || IsText(B)) || (SortsByBytes(A) && SortsByBytes(B))) return "";
+        return " COLLATE \"C\"";
     }
 
     TSqlFragment EscapeBound() const {
@@ -517,14 +535,15 @@ private:
                 // A pattern with a fixed prefix, or the range of texts that
                 // begin with it, which the database can seek in an index.
                 TSqlFragment Pattern;
-                if (Local() && StoredAsText(L)) {
+                if (StoredAsText(L) && (Local() || (SortsByBytes(L) && ServerRange(L, P.Text)))) {
+                    const char* Coll = Local() ? " COLLATE BINARY" : "";
                     const std::string Upto = PrefixEnd(P.Text);
                     TSqlFragment Low, High;
                     Low.Bind(TDbValue::Text(P.Text));
-                    F << L.Sql << " COLLATE BINARY >= " << Low;
+                    F << L.Sql << Coll << " >= " << Low;
                     if (!Upto.empty()) {
                         High.Bind(TDbValue::Text(Upto));
-                        F << " AND " << L.Sql << " COLLATE BINARY < " << High;
+                        F << " AND " << L.Sql << Coll << " < " << High;
                     }
                     F << ")";
                 } else if (Local()) {

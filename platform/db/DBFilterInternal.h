@@ -25,6 +25,10 @@ struct TFilterContext {
     // The quoted column of a field that can be filtered on; raises for one
     // that cannot (a calculated field).
     std::function<std::string(TField& Field)> Column;
+    // Whether the field's column sorts its text by bytes under its own
+    // collation, so that a comparison needs no collation of its own and can
+    // use the column's index; unset: not known.
+    std::function<bool(const TField& Field)> ByteOrder;
     TFilterDialect Dialect = TFilterDialect::Local;
 };
 

@@ -547,12 +547,21 @@ TFilterContext DataSetFilterContext(const TDBDataSet& D) {
     TFilterContext C;
     C.FindField = [&D](const std::string& N) { return D.FindField(N); };
     C.Column = [&D](TField& F) { return D.FilterColumn(F); };
+    C.ByteOrder = [&D](const TField& F) { return D.FilterByteOrder(F); };
     C.Dialect = DbCapabilities(*D.Connection()).Local ? TFilterDialect::Local : TFilterDialect::Server;
     return C;
 }
 
 std::string TDBDataSet::FilterColumn(const TField& F) const {
     throw EDatabaseError(Prefix() + "Field '" + F.FieldName() + "' cannot be filtered on by the database.");
+}
+
+bool TDBDataSet::FilterByteOrder(const TField&) const { return false; }
+
+bool TTable::FilterByteOrder(const TField& F) const {
+    int Slot = FieldSlot(F);
+    return FEngine && Slot >= 0 && size_t(Slot) < FEngine->Info.Columns.size() &&
+           FEngine->Info.Columns[size_t(Slot)].ByteOrder;
 }
 
 std::string TTable::FilterColumn(const TField& F) const {

@@ -150,6 +150,9 @@ protected:
     // The quoted column of the dataset's statement that a field reads, for
     // its filter; raises for a field the database cannot filter on.
     virtual std::string FilterColumn(const TField& Field) const;
+    // Whether the field's column sorts text by bytes (known for a table's
+    // columns only).
+    virtual bool FilterByteOrder(const TField& Field) const;
 
 private:
     friend TFilterContext DataSetFilterContext(const TDBDataSet& DataSet);
@@ -242,6 +245,7 @@ protected:
     bool CanFilter() const override { return true; }
     void FilterChanged() override;
     std::string FilterColumn(const TField& Field) const override;
+    bool FilterByteOrder(const TField& Field) const override;
 
 private:
     friend class TMasterLink;

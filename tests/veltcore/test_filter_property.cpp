@@ -426,11 +426,15 @@ void CheckFilters(TWorld& W) {
                     RC_FAIL("[" + V.AsText() + "] read, [" + C.Literal + "] meant, in " + B.Text);
             }
             // A pattern on a server carries its escape character as a value
-            // too; a prefix of a plain text column locally is a range of two.
+            // too. A prefix of a plain text column is a range of two (one for
+            // the empty prefix); on a server only when the prefix ends in
+            // ASCII, else a pattern.
+            bool Range = !C.Upper && (Local || C.Literal.empty() ||
+                                      static_cast<unsigned char>(C.Literal.back()) < 0x7F);
             if (C.Operator == "LIKE")
                 P += Local ? 1 : 2;
             else if (C.Operator == "STARTING WITH")
-                P += !Local || (!C.Upper && !C.Literal.empty()) ? 2 : 1;
+                P += Range ? (C.Literal.empty() ? 1 : 2) : Local ? 1 : 2;
             else
                 P += 1;
         }
