@@ -191,7 +191,7 @@ class TSqliteConnection;
 class TSqliteCursor : public TDbCursor {
 public:
     // Key: the statement's entry in the connection's cache, or nullptr.
-    TSqliteCursor(std::shared_ptr<TSqliteConnection> C, const std::string* Key, TStmtHandle S);
+    TSqliteCursor(std::shared_ptr<TSqliteConnection> C, TStmtHandle* Key, TStmtHandle S);
     ~TSqliteCursor() override;
     // Public here: the driver reads its own catalogue queries directly.
     int ColumnCount() const override { return sqlite3_column_count(FStmt.get()); }
@@ -213,7 +213,7 @@ private:
     void DescribeColumns();
     int Step();
     std::shared_ptr<TSqliteConnection> FConn;
-    const std::string* FKey;
+    TStmtHandle* FKey;
     TStmtHandle FStmt;
     std::vector<TDbColumnInfo> FColumns;
     bool FPending = false;   // a row stepped to while reading the column types
@@ -247,7 +247,7 @@ public:
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
         SchemaMayHaveChanged();
         if (Params.empty()) return ExecuteScript(Sql);
-        const std::string* Key = nullptr;
+        TStmtHandle* Key = nullptr;
         TStmtHandle S = Take(Sql, &Key);
         Bind(Db(), S.get(), Params);
         int Rc;
@@ -266,7 +266,7 @@ public:
     }
 
     std::unique_ptr<TSqliteCursor> Query(const std::string& Sql, const TDbParams& Params) {
-        const std::string* Key = nullptr;
+        TStmtHandle* Key = nullptr;
         TStmtHandle S = Take(Sql, &Key);
         try {
             Bind(Db(), S.get(), Params);
@@ -439,11 +439,11 @@ public:
     // A prepared statement for Sql, from the cache when one is idle. The
     // cache's entries stay put while their statement is out, so taking and
     // giving back costs one lookup and no allocation; Key gets the entry's
-    // text (nullptr when the statement is not cached) for Give.
-    TStmtHandle Take(const std::string& Sql, const std::string** Key = nullptr) {
+    // slot (nullptr when the statement is not cached) for Give.
+    TStmtHandle Take(const std::string& Sql, TStmtHandle** Key = nullptr) {
         auto It = FCache.find(Sql);
         if (It != FCache.end() && It->second) {
-            if (Key) *Key = &It->first;
+            if (Key) *Key = &It->second;
             return std::move(It->second);
         }
         sqlite3_stmt* S = nullptr;
@@ -463,26 +463,24 @@ public:
         if (Key) {
             *Key = nullptr;
             if (It == FCache.end() && FCache.size() < 64) It = FCache.emplace(Sql, nullptr).first;
-            if (It != FCache.end()) *Key = &It->first;
+            if (It != FCache.end()) *Key = &It->second;
         }
         return H;
     }
 
     // Back into the cache, reset: into its entry when it has one and the
     // entry is free, else finalised.
-    void Give(const std::string* Key, TStmtHandle S) {
+    void Give(TStmtHandle* Key, TStmtHandle S) {
         if (sqlite3_stmt_status(S.get(), SQLITE_STMTSTATUS_REPREPARE, 1) > 0) SchemaMayHaveChanged();
         sqlite3_reset(S.get());
         sqlite3_clear_bindings(S.get());
-        if (!Key) return;
-        auto It = FCache.find(*Key);
-        if (It != FCache.end() && !It->second) It->second = std::move(S);
+        if (Key && !*Key) *Key = std::move(S);
     }
 
     // Runs one of the connection's own statements without parameters or rows
     // (BEGIN, COMMIT), prepared once.
     int RunOwn(const std::string& Sql) {
-        const std::string* Key = nullptr;
+        TStmtHandle* Key = nullptr;
         TStmtHandle S;
         try {
             S = Take(Sql, &Key);
@@ -533,7 +531,7 @@ private:
     bool FBatchOpen = false;
 };
 
-TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, const std::string* Key, TStmtHandle S)
+TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, TStmtHandle* Key, TStmtHandle S)
     : FConn(std::move(C)), FKey(Key), FStmt(std::move(S)) {}
 
 void TSqliteCursor::DescribeColumns() {
