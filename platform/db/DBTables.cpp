@@ -669,14 +669,17 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
     FIndexFieldNames = Names;
     FIndexName = Index;
     TWindowState Saved = SaveWindow();
+    auto Life = LifeToken();
     try {
         if (TRecordPtr Cur = CurrentRecord())
             ResyncAround(Cur);
         else
             Resync();
     } catch (...) {
-        // A notice handler may have closed (or re-opened) the table: only
-        // the engine the order was applied to is put back.
+        // A notice handler may have freed the table, or closed (or
+        // re-opened) it: only the engine the order was applied to is put
+        // back.
+        if (Life.expired()) throw;
         if (FEngine.get() == &E) {
             E.Order = std::move(OldOrder);
             E.IndexFields = std::move(OldFields);
@@ -1018,8 +1021,9 @@ void TTable::SetMasterSource(TDataSource* Value) {
     if (FMasterSource) RemoveFreeNotification(FMasterSource);
     FMasterSource = Value;
     if (Value) FreeNotification(Value);
-    FMasterLink->SetDataSource(Value);
-    MasterChanged(true);
+    auto Life = LifeToken();
+    FMasterLink->SetDataSource(Value);   // may re-read the rows, and their notices free the table
+    if (!Life.expired()) MasterChanged(true);
 }
 
 void TTable::SetMasterFields(const std::string& Value) {
@@ -1064,10 +1068,12 @@ void TTable::MasterChanged(bool Force) {
     if (!Active() || IsDestroying() || !FEngine) return;
     std::vector<TDbValue> Values;
     bool NoRows = false;
+    // The notices below may reach a handler that frees the table.
+    auto Life = LifeToken();
     if (Force && FEngine->DetailColumns.empty() && FMasterSource && !FMasterFields.empty()) {
         // The link was set on an open table: the detail columns are new.
         Close();
-        Open();
+        if (!Life.expired()) Open();
         return;
     }
     bool Restricted = ReadMasterValues(Values, NoRows);
@@ -1079,6 +1085,7 @@ void TTable::MasterChanged(bool Force) {
     FEngine->NoRows = Restricted && NoRows;
     FEngine->MasterKnown = true;
     Resync();
+    if (Life.expired()) return;
     DoAfterScroll();
 }
 

@@ -180,10 +180,6 @@ TEST_P(Lifetimes, APartFreedFromInsideAHandlerLeavesNoDanglingReference) {
     for (auto& C : HandlerCases()) {
         for (TVictim V : {TVictim::Source, TVictim::DataSet, TVictim::Self}) {
             if (V == TVictim::Self && !C.Self) continue;
-            // Freeing any part from inside a notice of the dataset's own move
-            // or re-order still returns into freed memory (the dataset's
-            // move, the source's link walk, the sort link): open.
-            if (C.InsideDataSetOperation) continue;
             SCOPED_TRACE(std::string(C.Event) + ", freeing " +
                          (V == TVictim::Source ? "the data source" : V == TVictim::DataSet ? "the dataset" : "itself"));
             TForm F(*Db);
