@@ -557,6 +557,49 @@ TEST_P(DataSetTest, ADataSourceFreedDetachesItsLinks) {
     Customers->Next();   // no link to reach
 }
 
+// A component serving a link, as data-aware controls do: it watches the
+// source and notes whether its link still held the source at the notice.
+class TLinkHolder : public TComponent {
+public:
+    explicit TLinkHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    void Watch(TDataSource* S) {
+        Link.SetDataSource(S);
+        FreeNotification(S);
+    }
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove && AComponent && Watched(AComponent)) {
+            HeardWhileHeld = Link.DataSource() == AComponent;
+            Link.SetDataSource(nullptr);
+        }
+    }
+    bool Watched(TComponent* C) const { return C == Link.DataSource() || C == Source; }
+    TRecordingLink Link;
+    TDataSource* Source = nullptr;
+    bool HeardWhileHeld = false;
+};
+
+TEST_P(DataSetTest, AFreedDataSourcesRemovalNoticeComesWhileItsLinksStillHoldIt) {
+    // The watcher beside the source (one owner passes the notice on) and
+    // under another owner (it asked for the notice).
+    for (bool SameOwner : {true, false}) {
+        SCOPED_TRACE(SameOwner ? "same owner" : "another owner");
+        TComponent Other(nullptr);
+        auto* Source = new TDataSource(Owner.get());
+        Source->SetDataSet(Customers);
+        auto* Holder = new TLinkHolder(SameOwner ? Owner.get() : &Other);
+        Holder->Source = Source;
+        Holder->Watch(Source);
+        Customers->Open();
+        delete Source;
+        EXPECT_TRUE(Holder->HeardWhileHeld);
+        EXPECT_EQ(Holder->Link.DataSource(), nullptr);
+        EXPECT_FALSE(Holder->Link.Active());
+        Customers->Close();
+        delete Holder;
+    }
+}
+
 TEST_P(DataSetTest, AFreedDataSetLeavesItsSourceEmpty) {
     TDataSource Source(nullptr);
     TRecordingLink Link;
