@@ -72,6 +72,9 @@ struct TForm {
             Detail->SetMasterFields("id");
             Detail->SetMasterSource(Source);
             Detail->Open();
+            DetailSource = new TDataSource(Owner.get());
+            DetailSource->SetName("DetailSource");
+            DetailSource->SetDataSet(Detail);
         }
         return Detail;
     }
@@ -106,6 +109,9 @@ struct TForm {
         if (Detail && Left(Detail)) {
             EXPECT_FALSE(IsGone(Detail->MasterSource()));
         }
+        if (DetailSource && Left(DetailSource)) {
+            EXPECT_FALSE(IsGone(DetailSource->DataSet()));
+        }
         for (int I = 0; I < Owner->ComponentCount(); ++I) EXPECT_FALSE(IsGone(Owner->Components(I)));
     }
     std::unique_ptr<TComponent> Owner;
@@ -117,6 +123,7 @@ struct TForm {
     TDBLocateEdit* Edit;
     TDBFieldComboBox* FieldBox;
     TTable* Detail = nullptr;
+    TDataSource* DetailSource = nullptr;
 };
 
 class Lifetimes : public DbTest {
@@ -276,6 +283,16 @@ std::vector<THandlerCase> HandlerCases() {
         {"AfterScroll of a detail table as its master moves",
          [](TForm& F, std::function<void()> Free) {
              F.DetailTable()->AfterScroll = [Free](TDataSet*) { Free(); };
+             F.Table->Next();
+         },
+         [](TForm& F) -> TComponent* { return F.DetailTable(); }},
+        {"a detail's field link's data-change notice as its master moves",
+         [](TForm& F, std::function<void()> Free) {
+             F.DetailTable();
+             TFieldDataLink Link;
+             Link.SetFieldName("name");
+             Link.SetDataSource(F.DetailSource);
+             Link.OnDataChange = [Free](TObject*) { Free(); };
              F.Table->Next();
          },
          [](TForm& F) -> TComponent* { return F.DetailTable(); }},
