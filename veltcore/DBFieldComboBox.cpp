@@ -25,10 +25,9 @@ TDBFieldComboBox::~TDBFieldComboBox() { FDataLink.reset(); }
 
 void TDBFieldComboBox::SetDataSource(TDataSource* Value) {
     // One watch serves both references when they name the same component.
-    if (FWatchedSource && FWatchedSource != Value && FWatchedSource != FRelatedComponent)
-        RemoveFreeNotification(FWatchedSource);
+    TDataSource* Old = DataSource();
+    if (Old && Old != Value && Old != FRelatedComponent) RemoveFreeNotification(Old);
     FDataLink->SetDataSource(Value);
-    FWatchedSource = Value;
     if (Value) FreeNotification(Value);
     FillItems();
     SetText("");
@@ -36,18 +35,14 @@ void TDBFieldComboBox::SetDataSource(TDataSource* Value) {
 
 void TDBFieldComboBox::SetRelatedComponent(TComponent* Value) {
     if (Value == FRelatedComponent) return;
-    if (FRelatedComponent && FRelatedComponent != FWatchedSource) RemoveFreeNotification(FRelatedComponent);
+    if (FRelatedComponent && FRelatedComponent != DataSource()) RemoveFreeNotification(FRelatedComponent);
     FRelatedComponent = Value;
     if (Value) FreeNotification(Value);
 }
 
 void TDBFieldComboBox::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == TOperation::opRemove && AComponent) {
-        // A source freed on its own has let the link go before its notice comes.
-        if (AComponent == DataSource() || AComponent == FWatchedSource) {
-            FWatchedSource = nullptr;
-            SetDataSource(nullptr);
-        }
+        if (AComponent == DataSource()) SetDataSource(nullptr);
         if (AComponent == FRelatedComponent) FRelatedComponent = nullptr;
     }
     TCustomComboBox::Notification(AComponent, Operation);

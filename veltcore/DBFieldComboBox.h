@@ -49,9 +49,6 @@ private:
     std::unique_ptr<platform::TDataLink> FDataLink;
     platform::TFieldKinds FFieldKinds;
     platform::TComponent* FRelatedComponent = nullptr;
-    // The source the link was given, kept only to recognise its removal
-    // notice after the source already let the link go.
-    platform::TDataSource* FWatchedSource = nullptr;
 };
 
 namespace DBFieldComboBox {

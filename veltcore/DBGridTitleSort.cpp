@@ -191,16 +191,8 @@ bool TDBGridTitleSort::IndexAccepts(TTable* Table, const std::string& N) const {
 }
 
 std::string TDBGridTitleSort::Execute(TColumn* Column) {
-    // The OnSort handler may free the sorter: the flag is cleared only on a
-    // sorter that still lives.
-    struct TExecuting {
-        bool& Flag;
-        std::weak_ptr<void> Life;
-        TExecuting(bool& F, std::weak_ptr<void> L) : Flag(F), Life(std::move(L)) { Flag = true; }
-        ~TExecuting() {
-            if (!Life.expired()) Flag = false;
-        }
-    } Guard(FExecuting, FLife);
+    // The OnSort handler may free the sorter.
+    TFlagScope Executing(FExecuting, *this);
     FreeDroppedLinks();
 
     if (!Column) throw Exception("TDBGridTitleSort.Execute() Column is not assigned.");

@@ -150,8 +150,6 @@ private:
     bool IndexAccepts(platform::TTable* Table, const std::string& List) const;
 
     bool FExecuting = false;
-    // Expires with the sorter, for code that runs on after a handler.
-    std::shared_ptr<int> FLife = std::make_shared<int>(0);
     std::vector<std::unique_ptr<TOldDBGridTitleState>> FOldTitleStates;
     std::vector<std::unique_ptr<TSortDataLink>> FDataLinks;
     // Links taken out while they were raising their own notice; freed once

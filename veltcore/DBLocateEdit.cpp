@@ -18,31 +18,6 @@ namespace velt {
 
 using namespace platform;
 
-namespace {
-
-// Sets a flag for a scope, also when it is left by an exception; with a
-// life token, only on an owner that a handler has not freed meanwhile.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& F, std::weak_ptr<void> Life = {}) : FFlag(F), FOld(F), FLife(std::move(Life)) {
-        FWatch = !FLife.expired();
-        FFlag = true;
-    }
-    ~TFlagScope() {
-        if (!FWatch || !FLife.expired()) FFlag = FOld;
-    }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-    std::weak_ptr<void> FLife;
-    bool FWatch = false;
-};
-
-} // namespace
-
 // ---- construction and properties -------------------------------------------
 
 VELT_PUBLISHED(TDBLocateEdit, TCustomEdit, P) {
@@ -77,20 +52,15 @@ void TDBLocateEdit::SetDataField(const std::string& Value) {
 }
 
 void TDBLocateEdit::SetDataSource(TDataSource* Value) {
-    if (FWatchedSource && FWatchedSource != Value) RemoveFreeNotification(FWatchedSource);
+    TDataSource* Old = DataSource();
+    if (Old && Old != Value) RemoveFreeNotification(Old);
     FDataLink->SetDataSource(Value);
-    FWatchedSource = Value;
     if (Value) FreeNotification(Value);
     InternalUpdateText();
 }
 
 void TDBLocateEdit::Notification(TComponent* AComponent, TOperation Operation) {
-    // A source freed on its own has let the link go before its notice comes.
-    if (Operation == TOperation::opRemove && AComponent &&
-        (AComponent == DataSource() || AComponent == FWatchedSource)) {
-        FWatchedSource = nullptr;
-        SetDataSource(nullptr);
-    }
+    if (Operation == TOperation::opRemove && AComponent && AComponent == DataSource()) SetDataSource(nullptr);
     TCustomEdit::Notification(AComponent, Operation);
 }
 
@@ -104,8 +74,7 @@ std::string TDBLocateEdit::GetLocateField() const {
 bool TDBLocateEdit::Locate() {
     VELT_ASSERT(FDataLink);
     if (FUpdating) return false;
-    auto Life = LifeToken();
-    TFlagScope Scope(FLocating, Life);
+    TFlagScope Scope(FLocating, *this);
     FLastLocateResult = false;
     TDataSet* D = FDataLink->DataSet();
     if (Text().empty() || !D) return false;
@@ -129,7 +98,7 @@ void TDBLocateEdit::DoAfterLocate() {
 
 void TDBLocateEdit::UpdateText() {
     if (FLocating) return;
-    TFlagScope Scope(FUpdating);
+    TFlagScope Scope(FUpdating, *this);
     VELT_ASSERT(FDataLink);
     TField* Field = nullptr;
     TDataSet* D = FDataLink->DataSet();
@@ -154,7 +123,7 @@ void TDBLocateEdit::InternalUpdateText() {
 
 void TDBLocateEdit::ClearText() {
     // What is shown instead of a value is no search key either.
-    TFlagScope Scope(FUpdating);
+    TFlagScope Scope(FUpdating, *this);
     SetText(IsDesigning() ? Name() : std::string());
 }
 

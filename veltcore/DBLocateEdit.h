@@ -67,9 +67,6 @@ private:
     platform::TLocateOptions FLocateOptions;
     bool FLastLocateResult = false;
     bool FAutoUpdate = false;
-    // The source the link was given, kept only to recognise its removal
-    // notice after the source already let the link go.
-    platform::TDataSource* FWatchedSource = nullptr;
 };
 
 namespace DBLocateEdit {

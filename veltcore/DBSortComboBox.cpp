@@ -49,9 +49,9 @@ TDBSortComboBox::TDBSortComboBox(TComponent* AOwner)
 TDBSortComboBox::~TDBSortComboBox() { FDataLink.reset(); }
 
 void TDBSortComboBox::SetDataSource(TDataSource* Value) {
-    if (FWatchedSource && FWatchedSource != Value) RemoveFreeNotification(FWatchedSource);
+    TDataSource* Old = DataSource();
+    if (Old && Old != Value) RemoveFreeNotification(Old);
     FDataLink->SetDataSource(Value);
-    FWatchedSource = Value;
     if (Value) FreeNotification(Value);
     Refresh();
 }
@@ -74,11 +74,7 @@ void TDBSortComboBox::Refresh() {
 void TDBSortComboBox::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomComboBox::Notification(AComponent, Operation);
     if (Operation != TOperation::opRemove || !AComponent) return;
-    // A source freed on its own has let the link go before its notice comes.
-    if (AComponent == DataSource() || AComponent == FWatchedSource) {
-        FWatchedSource = nullptr;
-        SetDataSource(nullptr);
-    }
+    if (AComponent == DataSource()) SetDataSource(nullptr);
 }
 
 // ---- the list ----------------------------------------------------------------

@@ -63,9 +63,6 @@ private:
     std::unique_ptr<TSortDataLink> FDataLink;
     bool FReopenAfterError = true;
     bool FStrictServerIndexing = false;
-    // The source the link was given, kept only to recognise its removal
-    // notice after the source already let the link go.
-    platform::TDataSource* FWatchedSource = nullptr;
 };
 
 namespace DBSortComboBox {

@@ -430,7 +430,13 @@ void TSortDataLink::DataSetChanged() {
     std::string New = ExtractSortFieldNames(D);
     if (New == LastSortFieldNames) return;
     bool Done = true;
-    if (OnSortChange) OnSortChange(this, LastSortFieldNames, New, Done);
+    if (OnSortChange) {
+        // The handler may free the link (its component).
+        auto Life = LifeToken();
+        std::string Old = LastSortFieldNames;
+        OnSortChange(this, Old, New, Done);
+        if (Life.expired()) return;
+    }
     if (Done) LastSortFieldNames = New;
 }
 

@@ -17,16 +17,6 @@ std::vector<TControl*>& AttachedRootList() {
     return *L;
 }
 
-// Sets a flag for the lifetime of a scope, also when it is left by an exception.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& F) : FFlag(F) { FFlag = true; }
-    ~TFlagScope() { FFlag = false; }
-
-private:
-    bool& FFlag;
-};
-
 } // namespace
 
 namespace detail {
@@ -176,15 +166,8 @@ void TControl::SetTextFromInput(const std::string& V) {
 }
 
 void TControl::SetTextFromInput(const std::string& V, bool& Busy) {
-    Busy = true;
-    auto Life = LifeToken();
-    try {
-        SetTextFromInput(V);
-    } catch (...) {
-        if (!Life.expired()) Busy = false;
-        throw;
-    }
-    if (!Life.expired()) Busy = false;
+    TFlagScope Scope(Busy, *this);
+    SetTextFromInput(V);
 }
 
 void TControl::FontChangeNotice(TObject*) {
@@ -197,7 +180,7 @@ void TControl::FontChanged() { Invalidate(); }
 
 void TControl::TakeParentFont() {
     if (!FParent) return;
-    TFlagScope Taking(FTakingParentFont);
+    TFlagScope Taking(FTakingParentFont, *this);
     FFont->Assign(FParent->Font());
 }
 

@@ -121,9 +121,6 @@ public:
     TControlPeer* Peer() const { return FPeer.get(); }
     // Whether the control's form is shown, so a widget set was asked for peers.
     bool PeersAttached() const { return FPeersAttached; }
-    // Expires when the control is freed: whoever runs the application's
-    // handlers checks it before touching the control again.
-    std::weak_ptr<void> LifeToken() const { return FLife; }
     // The topmost parent (this control when it has no parent).
     TControl* Root() const;
     // Gives this control (and those inside it) peers of the widget set, or
@@ -159,7 +156,7 @@ protected:
     // Stores text that came from the peer: no notice goes back to it.
     void SetTextFromInput(const std::string& V);
     // The same with Busy set while the change handlers run; it is cleared
-    // afterwards unless a handler freed the control.
+    // put back afterwards unless a handler freed the control.
     void SetTextFromInput(const std::string& V, bool& Busy);
     void SetControlStyle(TControlStyle S) { FControlStyle = S; }
     // Takes the control out of its parent without the SetParent hooks.
@@ -190,7 +187,6 @@ private:
     bool FClicked = false;
     bool FPeersAttached = false;
     std::unique_ptr<TControlPeer> FPeer;
-    std::shared_ptr<int> FLife = std::make_shared<int>(0);
 };
 
 // ---- TWinControl -----------------------------------------------------------

@@ -8,16 +8,6 @@ namespace {
 
 int Clamp(int V, int Lo, int Hi) { return std::max(Lo, std::min(V, Hi)); }
 
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& F) : FFlag(F), FOld(F) { FFlag = true; }
-    ~TFlagScope() { FFlag = FOld; }
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
-
 } // namespace
 
 // ---- TCustomEdit, TEdit ----------------------------------------------------
@@ -196,7 +186,7 @@ void TCustomComboBox::SetItems(const TStrings* V) { FItems->Assign(V); }
 void TCustomComboBox::ItemsChanged() {
     if (!FItems) return; // construction or destruction
     if (FSorted && !FItems->Sorting) {
-        TFlagScope S(FItems->Sorting);
+        TFlagScope S(FItems->Sorting, *this);
         FItems->Sort();
     }
     if (FItemIndex >= FItems->Count()) FItemIndex = -1;
@@ -208,7 +198,7 @@ void TCustomComboBox::SetItemIndex(int V) {
         throw Exception("List index out of bounds (" + std::to_string(V) + ").");
     FItemIndex = V;
     {
-        TFlagScope S(FSettingText);
+        TFlagScope S(FSettingText, *this);
         SetText(V >= 0 ? FItems->Get(V) : std::string());
     }
     if (auto* P = ComboPeer()) P->ItemIndexChanged();
@@ -304,7 +294,7 @@ void TCustomComboBox::TextChanged() {
         FItemIndex = I;
         std::string T = I >= 0 ? FItems->Get(I) : std::string();
         if (T != Text()) {
-            TFlagScope S(FSettingText);
+            TFlagScope S(FSettingText, *this);
             SetText(T);
         }
         if (auto* P = ComboPeer()) P->ItemIndexChanged();
@@ -345,7 +335,7 @@ void TCustomComboBox::DoPick(int Index, bool FromPeer) {
     }
     FItemIndex = Index;
     {
-        TFlagScope S(FSettingText);
+        TFlagScope S(FSettingText, *this);
         if (FromPeer)
             SetTextFromInput(FItems->Get(Index));
         else
@@ -364,7 +354,7 @@ void TCustomComboBox::Highlight(int Index) {
     if (Index < 0 || Index >= FItems->Count() || Index == FItemIndex) return;
     FItemIndex = Index;
     {
-        TFlagScope S(FSettingText);
+        TFlagScope S(FSettingText, *this);
         SetText(FItems->Get(Index));
     }
     auto Life = LifeToken();

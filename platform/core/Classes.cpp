@@ -52,6 +52,12 @@ TComponent::TComponent(TComponent* AOwner) {
 TComponent::~TComponent() {
     Destroying();
     // Components of other owners that asked for it hear of the removal first.
+    SendFreeNotices();
+    DestroyComponents();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::SendFreeNotices() {
     while (!FFreeNotifies.empty()) {
         TComponent* Other = FFreeNotifies.back();
         FFreeNotifies.pop_back();
@@ -59,7 +65,11 @@ TComponent::~TComponent() {
         Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
         Other->Notification(this, TOperation::opRemove);
     }
-    DestroyComponents();
+}
+
+void TComponent::NotifyRemoval() {
+    Destroying();
+    SendFreeNotices();
     if (FOwner) FOwner->RemoveComponent(this);
 }
 

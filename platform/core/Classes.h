@@ -64,6 +64,27 @@ protected:
     virtual void AssignTo(TPersistent* Dest) const;
 };
 
+// ---- Life tokens -----------------------------------------------------------
+
+// What a life token is taken from: the token expires when the holder is
+// freed. Code that runs the application's handlers (or a notice that may
+// reach them) takes a token first and checks it before it touches the
+// holder again, since a handler may have freed it.
+class TLife {
+public:
+    TLife() = default;
+    TLife(const TLife&) = delete;
+    TLife& operator=(const TLife&) = delete;
+    // Made on first use: most holders are never asked.
+    std::weak_ptr<void> Token() const {
+        if (!FAlive) FAlive = std::make_shared<char>(0);
+        return FAlive;
+    }
+
+private:
+    mutable std::shared_ptr<void> FAlive;
+};
+
 // ---- TComponent ------------------------------------------------------------
 
 enum class TComponentStateItem {
@@ -129,13 +150,23 @@ public:
     }
     const std::any* FindHandler(const std::string& HandlerName) const;
 
+    // Expires when the component is freed (see TLife).
+    std::weak_ptr<void> LifeToken() const { return FLife.Token(); }
+
 protected:
     virtual void Destroying();
+    // Sends the removal notice now, to the components of other owners that
+    // asked for it and, through the owner, to the siblings, and leaves the
+    // owner. The destructor does it after the subclasses' destructors; a
+    // class whose notice must come while it still stands whole calls it
+    // first in its own destructor.
+    void NotifyRemoval();
     void IncludeState(TComponentStateItem S) { FState.Include(S); }
     void ExcludeState(TComponentStateItem S) { FState.Exclude(S); }
 
 private:
     friend class TReader;
+    void SendFreeNotices();
     TComponent* FOwner = nullptr;
     std::string FName;
     int FTag = 0;
@@ -146,6 +177,27 @@ private:
     std::unordered_map<std::string, TComponent*> FNameIndex;
     std::vector<TComponent*> FFreeNotifies;
     std::unique_ptr<std::map<std::string, std::any>> FHandlers;
+    TLife FLife;
+};
+
+// Sets a flag for a scope and puts its old value back when the scope is
+// left, also by an exception, unless the component holding the flag was
+// freed meanwhile (a handler run inside the scope may free it).
+class TFlagScope {
+public:
+    TFlagScope(bool& Flag, const TComponent& Holder) : FFlag(Flag), FOld(Flag), FLife(Holder.LifeToken()) {
+        FFlag = true;
+    }
+    ~TFlagScope() {
+        if (!FLife.expired()) FFlag = FOld;
+    }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+    bool FOld;
+    std::weak_ptr<void> FLife;
 };
 
 bool IsValidIdent(const std::string& S);

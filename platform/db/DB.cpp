@@ -531,7 +531,12 @@ void TDataSet::BuildCalcFields() {
 }
 
 void TDataSet::DoOpen() {
-    if (BeforeOpen) BeforeOpen(this);
+    // Each notice below may reach a handler that frees the dataset.
+    auto Life = LifeToken();
+    if (BeforeOpen) {
+        BeforeOpen(this);
+        if (Life.expired() || Active()) return;
+    }
     CheckFilter();
     TBatchScope Batch(this);
     try {
@@ -559,13 +564,22 @@ void TDataSet::DoOpen() {
         throw;
     }
     DataEvent(TDataEvent::deUpdateState);
+    if (Life.expired()) return;
     DataEvent(TDataEvent::deDataSetChange);
-    if (AfterOpen) AfterOpen(this);
+    if (Life.expired()) return;
+    if (AfterOpen) {
+        AfterOpen(this);
+        if (Life.expired()) return;
+    }
     DoAfterScroll();
 }
 
 void TDataSet::DoClose(bool Quiet) {
-    if (!Quiet && BeforeClose) BeforeClose(this);
+    auto Life = LifeToken();
+    if (!Quiet && BeforeClose) {
+        BeforeClose(this);
+        if (Life.expired() || !Active()) return;
+    }
     FState = TDataSetState::dsInactive;
     ClearWindow();
     try {
@@ -573,7 +587,10 @@ void TDataSet::DoClose(bool Quiet) {
     } catch (...) {
         // Closing never fails: a lost connection is simply dropped.
     }
-    if (!Quiet) DataEvent(TDataEvent::deUpdateState);
+    if (!Quiet) {
+        DataEvent(TDataEvent::deUpdateState);
+        if (Life.expired()) return;
+    }
     FreeDefaultFields();
     if (!Quiet && AfterClose) AfterClose(this);
 }
@@ -816,8 +833,10 @@ void TDataSet::DoAfterScroll() {
 
 void TDataSet::First() {
     CheckActive("First");
+    auto Life = LifeToken();
     TBatchScope Batch(this);
     DoBeforeScroll();
+    if (Life.expired() || !Active()) return;
     if (FBofKnown && !FWindow.empty()) {
         FCur = 0;
         FDisplayOffset = 0;
@@ -832,13 +851,16 @@ void TDataSet::First() {
     FEOF = FWindow.empty();
     FForwardPage = FBackwardPage = 0;
     DataEvent(TDataEvent::deDataSetChange);
+    if (Life.expired()) return;
     DoAfterScroll();
 }
 
 void TDataSet::Last() {
     CheckActive("Last");
+    auto Life = LifeToken();
     TBatchScope Batch(this);
     DoBeforeScroll();
+    if (Life.expired() || !Active()) return;
     if (FEofKnown && !FWindow.empty()) {
         FCur = int(FWindow.size()) - 1;
         FDisplayOffset = 0;
@@ -860,6 +882,7 @@ void TDataSet::Last() {
     FBOF = FWindow.empty();
     FForwardPage = FBackwardPage = 0;
     DataEvent(TDataEvent::deDataSetChange);
+    if (Life.expired()) return;
     DoAfterScroll();
 }
 
@@ -872,7 +895,14 @@ int TDataSet::MoveBy(int Distance) {
     // One step forward inside the window, with no link showing rows to keep
     // filled: nothing to fetch.
     if (Distance == 1 && FCur + 1 < int(FWindow.size()) && !FCalcRecord && MaxBufferCount() == 1) {
+        // Watched only when a notice can reach anybody: a walk with the
+        // controls disabled and no scroll handlers pays nothing for it.
+        bool Watch = Heard();
+        std::weak_ptr<void> Life;
+        if (Watch) Life = LifeToken();
+        auto Gone = [&] { return Watch && (Life.expired() || !Active()); };
         DoBeforeScroll();
+        if (Gone() || FCur + 1 >= int(FWindow.size())) return 0;
         FDisplayOffset = 0;
         ++FCur;
         FBOF = FEOF = false;
@@ -883,13 +913,16 @@ int TDataSet::MoveBy(int Distance) {
         if (Ahead - 4 < FWindow.size()) __builtin_prefetch(FWindow[Ahead - 4]->Values.data());
         if (FCur > KTrimSlack) TrimBehind(true);
         DataEvent(TDataEvent::deDataSetScroll, 1);
+        if (Watch && Life.expired()) return 1;
         DoAfterScroll();
         return 1;
     }
     if ((Distance > 0 && FEOF && FEofKnown && FCur + 1 >= int(FWindow.size())) ||
         (Distance < 0 && FBOF && FBofKnown && FCur == 0))
         return 0;
+    auto Life = LifeToken();
     DoBeforeScroll();
+    if (Life.expired() || !Active()) return 0;
     TBatchScope Batch(this);
     FDisplayOffset = 0;
     int Moved = 0;
@@ -931,6 +964,7 @@ int TDataSet::MoveBy(int Distance) {
         EnsureAround(Signed);
         TrimBehind(Distance > 0);
         DataEvent(TDataEvent::deDataSetScroll, Signed);
+        if (Life.expired()) return Signed;
     }
     DoAfterScroll();
     return Signed;
@@ -1017,8 +1051,11 @@ void TDataSet::GotoBookmark(const TBookmark& B) {
         R = FetchAgain(*B.FRecord);
         if (!R) throw EDatabaseError(Prefix() + "Record not found.");
     }
+    auto Life = LifeToken();
     DoBeforeScroll();
+    if (Life.expired() || !Active()) return;
     MoveToRecord(R);
+    if (Life.expired()) return;
     DoAfterScroll();
 }
 
@@ -1095,8 +1132,11 @@ bool TDataSet::Locate(const std::string& KeyField, const std::string& Value, TLo
     CheckLocateValue(*F, Value);
     TRecordPtr R = FindFirst(*F, Value, Options);
     if (!R) return false;
+    auto Life = LifeToken();
     DoBeforeScroll();
+    if (Life.expired() || !Active()) return false;
     MoveToRecord(R);
+    if (Life.expired()) return true;
     DoAfterScroll();
     return true;
 }
@@ -1183,7 +1223,11 @@ void TDataSet::DisableControls() {
 void TDataSet::EnableControls() {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
-    if (FDisabledActive != Active()) SendToLinks(TDataEvent::deUpdateState, 0);
+    if (FDisabledActive != Active()) {
+        auto Life = LifeToken();
+        SendToLinks(TDataEvent::deUpdateState, 0);
+        if (Life.expired()) return;
+    }
     if (Active()) SendToLinks(TDataEvent::deDataSetChange, 0);
 }
 
@@ -1194,13 +1238,24 @@ void TDataSet::DataEvent(TDataEvent Event, int Info) {
     SendToLinks(Event, Info);
 }
 
+bool TDataSet::Heard() const {
+    return BeforeScroll || AfterScroll || (FDisableCount == 0 && !FDataSources.empty());
+}
+
 void TDataSet::SendToLinks(TDataEvent Event, int Info) {
-    // A handler may disconnect sources meanwhile: one that went is not
-    // stepped over.
-    for (size_t I = 0; I < FDataSources.size();) {
-        TDataSource* S = FDataSources[I];
-        S->DataEvent(Event, Info);
-        if (I < FDataSources.size() && FDataSources[I] == S) ++I;
+    if (FDataSources.empty()) return;
+    if (FDataSources.size() == 1) {
+        FDataSources.front()->DataEvent(Event, Info);
+        return;
+    }
+    // A handler may disconnect sources, free them or free the dataset: the
+    // sources as they were are told in turn while they are still attached,
+    // and the walk ends with the dataset.
+    auto Life = LifeToken();
+    std::vector<TDataSource*> Sources = FDataSources;
+    for (TDataSource* S : Sources) {
+        if (Life.expired()) return;
+        if (std::find(FDataSources.begin(), FDataSources.end(), S) != FDataSources.end()) S->DataEvent(Event, Info);
     }
 }
 
@@ -1231,7 +1286,10 @@ VELT_PUBLISHED(TDataSource, TComponent, P) {
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
-    // Links lose their source first and hear that they are inactive.
+    // The removal notice goes out while the links still hold the source, so
+    // the components they serve recognise it; links left after it lose
+    // their source and hear that they are inactive.
+    NotifyRemoval();
     while (!FLinks.empty()) {
         TDataLink* L = FLinks.back();
         FLinks.pop_back();
@@ -1263,7 +1321,7 @@ void TDataSource::SetDataSet(TDataSet* Value) {
         FreeNotification(Value);
         Value->LinkBufferChanged();
     }
-    NotifyLinksActive();
+    if (!NotifyLinksActive()) return;
     if (State() != Old && OnStateChange) OnStateChange(this);
 }
 
@@ -1271,27 +1329,38 @@ void TDataSource::SetEnabled(bool Value) {
     if (Value == FEnabled) return;
     TDataSetState Old = State();
     FEnabled = Value;
-    NotifyLinksActive();
+    if (!NotifyLinksActive()) return;
     if (State() != Old && OnStateChange) OnStateChange(this);
 }
 
-void TDataSource::NotifyLinksActive() {
+bool TDataSource::NotifyLinksActive() {
+    auto Life = LifeToken();
     std::vector<TDataLink*> Links = FLinks;
-    for (TDataLink* L : Links)
+    for (TDataLink* L : Links) {
+        if (Life.expired()) return false;
         if (std::find(FLinks.begin(), FLinks.end(), L) != FLinks.end()) L->UpdateState();
+    }
+    return !Life.expired();
 }
 
 void TDataSource::DataEvent(TDataEvent Event, int Info) {
     if (Event == TDataEvent::deUpdateState) {
-        NotifyLinksActive();
+        if (!NotifyLinksActive()) return;
         if (OnStateChange) OnStateChange(this);
         return;
     }
     if (!FEnabled) return;
-    for (size_t I = 0; I < FLinks.size();) {
-        TDataLink* L = FLinks[I];
+    // A link's handler may free other links, this source or the dataset, or
+    // give the source another dataset: the links as they were are told in
+    // turn while they are still attached, and the walk ends when the source
+    // goes or no longer shows the dataset that raised the notice.
+    auto Life = LifeToken();
+    TDataSet* From = FDataSet;
+    std::vector<TDataLink*> Links = FLinks;
+    for (TDataLink* L : Links) {
+        if (std::find(FLinks.begin(), FLinks.end(), L) == FLinks.end()) continue;
         L->DataEvent(Event, Info);
-        if (I < FLinks.size() && FLinks[I] == L) ++I;
+        if (Life.expired() || FDataSet != From) return;
     }
     if (OnDataChange) OnDataChange(this, nullptr);
 }
@@ -1415,7 +1484,9 @@ void TFieldDataLink::UpdateField() {
 
 void TFieldDataLink::ActiveChanged() {
     if (!Active()) FField = nullptr;
-    UpdateField();
+    auto Life = LifeToken();
+    UpdateField();   // its data-change notice may free the link
+    if (Life.expired()) return;
     if (OnActiveChange) OnActiveChange(this);
 }
 

@@ -412,11 +412,16 @@ protected:
     void RestoreWindow(TWindowState S);
     // A saved window no longer needed: its records go back to be refilled.
     void DiscardWindow(TWindowState S);
-    // Statements run inside one scope share one read of the database.
+    // Statements run inside one scope share one read of the database. A
+    // notice inside the batch may free the dataset, which ends its batch as
+    // it closes.
     struct TBatchScope {
         TDataSet* D;
-        explicit TBatchScope(TDataSet* AD) : D(AD) { D->StartBatch(); }
-        ~TBatchScope() { D->FinishBatch(); }
+        std::weak_ptr<void> Life;
+        explicit TBatchScope(TDataSet* AD) : D(AD), Life(AD->LifeToken()) { D->StartBatch(); }
+        ~TBatchScope() {
+            if (!Life.expired()) D->FinishBatch();
+        }
         TBatchScope(const TBatchScope&) = delete;
         TBatchScope& operator=(const TBatchScope&) = delete;
     };
@@ -445,6 +450,8 @@ private:
     void CalculateFields(TRecord& R);
     void BuildCalcFields();
     void SendToLinks(TDataEvent Event, int Info);
+    // Whether a scroll now could run anybody's code (a handler or a link).
+    bool Heard() const;
 
     TDataSetState FState = TDataSetState::dsInactive;
     TFields FFields;
@@ -494,7 +501,8 @@ private:
     friend class TDataSet;
     friend class TDataLink;
     void DataEvent(TDataEvent Event, int Info);
-    void NotifyLinksActive();
+    // False when a link's handler freed the source meanwhile.
+    bool NotifyLinksActive();
 
     TDataSet* FDataSet = nullptr;
     bool FEnabled = true;
@@ -527,6 +535,9 @@ public:
     int ActiveRecord() const;
     void SetActiveRecord(int Value);
     int RecordCount() const;
+    // Expires when the link is freed (see TLife): its notices run the
+    // application's handlers, which may free it.
+    std::weak_ptr<void> LifeToken() const { return FLife.Token(); }
 
 protected:
     virtual void ActiveChanged() {}
@@ -549,6 +560,7 @@ private:
     int FBufferCount = 1;
     int FActiveRecord = 0;   // row of the current record
     int FShownRecord = -1;   // row the fields read, -1: the current one
+    TLife FLife;
 };
 
 // A link bound to one field of the dataset by name.

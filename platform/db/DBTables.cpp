@@ -617,7 +617,9 @@ void TTable::FilterChanged() {
     TSqlFragment Old = FEngine->Filter;
     TWindowState Saved = SaveWindow();
     TRecordPtr Cur = CurrentRecord();
-    FEngine->Filter = New;
+    TTableEngine& E = *FEngine;
+    E.Filter = New;
+    auto Life = LifeToken();
     try {
         // One read for the first page and, when it is needed, the look-up.
         TBatchScope Batch(this);
@@ -642,10 +644,17 @@ void TTable::FilterChanged() {
         else
             ResyncFrom(std::move(Page), Want);
     } catch (...) {
-        FEngine->Filter = Old;
-        RestoreWindow(std::move(Saved));
+        // A notice handler may have freed the table, or closed (or
+        // re-opened) it: only the engine the filter was applied to is put
+        // back.
+        if (Life.expired()) throw;
+        if (FEngine.get() == &E) {
+            E.Filter = Old;
+            RestoreWindow(std::move(Saved));
+        }
         throw;
     }
+    if (Life.expired()) return;
     Cur.reset();
     DiscardWindow(std::move(Saved));
     DoAfterScroll();
@@ -735,14 +744,17 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
     FIndexFieldNames = Names;
     FIndexName = Index;
     TWindowState Saved = SaveWindow();
+    auto Life = LifeToken();
     try {
         if (TRecordPtr Cur = CurrentRecord())
             ResyncAround(Cur);
         else
             Resync();
     } catch (...) {
-        // A notice handler may have closed (or re-opened) the table: only
-        // the engine the order was applied to is put back.
+        // A notice handler may have freed the table, or closed (or
+        // re-opened) it: only the engine the order was applied to is put
+        // back.
+        if (Life.expired()) throw;
         if (FEngine.get() == &E) {
             E.Order = std::move(OldOrder);
             E.IndexFields = std::move(OldFields);
@@ -754,6 +766,7 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
         }
         throw;
     }
+    if (!Life.expired()) DiscardWindow(std::move(Saved));
 }
 
 int TTable::GetIndexFieldCount() const { return Active() && FEngine ? int(FEngine->IndexFields.size()) : 0; }
@@ -1084,8 +1097,9 @@ void TTable::SetMasterSource(TDataSource* Value) {
     if (FMasterSource) RemoveFreeNotification(FMasterSource);
     FMasterSource = Value;
     if (Value) FreeNotification(Value);
-    FMasterLink->SetDataSource(Value);
-    MasterChanged(true);
+    auto Life = LifeToken();
+    FMasterLink->SetDataSource(Value);   // may re-read the rows, and their notices free the table
+    if (!Life.expired()) MasterChanged(true);
 }
 
 void TTable::SetMasterFields(const std::string& Value) {
@@ -1130,10 +1144,12 @@ void TTable::MasterChanged(bool Force) {
     if (!Active() || IsDestroying() || !FEngine) return;
     std::vector<TDbValue> Values;
     bool NoRows = false;
+    // The notices below may reach a handler that frees the table.
+    auto Life = LifeToken();
     if (Force && FEngine->DetailColumns.empty() && FMasterSource && !FMasterFields.empty()) {
         // The link was set on an open table: the detail columns are new.
         Close();
-        Open();
+        if (!Life.expired()) Open();
         return;
     }
     bool Restricted = ReadMasterValues(Values, NoRows);
@@ -1145,6 +1161,7 @@ void TTable::MasterChanged(bool Force) {
     FEngine->NoRows = Restricted && NoRows;
     FEngine->MasterKnown = true;
     Resync();
+    if (Life.expired()) return;
     DoAfterScroll();
 }
 
@@ -1380,10 +1397,12 @@ void TQuery::FilterChanged() {
             if (Same) Found = FRows[I];
         }
     }
+    auto Life = LifeToken();
     if (Found)
         ResyncAround(Found);
     else
         Resync();
+    if (Life.expired()) return;   // a notice handler freed the query
     DoAfterScroll();
 }
 

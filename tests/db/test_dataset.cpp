@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -544,6 +545,73 @@ TEST_P(DataSetTest, ScrollEventsSurroundEachMove) {
                                                 "before", "after 8"}));
 }
 
+TEST_P(DataSetTest, AMoveWhoseBeforeScrollClosesTheDataSetStopsThere) {
+    struct TMove {
+        const char* Name;
+        std::function<void(TDataSet*, const TBookmark&)> Run;
+    };
+    const std::vector<TMove> Moves{
+        {"First", [](TDataSet* D, const TBookmark&) { D->First(); }},
+        {"Last", [](TDataSet* D, const TBookmark&) { D->Last(); }},
+        {"Next", [](TDataSet* D, const TBookmark&) { D->Next(); }},
+        {"Prior", [](TDataSet* D, const TBookmark&) { D->Prior(); }},
+        {"MoveBy", [](TDataSet* D, const TBookmark&) { D->MoveBy(2); }},
+        {"Locate", [](TDataSet* D, const TBookmark&) { D->Locate("name", "Clark", {}); }},
+        {"GotoBookmark", [](TDataSet* D, const TBookmark& B) { D->GotoBookmark(B); }},
+    };
+    for (bool Shown : {false, true}) {
+        // With a link showing rows the dataset fetches around the new record.
+        TDataSource Source(nullptr);
+        TRecordingLink Link;
+        if (Shown) {
+            Source.SetDataSet(Customers);
+            Link.SetBufferCount(3);
+            Link.SetDataSource(&Source);
+        }
+        for (auto& M : Moves) {
+            SCOPED_TRACE(std::string(M.Name) + (Shown ? ", shown in a link" : ""));
+            Customers->Open();
+            Customers->MoveBy(2);
+            TBookmark B = Customers->GetBookmark();
+            Customers->Next();
+            bool After = false;
+            Customers->BeforeScroll = [](TDataSet* D) { D->Close(); };
+            Customers->AfterScroll = [&](TDataSet*) { After = true; };
+            M.Run(Customers, B);
+            EXPECT_FALSE(Customers->Active());
+            EXPECT_FALSE(After);
+            EXPECT_EQ(Customers->RecNo(), 0);
+            Customers->BeforeScroll = nullptr;
+            Customers->AfterScroll = nullptr;
+            // It opens again as it was.
+            Customers->Open();
+            EXPECT_EQ(Cust(), 1);
+            Customers->Close();
+        }
+    }
+}
+
+TEST_P(DataSetTest, OpeningOrClosingFromItsOwnBeforeHandlerHappensOnce) {
+    std::vector<std::string> Events;
+    Customers->BeforeOpen = [&](TDataSet* D) {
+        Events.push_back("before open");
+        if (Events.size() == 1) D->Open();
+    };
+    Customers->AfterOpen = [&](TDataSet*) { Events.push_back("after open"); };
+    Customers->BeforeClose = [&](TDataSet* D) {
+        Events.push_back("before close");
+        if (Events.size() == 4) D->Close();
+    };
+    Customers->AfterClose = [&](TDataSet*) { Events.push_back("after close"); };
+    Customers->Open();
+    EXPECT_TRUE(Customers->Active());
+    EXPECT_EQ(Cust(), 1);
+    Customers->Close();
+    EXPECT_FALSE(Customers->Active());
+    EXPECT_EQ(Events, (std::vector<std::string>{"before open", "before open", "after open", "before close",
+                                                "before close", "after close"}));
+}
+
 TEST_P(DataSetTest, ADataSourceFreedDetachesItsLinks) {
     auto* Source = new TDataSource(Owner.get());
     Source->SetDataSet(Customers);
@@ -555,6 +623,49 @@ TEST_P(DataSetTest, ADataSourceFreedDetachesItsLinks) {
     EXPECT_FALSE(Link.Active());
     EXPECT_EQ(Link.Heard.back(), "inactive");
     Customers->Next();   // no link to reach
+}
+
+// A component serving a link, as data-aware controls do: it watches the
+// source and notes whether its link still held the source at the notice.
+class TLinkHolder : public TComponent {
+public:
+    explicit TLinkHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    void Watch(TDataSource* S) {
+        Link.SetDataSource(S);
+        FreeNotification(S);
+    }
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove && AComponent && Watched(AComponent)) {
+            HeardWhileHeld = Link.DataSource() == AComponent;
+            Link.SetDataSource(nullptr);
+        }
+    }
+    bool Watched(TComponent* C) const { return C == Link.DataSource() || C == Source; }
+    TRecordingLink Link;
+    TDataSource* Source = nullptr;
+    bool HeardWhileHeld = false;
+};
+
+TEST_P(DataSetTest, AFreedDataSourcesRemovalNoticeComesWhileItsLinksStillHoldIt) {
+    // The watcher beside the source (one owner passes the notice on) and
+    // under another owner (it asked for the notice).
+    for (bool SameOwner : {true, false}) {
+        SCOPED_TRACE(SameOwner ? "same owner" : "another owner");
+        TComponent Other(nullptr);
+        auto* Source = new TDataSource(Owner.get());
+        Source->SetDataSet(Customers);
+        auto* Holder = new TLinkHolder(SameOwner ? Owner.get() : &Other);
+        Holder->Source = Source;
+        Holder->Watch(Source);
+        Customers->Open();
+        delete Source;
+        EXPECT_TRUE(Holder->HeardWhileHeld);
+        EXPECT_EQ(Holder->Link.DataSource(), nullptr);
+        EXPECT_FALSE(Holder->Link.Active());
+        Customers->Close();
+        delete Holder;
+    }
 }
 
 TEST_P(DataSetTest, AFreedDataSetLeavesItsSourceEmpty) {

@@ -61,6 +61,23 @@ struct TForm {
         Edit->SetDataField("name");
     }
     std::vector<TComponent*> Parts() const { return {Table, Source, Grid, Sorter, SortBox, Edit, FieldBox}; }
+    // A detail table of the same rows, following Source by id; made on
+    // first use.
+    TTable* DetailTable() {
+        if (!Detail) {
+            Detail = new TTable(Owner.get());
+            Detail->SetName("Detail");
+            Detail->SetDatabaseName(Table->DatabaseName());
+            Detail->SetTableName("item");
+            Detail->SetMasterFields("id");
+            Detail->SetMasterSource(Source);
+            Detail->Open();
+            DetailSource = new TDataSource(Owner.get());
+            DetailSource->SetName("DetailSource");
+            DetailSource->SetDataSet(Detail);
+        }
+        return Detail;
+    }
     TColumn* Column(const std::string& Field) const {
         for (int I = 0; I < Grid->Columns()->Count(); ++I)
             if (Grid->Columns()->Items(I)->FieldName() == Field) return Grid->Columns()->Items(I);
@@ -89,6 +106,12 @@ struct TForm {
         if (Left(Sorter) && IsGone(Grid)) {
             EXPECT_FALSE(Sorter->IsRegistered(Grid));
         }
+        if (Detail && Left(Detail)) {
+            EXPECT_FALSE(IsGone(Detail->MasterSource()));
+        }
+        if (DetailSource && Left(DetailSource)) {
+            EXPECT_FALSE(IsGone(DetailSource->DataSet()));
+        }
         for (int I = 0; I < Owner->ComponentCount(); ++I) EXPECT_FALSE(IsGone(Owner->Components(I)));
     }
     std::unique_ptr<TComponent> Owner;
@@ -99,6 +122,8 @@ struct TForm {
     TDBSortComboBox* SortBox;
     TDBLocateEdit* Edit;
     TDBFieldComboBox* FieldBox;
+    TTable* Detail = nullptr;
+    TDataSource* DetailSource = nullptr;
 };
 
 class Lifetimes : public DbTest {
@@ -110,15 +135,40 @@ protected:
     }
 };
 
-// Which part a handler frees.
-enum class TVictim { Source, DataSet, Self };
+// A part a handler frees. The grid's link comes first in the source's walk
+// and the field combo box's link last of the form's, so one of them is a
+// link the walk has yet to reach.
+struct TVictim {
+    const char* Name;
+    TComponent* (*Part)(TForm&);
+};
+
+const std::vector<TVictim>& Victims() {
+    static const std::vector<TVictim> V{
+        {"the data source", [](TForm& F) -> TComponent* { return F.Source; }},
+        {"the dataset", [](TForm& F) -> TComponent* { return F.Table; }},
+        {"the grid", [](TForm& F) -> TComponent* { return F.Grid; }},
+        {"the field combo box", [](TForm& F) -> TComponent* { return F.FieldBox; }},
+    };
+    return V;
+}
+
+// A field link of the form's source whose data-change notice frees the
+// victim once; the notice comes after the form's own links have heard it.
+struct TFreeingFieldLink {
+    TFreeingFieldLink(TForm& F, std::function<void()> Free) {
+        Link.SetFieldName("name");
+        Link.SetDataSource(F.Source);
+        Link.OnDataChange = [Free](TObject*) { Free(); };
+    }
+    TFieldDataLink Link;
+};
 
 struct THandlerCase {
     const char* Event;
     // Installs a handler that calls Free, then makes the event happen.
     std::function<void(TForm&, std::function<void()> Free)> Fire;
     TComponent* (*Self)(TForm&);
-    bool InsideDataSetOperation = false;
 };
 
 std::vector<THandlerCase> HandlerCases() {
@@ -142,7 +192,7 @@ std::vector<THandlerCase> HandlerCases() {
              F.SortBox->AfterSortChange = [Free](TDataSet*) { Free(); };
              F.Table->SetIndexFieldNames("qty");
          },
-         [](TForm& F) -> TComponent* { return F.SortBox; }, true},
+         [](TForm& F) -> TComponent* { return F.SortBox; }},
         {"AfterLocate of the locate edit",
          [](TForm& F, std::function<void()> Free) {
              F.Edit->SetAutoLocate(TAutoLocate::alOnChange);
@@ -172,24 +222,106 @@ std::vector<THandlerCase> HandlerCases() {
              F.Table->Next();
              delete Link;
          },
-         nullptr, true},
+         nullptr},
+        {"a field link's data-change notice on Last",
+         [](TForm& F, std::function<void()> Free) {
+             TFreeingFieldLink L(F, Free);
+             F.Table->Last();
+         },
+         nullptr},
+        {"a field link's data-change notice on Refresh",
+         [](TForm& F, std::function<void()> Free) {
+             TFreeingFieldLink L(F, Free);
+             F.Table->Refresh();
+         },
+         nullptr},
+        {"a field link's data-change notice on Locate",
+         [](TForm& F, std::function<void()> Free) {
+             TFreeingFieldLink L(F, Free);
+             F.Table->Locate("name", "Jones", {});
+         },
+         nullptr},
+        {"a field link's data-change notice on a multi-row move",
+         [](TForm& F, std::function<void()> Free) {
+             TFreeingFieldLink L(F, Free);
+             F.Table->MoveBy(3);
+         },
+         nullptr},
+        {"a field link's data-change notice on a filter change",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->SetFilter("qty > 1");
+             F.Table->SetFiltered(true);
+             TFreeingFieldLink L(F, Free);
+             F.Table->SetFilter("qty > 2");
+         },
+         nullptr},
+        {"AfterScroll of the dataset on a filter change",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->AfterScroll = [Free](TDataSet*) { Free(); };
+             F.Table->SetFilter("qty > 2");
+             F.Table->SetFiltered(true);
+         },
+         nullptr},
+        {"BeforeScroll of the dataset on First",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Last();
+             F.Table->BeforeScroll = [Free](TDataSet*) { Free(); };
+             F.Table->First();
+         },
+         nullptr},
+        {"AfterScroll of the dataset on Next",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->AfterScroll = [Free](TDataSet*) { Free(); };
+             F.Table->Next();
+         },
+         nullptr},
+        {"AfterOpen of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Close();
+             F.Table->AfterOpen = [Free](TDataSet*) { Free(); };
+             F.Table->Open();
+         },
+         nullptr},
+        {"BeforeClose of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->BeforeClose = [Free](TDataSet*) { Free(); };
+             F.Table->Close();
+         },
+         nullptr},
+        {"the locate edit's OnChange as the dataset moves",
+         [](TForm& F, std::function<void()> Free) {
+             F.Edit->SetAutoUpdate(true);
+             F.Edit->OnChange = [Free](TObject*) { Free(); };
+             F.Table->Last();
+         },
+         [](TForm& F) -> TComponent* { return F.Edit; }},
+        {"AfterScroll of a detail table as its master moves",
+         [](TForm& F, std::function<void()> Free) {
+             F.DetailTable()->AfterScroll = [Free](TDataSet*) { Free(); };
+             F.Table->Next();
+         },
+         [](TForm& F) -> TComponent* { return F.DetailTable(); }},
+        {"a detail's field link's data-change notice as its master moves",
+         [](TForm& F, std::function<void()> Free) {
+             F.DetailTable();
+             TFieldDataLink Link;
+             Link.SetFieldName("name");
+             Link.SetDataSource(F.DetailSource);
+             Link.OnDataChange = [Free](TObject*) { Free(); };
+             F.Table->Next();
+         },
+         [](TForm& F) -> TComponent* { return F.DetailTable(); }},
     };
 }
 
 TEST_P(Lifetimes, APartFreedFromInsideAHandlerLeavesNoDanglingReference) {
     for (auto& C : HandlerCases()) {
-        for (TVictim V : {TVictim::Source, TVictim::DataSet, TVictim::Self}) {
-            if (V == TVictim::Self && !C.Self) continue;
-            // Freeing any part from inside a notice of the dataset's own move
-            // or re-order still returns into freed memory (the dataset's
-            // move, the source's link walk, the sort link): open.
-            if (C.InsideDataSetOperation) continue;
-            SCOPED_TRACE(std::string(C.Event) + ", freeing " +
-                         (V == TVictim::Source ? "the data source" : V == TVictim::DataSet ? "the dataset" : "itself"));
+        std::vector<TVictim> Vs = Victims();
+        if (C.Self) Vs.push_back({"itself", C.Self});
+        for (const TVictim& V : Vs) {
+            SCOPED_TRACE(std::string(C.Event) + ", freeing " + V.Name);
             TForm F(*Db);
-            TComponent* Victim = V == TVictim::Source ? static_cast<TComponent*>(F.Source)
-                                 : V == TVictim::DataSet ? static_cast<TComponent*>(F.Table)
-                                                         : C.Self(F);
+            TComponent* Victim = V.Part(F);
             bool Freed = false;
             try {
                 C.Fire(F, [&] {
