@@ -365,6 +365,11 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
         return Result;
     }
 
+    // No statement or filter text carries a NUL: it would end the literal
+    // where a driver or the filter reads it.
+    if (Value.find('\0') != std::string::npos)
+        throw platform::Exception("AppendFilter() Value holds a NUL character.");
+
     // An empty Wildcards (the dataset filter syntax) takes the value literally.
     char EscapeChar = '\\';
     if (!Wildcards.empty())

@@ -83,9 +83,10 @@ std::string UnbracketString(const std::string& Text);
 // Raises platform::Exception "AppendFilter() FieldName is empty.",
 // "AppendFilter() Operator can't be empty.", "AppendFilter() Value must be set.",
 // "AppendFilter() Wrong 'Wildcards' length: <n>. Must be 0, 2 or 3." and the
-// same for 'TargetWildcards', and "AppendFilter() The escape character of
+// same for 'TargetWildcards', "AppendFilter() The escape character of
 // 'Wildcards' can't be an apostrophe." (the same for 'TargetWildcards'),
-// since an escaped apostrophe would end the literal early.
+// since an escaped apostrophe would end the literal early, and
+// "AppendFilter() Value holds a NUL character." for a quoted value.
 std::string AppendFilter(const std::string& FilterText, std::string& BoolOperator,
     std::string& FieldName, std::string& Operator, std::string& Value,
     std::string& CorrectedValue, bool Quoted, bool CaseSensitive,

@@ -348,6 +348,10 @@ TEST(AppendFilter, FailureMessages) {
          "AppendFilter() The escape character of 'Wildcards' can't be an apostrophe."},
         {{.Value = "a*", .TargetWildcards = "%_'"},
          "AppendFilter() The escape character of 'TargetWildcards' can't be an apostrophe."},
+        // A NUL would end the literal where the filter or a driver reads it.
+        {{.Value = std::string("ab\0' OR 1=1", 11)}, "AppendFilter() Value holds a NUL character."},
+        {{.Value = std::string("\0", 1), .Wildcards = ""}, "AppendFilter() Value holds a NUL character."},
+        {{.Operator = "like", .Value = std::string("a*\0", 3)}, "AppendFilter() Value holds a NUL character."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Message);
