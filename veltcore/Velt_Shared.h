@@ -85,8 +85,9 @@ std::string UnbracketString(const std::string& Text);
 // "AppendFilter() Wrong 'Wildcards' length: <n>. Must be 0, 2 or 3." and the
 // same for 'TargetWildcards', "AppendFilter() The escape character of
 // 'Wildcards' can't be an apostrophe." (the same for 'TargetWildcards'),
-// since an escaped apostrophe would end the literal early, and
-// "AppendFilter() Value holds a NUL character." for a quoted value.
+// since an escaped apostrophe would end the literal early, and for a quoted
+// value "AppendFilter() Value holds a NUL character." and "AppendFilter()
+// Operator BETWEEN needs two values, not one quoted text." (NOT BETWEEN too).
 std::string AppendFilter(const std::string& FilterText, std::string& BoolOperator,
     std::string& FieldName, std::string& Operator, std::string& Value,
     std::string& CorrectedValue, bool Quoted, bool CaseSensitive,

@@ -322,6 +322,23 @@ TEST(AppendFilter, OnlyTheFilterSyntaxsConnectorsAndOperatorsGoIn) {
     }
 }
 
+// A case-sensitive CONTAINING becomes LIKE '%value%': what the value holds
+// of the pattern's wildcards and escape character matches only itself.
+TEST(AppendFilter, ACaseSensitiveContainingKeepsItsValueLiteralInsideThePattern) {
+    ExpectRows({
+        {{.Operator = "containing", .Value = "50%", .CaseSensitive = true},
+         {R"(NAME LIKE '%50\%%')", "LIKE", R"(%50\%%)", "50%"}},
+        {{.Operator = "containing", .Value = "a_b", .CaseSensitive = true},
+         {R"(NAME LIKE '%a\_b%')", "LIKE", R"(%a\_b%)", "a_b"}},
+        {{.Operator = "containing", .Value = R"(a\\b)", .CaseSensitive = true},
+         {R"(NAME LIKE '%a\\b%')", "LIKE", R"(%a\\b%)", R"(a\\b)"}},
+        {{.Operator = "containing", .Value = "x!%", .CaseSensitive = true, .TargetWildcards = "%_!"},
+         {"NAME LIKE '%x!!!%%'", "LIKE", "%x!!!%%", "x!%"}},
+        {{.Operator = "containing", .Value = "ab", .CaseSensitive = true, .TargetWildcards = ""},
+         {"NAME LIKE '%ab%'", "LIKE", "%ab%", "ab"}},
+    });
+}
+
 TEST(AppendFilter, CorrectedValueIsEmptiedOnEntry) {
     EXPECT_EQ(Call({.Operator = "is null"}, "old").CorrectedValue, "");
     EXPECT_EQ(Call({.Operator = ""}, "old").CorrectedValue, "");
@@ -352,6 +369,10 @@ TEST(AppendFilter, FailureMessages) {
         {{.Value = std::string("ab\0' OR 1=1", 11)}, "AppendFilter() Value holds a NUL character."},
         {{.Value = std::string("\0", 1), .Wildcards = ""}, "AppendFilter() Value holds a NUL character."},
         {{.Operator = "like", .Value = std::string("a*\0", 3)}, "AppendFilter() Value holds a NUL character."},
+        // One quoted text cannot be BETWEEN's two values.
+        {{.Operator = "between", .Value = ""}, "AppendFilter() Operator BETWEEN needs two values, not one quoted text."},
+        {{.Operator = "not  between", .Value = "a and c"},
+         "AppendFilter() Operator NOT BETWEEN needs two values, not one quoted text."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Message);
