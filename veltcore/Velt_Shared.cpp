@@ -355,7 +355,10 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
     }
     // An operator goes in as typed: only the comparisons of the filter
     // syntax may, or typed text could change the condition.
-    if (!IsKnownOperator(Operator))
+    // The null tests are recognised exactly (above); with more blanks
+    // between their words they are no comparison and would take a value.
+    const std::string OperatorW = OperatorWords(Operator);
+    if (!IsKnownOperator(Operator) || OperatorW == opIsNull || OperatorW == opIsNotNull)
         throw platform::Exception("AppendFilter() Unknown operator: '" + Operator + "'.");
 
     CorrectedValue = Value;

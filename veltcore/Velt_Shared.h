@@ -71,8 +71,9 @@ std::string UnbracketString(const std::string& Text);
 // placed in); whatever Exceptions says, these raise:
 //   a connector other than AND or OR: "AppendFilter() Unknown connector: '<c>'."
 //   an operator other than = <> != < <= > >= [NOT] LIKE, STARTING [WITH],
-//   [NOT] CONTAINING, [NOT] BETWEEN, IS [NOT] NULL (words one or more blanks
-//   apart): "AppendFilter() Unknown operator: '<op>'."
+//   [NOT] CONTAINING, [NOT] BETWEEN (words one or more blanks apart), IS
+//   NULL, IS NOT NULL (one blank apart, the null tests; otherwise they
+//   would take a value): "AppendFilter() Unknown operator: '<op>'."
 //   an unquoted value that is not one number or TRUE or FALSE (two of them
 //   joined by AND after BETWEEN), blanks around it allowed:
 //   "AppendFilter() Value is not a number: '<value>'."

@@ -167,8 +167,6 @@ TEST(AppendFilter, OperatorNormalisation) {
     const std::vector<Row> Rows = {
         {{.Operator = " <> ", .Value = "x"}, {"UPPER(NAME) <> 'X'", "<>", "X", "x"}},
         {{.Operator = "is not null", .Value = "x"}, {"NAME IS NOT NULL", "IS NOT NULL", "x", ""}},
-        // Two blanks between the words: an ordinary operator with a value.
-        {{.Operator = "is  null", .Value = "x"}, {"UPPER(NAME) IS  NULL 'X'", "IS  NULL", "X", "x"}},
         // An unquoted value goes in exactly as passed.
         {{.FieldName = "AMOUNT", .Operator = "between", .Value = "1 and 2", .Quoted = false},
          {"AMOUNT BETWEEN 1 and 2", "BETWEEN", "1 and 2", "1 and 2", "", "AMOUNT"}},
@@ -311,6 +309,10 @@ TEST(AppendFilter, OnlyTheFilterSyntaxsConnectorsAndOperatorsGoIn) {
         {{.Operator = "= 'x' OR NAME ="}, "AppendFilter() Unknown operator: '= 'X' OR NAME ='."},
         {{.Operator = "IN"}, "AppendFilter() Unknown operator: 'IN'."},
         {{.Operator = "=="}, "AppendFilter() Unknown operator: '=='."},
+        // Two blanks between the words: not the null test, and no
+        // comparison either ("NAME IS  NULL 'X'" reads as nothing).
+        {{.Operator = "is  null", .Value = "x"}, "AppendFilter() Unknown operator: 'IS  NULL'."},
+        {{.Operator = "IS NOT\tNULL", .Value = "x"}, "AppendFilter() Unknown operator: 'IS NOT\tNULL'."},
         {{.FieldName = "QTY", .Operator = "between", .Value = "1 and 5 or 1=1", .Quoted = false},
          "AppendFilter() Value is not a number: '1 and 5 or 1=1'."},
         {{.FieldName = "QTY", .Operator = "between", .Value = "1 5", .Quoted = false},
