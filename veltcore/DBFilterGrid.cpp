@@ -94,7 +94,7 @@ bool ToFilterSyntax(std::string& Value) {
         if (SameText(Word, "TRUE") || SameText(Word, "FALSE")) {
             Word = SameText(Word, "TRUE") ? "1" : "0";
             Boolean = true;
-        } else if (Word.size() > 1 && Word[0] == '+') {
+        } else if (Word.size() > 1 && Word[0] == '+' && ((Word[1] >= '0' && Word[1] <= '9') || Word[1] == '.')) {
             Word.erase(0, 1);
         }
         R += Word;

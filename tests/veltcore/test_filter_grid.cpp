@@ -511,6 +511,9 @@ TEST_P(FilterGridTest, TheFilterKindWritesUnquotedValuesInItsOwnSyntax) {
     SetRows(*Grid, {{"Qty", "=", "TRUE", ""}});
     EXPECT_EQ(Messages([&] { Grid->GetFilterExpression(); }),
               "TDBFilterGrid.GetFilterExpression() Value 'TRUE' is not a number for field \"Qty\".");
+    // Only the sign of a number goes: what is no number stays for AppendFilter to refuse.
+    SetRows(*Grid, {{"Qty", ">", "++2", ""}});
+    EXPECT_EQ(Messages([&] { Grid->GetFilterExpression(); }), "AppendFilter() Value is not a number: '++2'.");
 }
 
 TEST_P(FilterGridTest, AClosedDatasetGivesNothingAndClearsTheGridUnderCorrection) {
