@@ -76,6 +76,34 @@ std::string DoubleQuoted(const std::string& Name) {
 
 char UpperChar(char Ch) { return Ch >= 'a' && Ch <= 'z' ? char(Ch - 'a' + 'A') : Ch; }
 
+// The dataset filter syntax has no TRUE or FALSE (there a boolean field
+// compares with 1 and 0) and no plus sign before a number. Rewrites those
+// words of an unquoted value (BETWEEN takes two); tells whether TRUE or
+// FALSE was among them.
+bool ToFilterSyntax(std::string& Value) {
+    bool Boolean = false;
+    std::string R;
+    for (size_t I = 0; I < Value.size();) {
+        size_t End = I;
+        while (End < Value.size() && static_cast<unsigned char>(Value[End]) > ' ') ++End;
+        if (End == I) {
+            R += Value[I++];
+            continue;
+        }
+        std::string Word = Value.substr(I, End - I);
+        if (SameText(Word, "TRUE") || SameText(Word, "FALSE")) {
+            Word = SameText(Word, "TRUE") ? "1" : "0";
+            Boolean = true;
+        } else if (Word.size() > 1 && Word[0] == '+' && ((Word[1] >= '0' && Word[1] <= '9') || Word[1] == '.')) {
+            Word.erase(0, 1);
+        }
+        R += Word;
+        I = End;
+    }
+    Value = R;
+    return Boolean;
+}
+
 } // namespace
 
 // ---- TDBFilterGrid: construction ----------------------------------------------------
@@ -296,6 +324,13 @@ std::string TDBFilterGrid::GetFilterExpression() {
             std::string TargetWild = Sql ? FTargetWildcards : std::string();
             std::string Corrected;
             bool Quoted = QuotedType(Field);
+            if (!Sql && !Quoted) {
+                std::string Original = Value;
+                if (ToFilterSyntax(Value) &&
+                    D->FieldByName(UnbracketString(Field))->DataType() != TFieldType::ftBoolean)
+                    throw Exception("TDBFilterGrid.GetFilterExpression() Value '" + Original +
+                                    "' is not a number for field \"" + Field + "\".");
+            }
             Result = AppendFilter(Result, PrevBool, Field, Op, Value, Corrected, Quoted,
                                   HasOption(*this, TFilterGridOption::fgoCaseSensitive), Wild, TargetWild,
                                   HasOption(*this, TFilterGridOption::fgoCaseSensitiveContaining),

@@ -173,7 +173,10 @@ public:
     TFilterOperatorIndexes ApplicableOperators(const std::string& FieldName) const;
 
     // The rows as one filter expression; with fgoCorrect the cells are
-    // rewritten with the texts actually applied.
+    // rewritten with the texts actually applied. In the dataset filter kind
+    // (which has no TRUE or FALSE, and no plus sign before a number) a
+    // boolean field's TRUE and FALSE are written 1 and 0, another field's
+    // raise, and a number's plus sign is dropped.
     std::string GetFilterExpression();
 
     // Rows.

@@ -293,8 +293,19 @@ char MoveWildcards(std::string& Operator, std::string& Value, std::string& Corre
         // value literally.
         Value = UnescapeString(Value, E);
         if (Operator == opContaining && CaseSensitive && !CaseSensitiveContaining) {
+            // The value stays literal inside the pattern: the pattern's
+            // wildcards and escape character in it are escaped.
+            const bool Target = TargetWildcards.size() >= 2;
+            const char TM = Target ? TargetWildcards[0] : '%';
+            const char TS = Target ? TargetWildcards[1] : '_';
+            const char TE = TargetWildcards.size() == 3 ? TargetWildcards[2] : E;
+            std::string Pattern = "%";
+            for (char C : Value) {
+                if (C == TM || C == TS || C == TE) Pattern += TE;
+                Pattern += C;
+            }
             Operator = opLike;
-            Value = "%" + Value + "%";
+            Value = Pattern + "%";
         }
     }
     return E;
@@ -344,7 +355,10 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
     }
     // An operator goes in as typed: only the comparisons of the filter
     // syntax may, or typed text could change the condition.
-    if (!IsKnownOperator(Operator))
+    // The null tests are recognised exactly (above); with more blanks
+    // between their words they are no comparison and would take a value.
+    const std::string OperatorW = OperatorWords(Operator);
+    if (!IsKnownOperator(Operator) || OperatorW == opIsNull || OperatorW == opIsNotNull)
         throw platform::Exception("AppendFilter() Unknown operator: '" + Operator + "'.");
 
     CorrectedValue = Value;
@@ -365,11 +379,22 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
         return Result;
     }
 
+    // No statement or filter text carries a NUL: it would end the literal
+    // where a driver or the filter reads it.
+    if (Value.find('\0') != std::string::npos)
+        throw platform::Exception("AppendFilter() Value holds a NUL character.");
+
     // An empty Wildcards (the dataset filter syntax) takes the value literally.
     char EscapeChar = '\\';
     if (!Wildcards.empty())
         EscapeChar = MoveWildcards(Operator, Value, CorrectedValue, CaseSensitive, Wildcards,
             TargetWildcards, CaseSensitiveContaining);
+
+    // BETWEEN needs two values joined by AND: one quoted text never reads
+    // as a condition.
+    const std::string Words = OperatorWords(Operator);
+    if (Words == "BETWEEN" || Words == "NOT BETWEEN")
+        throw platform::Exception("AppendFilter() Operator " + Words + " needs two values, not one quoted text.");
 
     const bool MatchCase = CaseSensitive || ContainingIgnoresCase(Operator, CaseSensitiveContaining);
     AppendPart(MatchCase ? FieldName : "UPPER(" + FieldName + ")");

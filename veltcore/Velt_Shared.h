@@ -71,8 +71,9 @@ std::string UnbracketString(const std::string& Text);
 // placed in); whatever Exceptions says, these raise:
 //   a connector other than AND or OR: "AppendFilter() Unknown connector: '<c>'."
 //   an operator other than = <> != < <= > >= [NOT] LIKE, STARTING [WITH],
-//   [NOT] CONTAINING, [NOT] BETWEEN, IS [NOT] NULL (words one or more blanks
-//   apart): "AppendFilter() Unknown operator: '<op>'."
+//   [NOT] CONTAINING, [NOT] BETWEEN (words one or more blanks apart), IS
+//   NULL, IS NOT NULL (one blank apart, the null tests; otherwise they
+//   would take a value): "AppendFilter() Unknown operator: '<op>'."
 //   an unquoted value that is not one number or TRUE or FALSE (two of them
 //   joined by AND after BETWEEN), blanks around it allowed:
 //   "AppendFilter() Value is not a number: '<value>'."
@@ -83,9 +84,11 @@ std::string UnbracketString(const std::string& Text);
 // Raises platform::Exception "AppendFilter() FieldName is empty.",
 // "AppendFilter() Operator can't be empty.", "AppendFilter() Value must be set.",
 // "AppendFilter() Wrong 'Wildcards' length: <n>. Must be 0, 2 or 3." and the
-// same for 'TargetWildcards', and "AppendFilter() The escape character of
+// same for 'TargetWildcards', "AppendFilter() The escape character of
 // 'Wildcards' can't be an apostrophe." (the same for 'TargetWildcards'),
-// since an escaped apostrophe would end the literal early.
+// since an escaped apostrophe would end the literal early, and for a quoted
+// value "AppendFilter() Value holds a NUL character." and "AppendFilter()
+// Operator BETWEEN needs two values, not one quoted text." (NOT BETWEEN too).
 std::string AppendFilter(const std::string& FilterText, std::string& BoolOperator,
     std::string& FieldName, std::string& Operator, std::string& Value,
     std::string& CorrectedValue, bool Quoted, bool CaseSensitive,

@@ -167,8 +167,6 @@ TEST(AppendFilter, OperatorNormalisation) {
     const std::vector<Row> Rows = {
         {{.Operator = " <> ", .Value = "x"}, {"UPPER(NAME) <> 'X'", "<>", "X", "x"}},
         {{.Operator = "is not null", .Value = "x"}, {"NAME IS NOT NULL", "IS NOT NULL", "x", ""}},
-        // Two blanks between the words: an ordinary operator with a value.
-        {{.Operator = "is  null", .Value = "x"}, {"UPPER(NAME) IS  NULL 'X'", "IS  NULL", "X", "x"}},
         // An unquoted value goes in exactly as passed.
         {{.FieldName = "AMOUNT", .Operator = "between", .Value = "1 and 2", .Quoted = false},
          {"AMOUNT BETWEEN 1 and 2", "BETWEEN", "1 and 2", "1 and 2", "", "AMOUNT"}},
@@ -311,6 +309,10 @@ TEST(AppendFilter, OnlyTheFilterSyntaxsConnectorsAndOperatorsGoIn) {
         {{.Operator = "= 'x' OR NAME ="}, "AppendFilter() Unknown operator: '= 'X' OR NAME ='."},
         {{.Operator = "IN"}, "AppendFilter() Unknown operator: 'IN'."},
         {{.Operator = "=="}, "AppendFilter() Unknown operator: '=='."},
+        // Two blanks between the words: not the null test, and no
+        // comparison either ("NAME IS  NULL 'X'" reads as nothing).
+        {{.Operator = "is  null", .Value = "x"}, "AppendFilter() Unknown operator: 'IS  NULL'."},
+        {{.Operator = "IS NOT\tNULL", .Value = "x"}, "AppendFilter() Unknown operator: 'IS NOT\tNULL'."},
         {{.FieldName = "QTY", .Operator = "between", .Value = "1 and 5 or 1=1", .Quoted = false},
          "AppendFilter() Value is not a number: '1 and 5 or 1=1'."},
         {{.FieldName = "QTY", .Operator = "between", .Value = "1 5", .Quoted = false},
@@ -320,6 +322,23 @@ TEST(AppendFilter, OnlyTheFilterSyntaxsConnectorsAndOperatorsGoIn) {
         SCOPED_TRACE(C.Message);
         EXPECT_EQ(MessageOf(C.In), C.Message);
     }
+}
+
+// A case-sensitive CONTAINING becomes LIKE '%value%': what the value holds
+// of the pattern's wildcards and escape character matches only itself.
+TEST(AppendFilter, ACaseSensitiveContainingKeepsItsValueLiteralInsideThePattern) {
+    ExpectRows({
+        {{.Operator = "containing", .Value = "50%", .CaseSensitive = true},
+         {R"(NAME LIKE '%50\%%')", "LIKE", R"(%50\%%)", "50%"}},
+        {{.Operator = "containing", .Value = "a_b", .CaseSensitive = true},
+         {R"(NAME LIKE '%a\_b%')", "LIKE", R"(%a\_b%)", "a_b"}},
+        {{.Operator = "containing", .Value = R"(a\\b)", .CaseSensitive = true},
+         {R"(NAME LIKE '%a\\b%')", "LIKE", R"(%a\\b%)", R"(a\\b)"}},
+        {{.Operator = "containing", .Value = "x!%", .CaseSensitive = true, .TargetWildcards = "%_!"},
+         {"NAME LIKE '%x!!!%%'", "LIKE", "%x!!!%%", "x!%"}},
+        {{.Operator = "containing", .Value = "ab", .CaseSensitive = true, .TargetWildcards = ""},
+         {"NAME LIKE '%ab%'", "LIKE", "%ab%", "ab"}},
+    });
 }
 
 TEST(AppendFilter, CorrectedValueIsEmptiedOnEntry) {
@@ -348,6 +367,14 @@ TEST(AppendFilter, FailureMessages) {
          "AppendFilter() The escape character of 'Wildcards' can't be an apostrophe."},
         {{.Value = "a*", .TargetWildcards = "%_'"},
          "AppendFilter() The escape character of 'TargetWildcards' can't be an apostrophe."},
+        // A NUL would end the literal where the filter or a driver reads it.
+        {{.Value = std::string("ab\0' OR 1=1", 11)}, "AppendFilter() Value holds a NUL character."},
+        {{.Value = std::string("\0", 1), .Wildcards = ""}, "AppendFilter() Value holds a NUL character."},
+        {{.Operator = "like", .Value = std::string("a*\0", 3)}, "AppendFilter() Value holds a NUL character."},
+        // One quoted text cannot be BETWEEN's two values.
+        {{.Operator = "between", .Value = ""}, "AppendFilter() Operator BETWEEN needs two values, not one quoted text."},
+        {{.Operator = "not  between", .Value = "a and c"},
+         "AppendFilter() Operator NOT BETWEEN needs two values, not one quoted text."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Message);

@@ -455,6 +455,67 @@ TEST_P(FilterGridTest, SimpleKindTakesValuesLiterallyAndTheDefaultOperatorForEmp
     EXPECT_EQ(Grid->GetFilterExpression(), "");
 }
 
+// The dataset filter syntax has no TRUE or FALSE (it would read them as
+// field names): there a boolean field's are 1 and 0, and another field has
+// none; nor has it a plus sign before a number. The SQL kind keeps them.
+TEST_P(FilterGridTest, TheFilterKindWritesUnquotedValuesInItsOwnSyntax) {
+    Db->Exec("CREATE TABLE flags (id INTEGER PRIMARY KEY, Flag BOOLEAN, Qty INTEGER);"
+             "INSERT INTO flags VALUES (1, TRUE, 1), (2, FALSE, 2), (3, NULL, 3), (4, TRUE, 4);");
+    Table->Close();
+    Table->SetTableName("flags");
+    Table->Open();
+    const struct {
+        TFilterKind Kind;
+        TRow Row;
+        const char* Expression;
+        const char* Corrected;
+        std::vector<int> Selected;
+    } Cases[] = {
+        {TFilterKind::fkSimple, {"Flag", "=", "true", ""}, "Flag = 1", "1", {1, 4}},
+        {TFilterKind::fkSimple, {"Flag", "<>", " FALSE ", ""}, "Flag <> 0", "0", {1, 4}},
+        {TFilterKind::fkSimple, {"Flag", "between", "false and TRUE", ""}, "Flag BETWEEN 0 and 1", "0 and 1", {1, 2, 4}},
+        {TFilterKind::fkSimple, {"Flag", "=", "0", ""}, "Flag = 0", "0", {2}},
+        {TFilterKind::fkSimple, {"Qty", ">", "+2", ""}, "Qty > 2", "2", {3, 4}},
+        {TFilterKind::fkSimple, {"Qty", "between", "+1 AND +3", ""}, "Qty BETWEEN 1 AND 3", "1 AND 3", {1, 2, 3}},
+        {TFilterKind::fkSQL, {"Qty", ">", "+2", ""}, "Qty > +2", "+2", {3, 4}},
+        {TFilterKind::fkSQL, {"Flag", "=", "TRUE", ""}, "Flag = TRUE", "TRUE", {1, 4}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Expression);
+        Grid->SetFilterKind(C.Kind);
+        Grid->SetFilterGridOptions({O::fgoCorrect});
+        SetRows(*Grid, {C.Row});
+        std::string X = Grid->GetFilterExpression();
+        EXPECT_EQ(X, C.Expression);
+        EXPECT_EQ(Grid->Cells(3, 1), C.Corrected);
+        // Applied as what it is for: a dataset's filter, or a WHERE clause.
+        std::unique_ptr<TDataSet> D;
+        if (C.Kind == TFilterKind::fkSimple) {
+            auto* T = new TTable(nullptr);
+            D.reset(T);
+            T->SetDatabaseName(Db->DatabaseName());
+            T->SetTableName("flags");
+            T->SetIndexFieldNames("id");
+            T->SetFilter(X);
+            T->SetFiltered(true);
+        } else {
+            auto* Q = new TQuery(nullptr);
+            D.reset(Q);
+            Q->SetDatabaseName(Db->DatabaseName());
+            Q->SQL()->SetText("SELECT id FROM flags WHERE " + X + " ORDER BY id");
+        }
+        D->Open();
+        EXPECT_EQ(Ids(*D), C.Selected);
+    }
+    Grid->SetFilterKind(TFilterKind::fkSimple);
+    SetRows(*Grid, {{"Qty", "=", "TRUE", ""}});
+    EXPECT_EQ(Messages([&] { Grid->GetFilterExpression(); }),
+              "TDBFilterGrid.GetFilterExpression() Value 'TRUE' is not a number for field \"Qty\".");
+    // Only the sign of a number goes: what is no number stays for AppendFilter to refuse.
+    SetRows(*Grid, {{"Qty", ">", "++2", ""}});
+    EXPECT_EQ(Messages([&] { Grid->GetFilterExpression(); }), "AppendFilter() Value is not a number: '++2'.");
+}
+
 TEST_P(FilterGridTest, AClosedDatasetGivesNothingAndClearsTheGridUnderCorrection) {
     SetRows(*Grid, {{"Qty", "=", "1", "OR"}, {"Name", "=", "x", ""}});
     Table->Close();

@@ -1,0 +1,194 @@
+// The filter grammar on a real SQLite table: any text is either accepted,
+// and the filtered table yields a subset of its rows (the same rows as the
+// condition FilterToWhere gives, run with its parameters), or refused with a
+// platform exception that leaves the filter, the rows and the current
+// record as they were. No input changes the database: after each one the
+// canary table's rows, the count of rows changed through the connection and
+// the schema's version are as they were.
+//
+// The input is one to four filter texts, one a line, applied in turn.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DB.h"
+#include "platform/db/DBFilter.h"
+#include "platform/db/DBTables.h"
+
+using namespace platform;
+
+namespace {
+
+// The rows of the filter tests, and columns of the other field types.
+const char* const Schema =
+    "CREATE TABLE item (id INTEGER PRIMARY KEY, name VARCHAR(40), qty INTEGER, paid DATE,"
+    " \"First Name\" VARCHAR(20), a INTEGER, price REAL, flag BOOLEAN, at TIMESTAMP);"
+    "INSERT INTO item VALUES (1, 'ab', 1, '2024-01-05', 'x', 1, 1.5, 1, '2024-01-05 10:00:00');"
+    "INSERT INTO item VALUES (2, 'AB', 2, NULL, 'X', 0, -2.25, 0, NULL);"
+    "INSERT INTO item VALUES (3, 'abc', 5, '2024-02-01', 'z', 0, 0, 1, '2024-02-01 00:00:00');"
+    "INSERT INTO item VALUES (4, 'Abc', 10, '2024-03-01', 'z', 1, 1e10, NULL, NULL);"
+    "INSERT INTO item VALUES (5, 'xaby', 11, NULL, 'z', 0, NULL, 0, '2023-12-31 23:59:59');"
+    "INSERT INTO item VALUES (6, 'XABY', 100, '2023-12-31', 'z', 0, 3.0, 1, NULL);"
+    "INSERT INTO item VALUES (7, 'a_bzc', 101, '2023-12-31', 'z', 0, 7.5, 0, NULL);"
+    "INSERT INTO item VALUES (8, 'axbzc', 0, '2023-12-31', 'z', 0, 8, 0, NULL);"
+    "INSERT INTO item VALUES (9, '50%off', 3, '2023-12-31', 'z', 0, 9, 0, NULL);"
+    "INSERT INTO item VALUES (10, '50xoff', 4, '2023-12-31', 'z', 0, 10, 0, NULL);"
+    "INSERT INTO item VALUES (11, 'a*b', 5, '2023-12-31', 'z', 0, 11, 0, NULL);"
+    "INSERT INTO item VALUES (12, 'a*bc', 6, '2023-12-31', 'z', 0, 12, 0, NULL);"
+    "INSERT INTO item VALUES (13, 'O''Brien', 7, '2023-12-31', 'z', 0, 13, 0, NULL);"
+    "INSERT INTO item VALUES (14, NULL, 8, '2023-12-31', NULL, 0, 14, 0, NULL);"
+    "INSERT INTO item VALUES (15, '', 9, '2023-12-31', 'z', 0, 15, 0, NULL);"
+    "INSERT INTO item VALUES (16, 'a?c', 12, '2023-12-31', 'z', 0, 16, 0, NULL);"
+    "INSERT INTO item VALUES (17, 'Smith', 20, '2023-12-31', 'z', 0, 17, 0, NULL);"
+    "INSERT INTO item VALUES (18, 'smithy', 3, '2023-12-31', 'z', 0, 18, 0, NULL);"
+    "INSERT INTO item VALUES (19, 'a\xC3\xA9', 1, '2023-12-31', 'z', 0, 19, 0, NULL);"
+    "INSERT INTO item VALUES (20, 'A\xC3\x89', 2, '2023-12-31', 'z', 0, 20, 0, NULL);"
+    "INSERT INTO item VALUES (21, 'Ana', 0, '2023-12-31', 'z', 0, 21, 0, NULL);"
+    "INSERT INTO item VALUES (22, 'ab*', 0, '2023-12-31', 'z', 0, 22, 0, NULL);"
+    "INSERT INTO item VALUES (23, 'C:\\temp', -5, '2023-12-31', 'z', 0, 23, 0, NULL);"
+    "CREATE TABLE canary (id INTEGER PRIMARY KEY, v VARCHAR(20));"
+    "INSERT INTO canary VALUES (1, 'alive'), (2, 'O''Brien'), (3, 'DROP');";
+
+// Every input starts from this filter, on the third of its rows.
+const char* const Baseline = "qty < 50";
+
+// What no filter may change: the canary's rows, and (cheaper than reading
+// every table back) the count of rows changed through the connection and the
+// schema's version, which any write or schema change moves.
+const char* const Watch =
+    "SELECT (SELECT group_concat(id || '=' || v, ',') FROM canary), total_changes(),"
+    " (SELECT schema_version FROM pragma_schema_version)";
+
+struct TWorld {
+    std::shared_ptr<TDbConnection> Db;
+    std::unique_ptr<TComponent> Owner;
+    TTable* Items = nullptr;
+    std::string Watched;
+    std::vector<int> All, BaselineRows;
+};
+
+std::string Snapshot(TDbConnection& C) {
+    auto Cursor = DbOpenCursor(C, Watch);
+    TDbRow Row;
+    VELT_FUZZ_CHECK(DbFetch(*Cursor, Row));
+    std::string S;
+    for (auto& V : Row) S += (V.Kind() == TDbValueKind::Integer ? std::to_string(V.AsInteger()) : V.AsText()) + "|";
+    return S;
+}
+
+int Current(TDataSet& D) { return D.IsEmpty() ? -1 : D.FieldByName("id")->AsInteger(); }
+
+std::vector<int> Walk(TDataSet& D) {
+    std::vector<int> R;
+    for (D.First(); !D.EOF(); D.Next()) R.push_back(D.FieldByName("id")->AsInteger());
+    return R;
+}
+
+TWorld& World() {
+    static TWorld* W = [] {
+        auto* N = new TWorld;
+        // An in-memory database lives as long as its connection: the one
+        // shared by every dataset naming it, held here.
+        N->Db = ConnectDatabase(":memory:");
+        DbExecute(*N->Db, Schema);
+        N->Watched = Snapshot(*N->Db);
+        N->Owner = std::make_unique<TComponent>(nullptr);
+        N->Items = new TTable(N->Owner.get());
+        N->Items->SetDatabaseName(":memory:");
+        N->Items->SetTableName("item");
+        N->Items->SetIndexFieldNames("id");
+        N->Items->Open();
+        N->All = Walk(*N->Items);
+        N->Items->SetFilter(Baseline);
+        N->Items->SetFiltered(true);
+        N->BaselineRows = Walk(*N->Items);
+        return N;
+    }();
+    return *W;
+}
+
+// The rows of the condition FilterToWhere gives for Filter, by id.
+std::vector<int> WhereRows(TWorld& W, const std::string& Filter) {
+    TFilterSql Sql = FilterToWhere(*W.Items, Filter);
+    auto Cursor = DbOpenCursor(*W.Db, "SELECT id FROM item WHERE " + Sql.Where + " ORDER BY id", Sql.Params);
+    std::vector<int> R;
+    TDbRow Row;
+    while (DbFetch(*Cursor, Row)) R.push_back(int(Row[0].AsInteger()));
+    return R;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    TWorld& W = World();
+    TTable& T = *W.Items;
+    if (T.Filter() != Baseline) T.SetFilter(Baseline);
+    std::vector<int> Rows = W.BaselineRows;
+    T.First();
+    T.MoveBy(2);
+
+    std::vector<std::string> Texts(1);
+    for (size_t I = 0; I < Size; ++I) {
+        if (Data[I] == '\n' && Texts.size() < 4)
+            Texts.emplace_back();
+        else
+            Texts.back() += char(Data[I]);
+    }
+
+    for (const std::string& Text : Texts) {
+        const std::string OldFilter = T.Filter();
+        const int OldCurrent = Current(T);
+        bool Accepted = true;
+        try {
+            T.SetFilter(Text);
+        } catch (const Exception&) {
+            Accepted = false;
+        }
+        if (!Accepted) {
+            VELT_FUZZ_CHECK(T.Active());
+            VELT_FUZZ_CHECK(T.Filter() == OldFilter);
+            VELT_FUZZ_CHECK(Current(T) == OldCurrent);
+            VELT_FUZZ_CHECK(Walk(T) == Rows);
+            // The translation for applications refuses it too.
+            bool Refused = false;
+            try {
+                FilterToWhere(T, Text);
+            } catch (const Exception&) {
+                Refused = true;
+            }
+            VELT_FUZZ_CHECK(Refused);
+        } else {
+            VELT_FUZZ_CHECK(T.Filter() == Text);
+            const bool Kept = std::find(Rows.begin(), Rows.end(), OldCurrent) != Rows.end();
+            const int Now = Current(T);
+            Rows = Walk(T);
+            // A blank filter lets every row through.
+            if (!Trim(Text).empty()) {
+                std::vector<int> Expected;
+                try {
+                    Expected = WhereRows(W, Text);
+                } catch (const Exception& E) {
+                    std::fprintf(stderr, "accepted filter has no condition: %s\n", E.what());
+                    VELT_FUZZ_CHECK(false);
+                }
+                VELT_FUZZ_CHECK(Rows == Expected);
+            } else {
+                VELT_FUZZ_CHECK(Rows == W.All);
+            }
+            VELT_FUZZ_CHECK(std::includes(W.All.begin(), W.All.end(), Rows.begin(), Rows.end()));
+            VELT_FUZZ_CHECK(T.RecordCount() == int(Rows.size()));
+            // The current record stays where the new filter keeps it.
+            if (Kept && std::find(Rows.begin(), Rows.end(), OldCurrent) != Rows.end())
+                VELT_FUZZ_CHECK(Now == OldCurrent);
+            VELT_FUZZ_CHECK(Rows.empty() ? Now == -1 : std::find(Rows.begin(), Rows.end(), Now) != Rows.end());
+        }
+        // The walk ended on the last record; the next text starts one before it.
+        T.MoveBy(-1);
+    }
+    VELT_FUZZ_CHECK(Snapshot(*W.Db) == W.Watched);
+    return 0;
+}
