@@ -205,7 +205,9 @@ std::string OperatorWords(const std::string& Operator) {
         while (I < Operator.size() && static_cast<unsigned char>(Operator[I]) <= 32) ++I;
         size_t Start = I;
         while (I < Operator.size() && static_cast<unsigned char>(Operator[I]) > 32) ++I;
-        if (I > Start) R += (R.empty() ? "" : " ") + Operator.substr(Start, I - Start);
+        if (I == Start) continue;
+        if (!R.empty()) R += ' ';
+        R.append(Operator, Start, I - Start);
     }
     return R;
 }

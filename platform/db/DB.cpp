@@ -63,6 +63,13 @@ bool IsBlobType(TFieldType T) {
 
 namespace {
 
+// The record at I of a window, the deque's arithmetic inlined whatever the
+// compiler makes of the rest of this file: every field read of a walk or a
+// screen, and every step of a walk, comes this way.
+[[gnu::flatten]] TRecord* WindowAt(const std::deque<TRecordPtr>& W, size_t I) {
+    return W[I].get();
+}
+
 bool IsIntegerType(TFieldType T) {
     return T == TFieldType::ftSmallint || T == TFieldType::ftInteger || T == TFieldType::ftWord ||
            T == TFieldType::ftLargeint || T == TFieldType::ftAutoInc;
@@ -285,7 +292,7 @@ const TDbValue& TField::Value() const {
     if (!R && !D->FWindow.empty()) {
         int I = D->FCur + D->FDisplayOffset;
         if (I < 0 || I >= int(D->FWindow.size())) I = D->FCur;
-        R = D->FWindow[size_t(I)].get();
+        R = WindowAt(D->FWindow, size_t(I));
     }
     if (!R || FSlot < 0) return Null;
     if (FFieldKind == TFieldKind::fkData) return R->Values[size_t(FSlot)];
@@ -683,7 +690,7 @@ TRecord* TDataSet::DisplayRecord() const {
     if (FWindow.empty()) return nullptr;
     int I = FCur + FDisplayOffset;
     if (I < 0 || I >= int(FWindow.size())) I = FCur;
-    return FWindow[size_t(I)].get();
+    return WindowAt(FWindow, size_t(I));
 }
 
 // Makes sure at least Want records follow the current one, unless the end
@@ -909,8 +916,8 @@ int TDataSet::MoveBy(int Distance) {
         // A walk reads the records it fetched a page ago, scattered in memory
         // and out of the nearest caches by then: ask for the next ones early.
         size_t Ahead = size_t(FCur) + 8;
-        if (Ahead < FWindow.size()) __builtin_prefetch(FWindow[Ahead].get());
-        if (Ahead - 4 < FWindow.size()) __builtin_prefetch(FWindow[Ahead - 4]->Values.data());
+        if (Ahead < FWindow.size()) __builtin_prefetch(WindowAt(FWindow, Ahead));
+        if (Ahead - 4 < FWindow.size()) __builtin_prefetch(WindowAt(FWindow, Ahead - 4)->Values.data());
         if (FCur > KTrimSlack) TrimBehind(true);
         DataEvent(TDataEvent::deDataSetScroll, 1);
         if (Watch && Life.expired()) return 1;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,7 +69,14 @@ public:
     // refilled row after row allocates nothing.
     void SetText(const char* P, size_t N) {
         FKind = TDbValueKind::Text;
-        FText.assign(P, N);
+        if (N <= FText.capacity() && N) {
+            // The common case of a walk: a value of about the length the
+            // buffer held. The bytes come from the driver, never from FText.
+            FText.resize(N);
+            std::memcpy(FText.data(), P, N);
+        } else {
+            FText.assign(P, N);
+        }
     }
     void SetNull() {
         FKind = TDbValueKind::Null;
