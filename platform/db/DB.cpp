@@ -296,7 +296,12 @@ const TDbValue& TField::Value() const {
     }
     if (!R || FSlot < 0) return Null;
     if (FFieldKind == TFieldKind::fkData) return R->Values[size_t(FSlot)];
-    if (!R->CalcDone) FDataSet->CalculateFields(*R);
+    if (!R->CalcDone) {
+        // OnCalcFields may free the dataset, and the record with it.
+        auto Life = D->LifeToken();
+        FDataSet->CalculateFields(*R);
+        if (Life.expired()) return Null;
+    }
     if (size_t(FSlot) >= R->Calc.size()) return Null;
     return R->Calc[size_t(FSlot)];
 }
@@ -1190,6 +1195,8 @@ void TDataSet::CalculateFields(TRecord& R) {
     TRecord* SavedRecord = FCalcRecord;
     TDataSetState SavedState = FState;
     FCalcRecord = &R;
+    // A lookup's dataset or OnCalcFields may free this dataset, and R with it.
+    auto Life = LifeToken();
     try {
         for (TField* F : FFields) {
             if (F->FFieldKind != TFieldKind::fkLookup || !F->FLookupDataSet || !F->FLookupDataSet->Active())
@@ -1204,15 +1211,17 @@ void TDataSet::CalculateFields(TRecord& R) {
             if (AnyNull) continue;
             std::string Result;
             bool Null = true;
-            if (F->FLookupDataSet->Lookup(F->FLookupKeyFields, Values, F->FLookupResultField, Result, Null) &&
-                !Null)
-                R.Calc[size_t(F->FSlot)] = TDbValue::Text(Result);
+            bool Found = F->FLookupDataSet->Lookup(F->FLookupKeyFields, Values, F->FLookupResultField, Result, Null);
+            if (Life.expired()) return;
+            if (Found && !Null) R.Calc[size_t(F->FSlot)] = TDbValue::Text(Result);
         }
         if (OnCalcFields) {
             FState = TDataSetState::dsCalcFields;
             OnCalcFields(this);
+            if (Life.expired()) return;
         }
     } catch (...) {
+        if (Life.expired()) throw;
         FState = SavedState;
         FCalcRecord = SavedRecord;
         throw;

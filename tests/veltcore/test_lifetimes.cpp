@@ -275,6 +275,20 @@ std::vector<THandlerCase> HandlerCases() {
              F.Table->Next();
          },
          nullptr},
+        {"OnCalcFields of the dataset as a calculated field is read",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Close();
+             // A persistent field of the form, as a form file makes it.
+             auto* Twice = new TField(F.Owner.get());
+             Twice->SetFieldName("twice");
+             Twice->SetFieldKind(TFieldKind::fkCalculated);
+             Twice->SetDataType(TFieldType::ftInteger);
+             Twice->SetDataSet(F.Table);
+             F.Table->OnCalcFields = [Free](TDataSet*) { Free(); };
+             F.Table->Open();
+             (void)Twice->AsString();
+         },
+         nullptr},
         {"AfterOpen of the dataset",
          [](TForm& F, std::function<void()> Free) {
              F.Table->Close();
