@@ -13,33 +13,6 @@ namespace {
 const char* const Operators[] = {"=", "<>", "<", ">", "<=", ">=", "LIKE", "NOT LIKE", "CONTAINING",
                                  "NOT CONTAINING", "STARTING WITH", "IS NULL", "IS NOT NULL", ""};
 
-// Inside a literal the escape character takes the next one as it is (an
-// apostrophe included); outside, parentheses pair up.
-bool WellFormed(const std::string& S, char Escape) {
-    bool InLiteral = false;
-    int Depth = 0;
-    for (size_t I = 0; I < S.size(); ++I) {
-        char C = S[I];
-        if (InLiteral) {
-            if (C == Escape) {
-                if (++I >= S.size()) return false;
-            } else if (C == '\'') {
-                if (I + 1 < S.size() && S[I + 1] == '\'')
-                    ++I;
-                else
-                    InLiteral = false;
-            }
-        } else if (C == '\'') {
-            InLiteral = true;
-        } else if (C == '(') {
-            ++Depth;
-        } else if (C == ')') {
-            if (--Depth < 0) return false;
-        }
-    }
-    return !InLiteral && Depth == 0;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -66,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::string R = velt::AppendFilter(Filter, Bool, Field, Operator, Value, Corrected, Quoted, Flags & 2,
                                            Parts[1], Parts[2], Flags & 4, Flags & 8);
         char Escape = Parts[1].size() == 3 ? Parts[1][2] : '\\';
-        if (!WellFormed(R, Escape)) std::fprintf(stderr, "not well-formed: [%s]\n", R.c_str());
-        VELT_FUZZ_CHECK(WellFormed(R, Escape));
+        if (!velt_fuzz::WellFormed(R, Escape)) std::fprintf(stderr, "not well-formed: [%s]\n", R.c_str());
+        VELT_FUZZ_CHECK(velt_fuzz::WellFormed(R, Escape));
     } catch (const platform::Exception&) {
     }
     return 0;

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "FuzzDatabase.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DB.h"
 #include "platform/db/DBFilter.h"
 #include "platform/db/DBTables.h"
 
 using namespace platform;
+using namespace velt_fuzz;
 
 namespace {
 
@@ -56,13 +57,6 @@ const char* const Schema =
 // Every input starts from this filter, on the third of its rows.
 const char* const Baseline = "qty < 50";
 
-// What no filter may change: the canary's rows, and (cheaper than reading
-// every table back) the count of rows changed through the connection and the
-// schema's version, which any write or schema change moves.
-const char* const Watch =
-    "SELECT (SELECT group_concat(id || '=' || v, ',') FROM canary), total_changes(),"
-    " (SELECT schema_version FROM pragma_schema_version)";
-
 struct TWorld {
     std::shared_ptr<TDbConnection> Db;
     std::unique_ptr<TComponent> Owner;
@@ -71,22 +65,7 @@ struct TWorld {
     std::vector<int> All, BaselineRows;
 };
 
-std::string Snapshot(TDbConnection& C) {
-    auto Cursor = DbOpenCursor(C, Watch);
-    TDbRow Row;
-    VELT_FUZZ_CHECK(DbFetch(*Cursor, Row));
-    std::string S;
-    for (auto& V : Row) S += (V.Kind() == TDbValueKind::Integer ? std::to_string(V.AsInteger()) : V.AsText()) + "|";
-    return S;
-}
-
 int Current(TDataSet& D) { return D.IsEmpty() ? -1 : D.FieldByName("id")->AsInteger(); }
-
-std::vector<int> Walk(TDataSet& D) {
-    std::vector<int> R;
-    for (D.First(); !D.EOF(); D.Next()) R.push_back(D.FieldByName("id")->AsInteger());
-    return R;
-}
 
 TWorld& World() {
     static TWorld* W = [] {

@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "FuzzDatabase.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DB.h"
 #include "platform/db/DBTables.h"
 #include "veltcore/DBFilterGrid.h"
 
 using namespace platform;
+using namespace velt_fuzz;
 using namespace velt;
 
 namespace {
@@ -43,10 +44,6 @@ const char* const Schema =
     "CREATE TABLE canary (id INTEGER PRIMARY KEY, v VARCHAR(20));"
     "INSERT INTO canary VALUES (1, 'alive'), (2, 'O''Brien'), (3, 'DROP');";
 
-const char* const Watch =
-    "SELECT (SELECT group_concat(id || '=' || v, ',') FROM canary), total_changes(),"
-    " (SELECT schema_version FROM pragma_schema_version)";
-
 // Wildcards and target wildcards: the defaults, other escapes, none, and
 // the refused ones (wrong length, an apostrophe as escape).
 const char* const WildcardChoices[][2] = {
@@ -64,21 +61,6 @@ struct TWorld {
     std::string Watched;
     std::vector<int> All;
 };
-
-std::string Snapshot(TDbConnection& C) {
-    auto Cursor = DbOpenCursor(C, Watch);
-    TDbRow Row;
-    VELT_FUZZ_CHECK(DbFetch(*Cursor, Row));
-    std::string S;
-    for (auto& V : Row) S += (V.Kind() == TDbValueKind::Integer ? std::to_string(V.AsInteger()) : V.AsText()) + "|";
-    return S;
-}
-
-std::vector<int> Walk(TDataSet& D) {
-    std::vector<int> R;
-    for (D.First(); !D.EOF(); D.Next()) R.push_back(D.FieldByName("id")->AsInteger());
-    return R;
-}
 
 TWorld& World() {
     static TWorld* W = [] {
@@ -107,34 +89,6 @@ TWorld& World() {
     return *W;
 }
 
-// Inside a literal the escape character takes the next one as it is (an
-// apostrophe included) and a doubled apostrophe is one; outside, parentheses
-// pair up.
-bool WellFormed(const std::string& S, char Escape) {
-    bool InLiteral = false;
-    int Depth = 0;
-    for (size_t I = 0; I < S.size(); ++I) {
-        char C = S[I];
-        if (InLiteral) {
-            if (C == Escape) {
-                if (++I >= S.size()) return false;
-            } else if (C == '\'') {
-                if (I + 1 < S.size() && S[I + 1] == '\'')
-                    ++I;
-                else
-                    InLiteral = false;
-            }
-        } else if (C == '\'') {
-            InLiteral = true;
-        } else if (C == '(') {
-            ++Depth;
-        } else if (C == ')') {
-            if (--Depth < 0) return false;
-        }
-    }
-    return !InLiteral && Depth == 0;
-}
-
 using TRows = std::vector<std::vector<std::string>>;
 
 void SetRows(TDBFilterGrid& G, const TRows& Rows) {
@@ -142,7 +96,6 @@ void SetRows(TDBFilterGrid& G, const TRows& Rows) {
     for (size_t R = 0; R < Rows.size(); ++R)
         for (int C = 0; C < 4; ++C) G.SetCells(G.FixedCols() + C, G.FixedRows() + int(R), Rows[R][size_t(C)]);
 }
-
 
 bool TrimStable(const TDBFilterGrid& G) {
     for (int R = G.FixedRows(); R < G.RowCount(); ++R)
