@@ -43,6 +43,24 @@ const int Groups[2] = {7, 123};
 std::string PrefixFilter(int I) { return std::string("name STARTING WITH '") + Prefixes[I] + "'"; }
 std::string PairFilter(int I) { return "grp = " + std::to_string(Groups[I]) + " AND amount >= 500"; }
 
+// The table big, filtered, with a screen of Screen rows on it.
+struct TOurs {
+    TComponent Owner{nullptr};
+    TTable* Table = new TTable(&Owner);
+    TDataLink Grid;
+    explicit TOurs(const std::string& DatabaseName) {
+        Table->SetDatabaseName(DatabaseName);
+        Table->SetTableName("big");
+        auto* Source = new TDataSource(&Owner);
+        Source->SetDataSet(Table);
+        Grid.SetDataSource(Source);
+        Grid.SetBufferCount(Screen);
+        Table->SetFilter(PrefixFilter(1));
+        Table->SetFiltered(true);
+        Table->Open();
+    }
+};
+
 // The dataset side of a turn: the new filter, the first screen, the count.
 int64_t FilterTurn(TTable& T, TDataLink& Grid, const std::string& Filter) {
     T.SetFilter(Filter);
@@ -88,18 +106,9 @@ void RunSqlite() {
     sqlite3_open_v2(Path.c_str(), &Ref, SQLITE_OPEN_READWRITE, nullptr);
     int64_t Sink = 0;
     {
-        TComponent Owner(nullptr);
-        auto* Table = new TTable(&Owner);
-        Table->SetDatabaseName(Path);
-        Table->SetTableName("big");
-        auto* Source = new TDataSource(&Owner);
-        Source->SetDataSet(Table);
-        TDataLink Grid;
-        Grid.SetDataSource(Source);
-        Grid.SetBufferCount(Screen);
-        Table->SetFilter(PrefixFilter(1));
-        Table->SetFiltered(true);
-        Table->Open();
+        TOurs O(Path);
+        TTable* Table = O.Table;
+        TDataLink& Grid = O.Grid;
 
         TSqliteStatement PrefixScreen(Ref, "SELECT id, name, grp, amount FROM big WHERE name >= ?1 AND name < ?2"
                                            " ORDER BY id LIMIT 40");
@@ -210,18 +219,9 @@ int RunPostgres() {
                   "SELECT id, name, grp, amount FROM big WHERE grp = $1 AND amount >= $2 ORDER BY id LIMIT 40");
         PgPrepare(Ref, "pair_count", "SELECT COUNT(*) FROM big WHERE grp = $1 AND amount >= $2");
 
-        TComponent Owner(nullptr);
-        auto* Table = new TTable(&Owner);
-        Table->SetDatabaseName(Uri);
-        Table->SetTableName("big");
-        auto* Source = new TDataSource(&Owner);
-        Source->SetDataSet(Table);
-        TDataLink Grid;
-        Grid.SetDataSource(Source);
-        Grid.SetBufferCount(Screen);
-        Table->SetFilter(PrefixFilter(1));
-        Table->SetFiltered(true);
-        Table->Open();
+        TOurs O(Uri);
+        TTable* Table = O.Table;
+        TDataLink& Grid = O.Grid;
 
         int RefTurn = 0, Turn = 0;
         auto C = Compare(
