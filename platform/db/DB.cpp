@@ -46,6 +46,11 @@ bool IsStringType(TFieldType T) {
     }
 }
 
+bool IsIntegerType(TFieldType T) {
+    return T == TFieldType::ftSmallint || T == TFieldType::ftInteger || T == TFieldType::ftWord ||
+           T == TFieldType::ftLargeint || T == TFieldType::ftAutoInc;
+}
+
 bool IsBlobType(TFieldType T) {
     switch (T) {
     case TFieldType::ftBlob:
@@ -68,11 +73,6 @@ namespace {
 // screen, and every step of a walk, comes this way.
 [[gnu::flatten]] TRecord* WindowAt(const std::deque<TRecordPtr>& W, size_t I) {
     return W[I].get();
-}
-
-bool IsIntegerType(TFieldType T) {
-    return T == TFieldType::ftSmallint || T == TFieldType::ftInteger || T == TFieldType::ftWord ||
-           T == TFieldType::ftLargeint || T == TFieldType::ftAutoInc;
 }
 
 bool IsFloatType(TFieldType T) {
@@ -786,17 +786,7 @@ void TDataSet::TrimBehind(bool Forward) {
     }
 }
 
-void TDataSet::Resync() {
-    if (!Active()) return;
-    TBatchScope Batch(this);
-    ClearWindow();
-    FillAfter(MaxBufferCount() - 1);
-    FBofKnown = true;
-    FRecNoBase = 1;
-    FBOF = true;
-    FEOF = FWindow.empty();
-    DataEvent(TDataEvent::deDataSetChange);
-}
+void TDataSet::Resync() { ResyncFrom({}, 0); }
 
 void TDataSet::ResyncFrom(TRecordList FirstPage, int Asked) {
     if (!Active()) return;
@@ -805,7 +795,7 @@ void TDataSet::ResyncFrom(TRecordList FirstPage, int Asked) {
     for (auto& R : FirstPage) FWindow.push_back(std::move(R));
     FBofKnown = true;
     if (int(FWindow.size()) < Asked) FEofKnown = true;
-    FillAfter(MaxBufferCount() - 1);
+    FillAfter(MaxBufferCount() - 1);   // the first page itself when none was fetched
     FRecNoBase = 1;
     FBOF = true;
     FEOF = FWindow.empty();

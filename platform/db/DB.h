@@ -384,7 +384,8 @@ protected:
     void Resync();
     // The most records any link shows: the size of a first page.
     int MaxBufferCount() const;
-    // Resync from a first page already fetched, of Asked records at most.
+    // Resync from a first page already fetched, of Asked records at most
+    // (none asked: fetched here).
     void ResyncFrom(TRecordList FirstPage, int Asked);
     // Rebuilds the window around Current (a record of the new order).
     void ResyncAround(const TRecordPtr& Current);

@@ -31,6 +31,7 @@ TDbValue TextToValue(TFieldType T, const std::string& Text);
 std::string ValueToText(TFieldType T, const TDbValue& V);
 
 bool IsStringType(TFieldType T);
+bool IsIntegerType(TFieldType T);
 bool IsBlobType(TFieldType T);
 
 } // namespace platform

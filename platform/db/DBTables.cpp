@@ -577,14 +577,9 @@ namespace {
 std::optional<int64_t> WholeNumber(const TTableEngine& E, int Slot, const TDbValue& V) {
     if (V.Kind() == TDbValueKind::Integer) return V.AsInteger();
     if (V.Kind() != TDbValueKind::Text) return std::nullopt;
-    bool Integral = Slot == int(E.Info.Columns.size());   // the row id
-    if (!Integral && Slot >= 0 && size_t(Slot) < E.Info.Columns.size()) {
-        switch (E.Info.Columns[size_t(Slot)].DataType) {
-        case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
-        case TFieldType::ftAutoInc: case TFieldType::ftLargeint: Integral = true; break;
-        default: break;
-        }
-    }
+    bool Integral = Slot == int(E.Info.Columns.size()) ||   // the row id
+                    (Slot >= 0 && size_t(Slot) < E.Info.Columns.size() &&
+                     IsIntegerType(E.Info.Columns[size_t(Slot)].DataType));
     if (!Integral) return std::nullopt;
     const std::string& T = V.AsText();
     int64_t N = 0;
