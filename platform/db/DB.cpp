@@ -1362,11 +1362,18 @@ void TDataSource::DataEvent(TDataEvent Event, int Info) {
     // goes or no longer shows the dataset that raised the notice.
     auto Life = LifeToken();
     TDataSet* From = FDataSet;
-    std::vector<TDataLink*> Links = FLinks;
-    for (TDataLink* L : Links) {
-        if (std::find(FLinks.begin(), FLinks.end(), L) == FLinks.end()) continue;
-        L->DataEvent(Event, Info);
-        if (Life.expired() || FDataSet != From) return;
+    auto Gone = [&] { return Life.expired() || FDataSet != From; };
+    if (FLinks.size() == 1) {
+        // One link, told without a copy: a scroll of a single grid.
+        FLinks.front()->DataEvent(Event, Info);
+        if (Gone()) return;
+    } else {
+        std::vector<TDataLink*> Links = FLinks;
+        for (TDataLink* L : Links) {
+            if (std::find(FLinks.begin(), FLinks.end(), L) == FLinks.end()) continue;
+            L->DataEvent(Event, Info);
+            if (Gone()) return;
+        }
     }
     if (OnDataChange) OnDataChange(this, nullptr);
 }
