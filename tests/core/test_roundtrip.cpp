@@ -21,6 +21,7 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/core/Streaming.h"
 #include "platform/db/DBGrids.h"
 #include "platform/db/DBTables.h"
@@ -685,4 +686,34 @@ TEST(CommittedFormFiles, WritingOnlyWhatDiffersKeepsEachTablesOrder) {
         EXPECT_EQ(T("Detail")->Active(), Active);
         EXPECT_EQ(Written, Text);
     }
+}
+
+// A control's font that follows its parent's is the parent's to write: the
+// control's lines stay as they are when the form's font changes, and read
+// back it still follows.
+TEST(CommittedFormFiles, AFontThatFollowsItsParentIsWrittenOnlyWithTheParent) {
+    TForm Form(nullptr);
+    Form.SetName("F");
+    Form.Font()->SetHeight(-14);
+    auto* Follows = new TEdit(&Form);
+    Follows->SetName("Follows");
+    Follows->SetParentComponent(&Form);
+    auto* Own = new TEdit(&Form);
+    Own->SetName("Own");
+    Own->SetParentComponent(&Form);
+    Own->Font()->SetHeight(-9);
+    ASSERT_TRUE(Follows->ParentFont());
+    ASSERT_FALSE(Own->ParentFont());
+    const std::string Text = TWriter::WriteComponent(&Form);
+    EXPECT_EQ(Text, "object F: TForm\n  Font.Height = -14\n  ParentFont = False\n"
+                    "  object Follows: TEdit\n  end\n"
+                    "  object Own: TEdit\n    Font.Height = -9\n    ParentFont = False\n  end\n"
+                    "end\n");
+    TForm Back(nullptr);
+    TReader::ReadComponent(&Back, Text);
+    Back.Font()->SetHeight(-20);
+    auto* E = dynamic_cast<TEdit*>(Back.FindComponent("Follows"));
+    EXPECT_TRUE(E->ParentFont());
+    EXPECT_EQ(E->Font()->Height(), -20);
+    EXPECT_EQ(dynamic_cast<TEdit*>(Back.FindComponent("Own"))->Font()->Height(), -9);
 }
