@@ -1040,9 +1040,7 @@ private:
             TComponent Scratch(nullptr);
             if (FRoot->IsDesigning()) Scratch.SetDesigning(true);
             std::unique_ptr<TComponent> Fresh(Class.CreateComponent(&Scratch));
-            std::string Saved = FItem;
             Collect(*Fresh, "", "", It->second);
-            FItem = Saved;
         } catch (const std::exception&) {
             It->second.clear();
         }
