@@ -168,7 +168,9 @@ void TDBFilterGrid::SetDataSource(TDataSource* Value) {
     if (Old && Old != Value && Old->Owner() != Owner()) Old->RemoveFreeNotification(this);
     FDataLink->SetDataSource(Value);
     if (Value && Value->Owner() != Owner()) Value->FreeNotification(this);
-    if (!IsDesigning() || !Value) return;
+    // The designer's assignment only: a form being read keeps the values
+    // its file gives.
+    if (!IsDesigning() || IsLoading() || !Value) return;
     TDataSet* D = Value->DataSet();
     if (dynamic_cast<TTable*>(D)) {
         FFilterKind = TFilterKind::fkSimple;

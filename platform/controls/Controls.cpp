@@ -33,7 +33,10 @@ VELT_PUBLISHED(TControl, TComponent, P) {
      .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled)
      .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
      .Int("Color", &TControl::Color, &TControl::SetColor, ColorIdents())
+     // A font that follows the parent's is the parent's to store: stored
+     // here, reading it would clear ParentFont.
      .Object("Font", &TControl::Font)
+     .StoredIf([](const TControl& C) { return !C.ParentFont(); })
      .Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
      .Event("OnClick", &TControl::OnClick)
      .Event("OnDblClick", &TControl::OnDblClick)

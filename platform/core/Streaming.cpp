@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <variant>
@@ -16,6 +17,72 @@
 namespace platform {
 
 namespace {
+
+// ---- UTF-8 -----------------------------------------------------------------
+
+// What stands at Pos: the length of a whole UTF-8 character (1 for ASCII),
+// 0 for bytes that are not UTF-8 (overlong forms and surrogates included),
+// or Cut for a character that the end of the text cuts short.
+constexpr size_t Cut = size_t(-1);
+
+size_t Utf8Length(const std::string& S, size_t Pos) {
+    auto B = [&](size_t I) { return static_cast<unsigned char>(S[I]); };
+    unsigned char Lead = B(Pos);
+    if (Lead < 0x80) return 1;
+    size_t N;
+    unsigned char Lo = 0x80, Hi = 0xBF; // the range of the second byte
+    if (Lead >= 0xC2 && Lead <= 0xDF) {
+        N = 2;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        N = 3;
+        if (Lead == 0xE0) Lo = 0xA0;
+        if (Lead == 0xED) Hi = 0x9F;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        N = 4;
+        if (Lead == 0xF0) Lo = 0x90;
+        if (Lead == 0xF4) Hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t I = 1; I < N; ++I) {
+        if (Pos + I >= S.size()) return Cut;
+        unsigned char C = B(Pos + I);
+        if (I == 1 ? (C < Lo || C > Hi) : (C < 0x80 || C > 0xBF)) return 0;
+    }
+    return N;
+}
+
+bool IsValidUtf8(const std::string& S) {
+    for (size_t I = 0; I < S.size();) {
+        size_t N = Utf8Length(S, I);
+        if (N == 0 || N == Cut) return false;
+        I += N;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& Out, uint32_t Code) {
+    if (Code < 0x80) {
+        Out += static_cast<char>(Code);
+    } else if (Code < 0x800) {
+        Out += static_cast<char>(0xC0 | (Code >> 6));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else if (Code < 0x10000) {
+        Out += static_cast<char>(0xE0 | (Code >> 12));
+        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else {
+        Out += static_cast<char>(0xF0 | (Code >> 18));
+        Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+}
+
+std::string HexByte(unsigned char B) {
+    const char* Digits = "0123456789ABCDEF";
+    return std::string("$") + Digits[B >> 4] + Digits[B & 15];
+}
 
 // ---- lexer -----------------------------------------------------------------
 
@@ -35,7 +102,11 @@ struct TToken {
 
 class TLexer {
 public:
-    explicit TLexer(const std::string& Text) : FText(Text) { Advance(); }
+    explicit TLexer(const std::string& Text) : FText(Text) {
+        // A byte-order mark, as some editors write one, is no content.
+        if (FText.compare(0, 3, "\xEF\xBB\xBF") == 0) FPos = 3;
+        Advance();
+    }
 
     // Objects and collection values open at the moment; see MaxFormNesting.
     int Depth = 0;
@@ -81,7 +152,13 @@ private:
                 ++FPos;
             }
             if (At(FPos) == '/' && At(FPos + 1) == '/') {
-                while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
+                while (FPos < FText.size() && FText[FPos] != '\n') {
+                    // A character cut short by the end of the file ends the
+                    // comment; the parser then names what is missing.
+                    size_t N = Utf8Length(FText, FPos);
+                    if (N == 0) NotUtf8(FLine, FPos);
+                    FPos = N == Cut ? FText.size() : FPos + N;
+                }
                 continue;
             }
             break;
@@ -110,9 +187,16 @@ private:
             ReadInteger();
             return;
         }
+        // A character beyond ASCII is one symbol, named whole in messages.
+        size_t N = Utf8Length(FText, FPos);
+        if (N == 0 || N == Cut) NotUtf8(FLine, FPos);
         FTok.Kind = TTok::Symbol;
-        FTok.S = std::string(1, C);
-        ++FPos;
+        FTok.S = FText.substr(FPos, N);
+        FPos += N;
+    }
+
+    [[noreturn]] void NotUtf8(int Line, size_t Pos) const {
+        Fail(Line, "Byte " + HexByte(static_cast<unsigned char>(FText[Pos])) + " is not valid UTF-8.");
     }
 
     // 'abc''d'#13#10'e', and pieces joined with "+" across lines.
@@ -134,20 +218,29 @@ private:
                         ++FPos;
                         break;
                     }
-                    FTok.S += FText[FPos++];
+                    // UTF-8 as it is; a character cut short by the end
+                    // of the file is an unterminated text.
+                    size_t N = Utf8Length(FText, FPos);
+                    if (N == Cut) Fail(FTok.Line, "Unterminated text.");
+                    if (N == 0) NotUtf8(FLine, FPos);
+                    FTok.S.append(FText, FPos, N);
+                    FPos += N;
                 }
             } else if (C == '#') {
                 ++FPos;
                 size_t B = FPos;
                 while (std::isdigit(static_cast<unsigned char>(At(FPos)))) ++FPos;
                 if (B == FPos) Fail(FLine, "Character code expected after '#'.");
-                int Code = 0;
+                // A Unicode code point, taken into the text as UTF-8.
+                uint32_t Code = 0;
                 for (size_t I = B; I < FPos; ++I) {
-                    Code = Code * 10 + (FText[I] - '0');
-                    if (Code > 255)
+                    Code = Code * 10 + uint32_t(FText[I] - '0');
+                    if (Code > 0x10FFFF)
                         Fail(FLine, "Character code " + FText.substr(B, FPos - B) + " is out of range.");
                 }
-                FTok.S += static_cast<char>(Code);
+                if (Code >= 0xD800 && Code <= 0xDFFF)
+                    Fail(FLine, "Character code " + FText.substr(B, FPos - B) + " is a surrogate, not a character.");
+                AppendUtf8(FTok.S, Code);
             } else {
                 // A "+" continues the text on the next piece.
                 size_t Save = FPos;
@@ -783,13 +876,15 @@ TComponent* TReader::ReadNewComponent(const std::string& Text, TComponent* Owner
 
 namespace {
 
+// Text inside apostrophes as it is (UTF-8 included); control characters
+// and DEL as #n, so that a line of the file stays one line.
 std::string QuoteText(const std::string& S) {
     if (S.empty()) return "''";
     std::string R;
     bool Open = false;
     for (char Ch : S) {
         auto U = static_cast<unsigned char>(Ch);
-        if (U < 32 || U > 126) {
+        if (U < 32 || U == 127) {
             if (Open) R += '\'';
             Open = false;
             R += '#' + std::to_string(U);
@@ -804,6 +899,12 @@ std::string QuoteText(const std::string& S) {
     return R;
 }
 
+// The values a freshly constructed instance of a class has, as the writer
+// would write them, by property path ("Font.Height"; a collection's items
+// under "Columns[]."). A property that the fresh instance would not store
+// has no entry: where it is stored, it is written.
+using TDefaultValues = std::unordered_map<std::string, std::string>;
+
 class TTextWriter {
 public:
     explicit TTextWriter(TComponent* Root) : FRoot(Root) {
@@ -816,7 +917,8 @@ public:
 
     void Object(TComponent* C, int Depth) {
         Line(Depth, "object " + (C->Name().empty() ? C->ClassName() : C->Name() + ": " + C->ClassName()));
-        Props(*C, "", Depth + 1);
+        FItem = C->Name().empty() ? ItemName(C) : C->Name();
+        Props(*C, "", "", DefaultsOf(C->ClassInfo()), Depth + 1);
         if (auto It = FChildren.find(C); It != FChildren.end())
             for (TComponent* Child : It->second) Object(Child, Depth + 1);
         Line(Depth, "end");
@@ -844,76 +946,141 @@ private:
         return C->Owner()->Name() + "." + C->Name();
     }
 
-    void Props(TObject& O, const std::string& Prefix, int Depth) {
+    // A text the reader would refuse is refused here, before the file is
+    // written, rather than written and lost on reading.
+    std::string Quoted(const std::string& Key, const std::string& S) const {
+        if (!IsValidUtf8(S))
+            throw Exception("TWriter.WriteComponent() Property '" + FItem + "." + Key +
+                            "' holds text that is not valid UTF-8.");
+        return QuoteText(S);
+    }
+
+    // The value of a property that is written on one line, as written; none
+    // for what is not written at all (no reference, no handler).
+    std::optional<std::string> ValueText(TObject& O, const TPropInfo& P, const std::string& Key) const {
+        switch (P.Kind) {
+            case TPropKind::Integer: {
+                int64_t V = P.GetOrd(O);
+                for (auto& [Name, Value] : P.Idents)
+                    if (Value == V) return Name;
+                return std::to_string(V);
+            }
+            case TPropKind::Boolean:
+                return std::string(P.GetOrd(O) ? "True" : "False");
+            case TPropKind::Text:
+                return Quoted(Key, P.GetText(O));
+            case TPropKind::Enumeration: {
+                int64_t V = P.GetOrd(O);
+                VELT_ASSERT(V >= 0 && V < int64_t(P.Names.size()));
+                return P.Names[size_t(V)];
+            }
+            case TPropKind::Set: {
+                uint64_t Bits = uint64_t(P.GetOrd(O));
+                std::string S;
+                for (size_t I = 0; I < P.Names.size() && I < 64; ++I)
+                    if (Bits & (uint64_t(1) << I)) S += (S.empty() ? "" : ", ") + P.Names[I];
+                return "[" + S + "]";
+            }
+            case TPropKind::Component:
+                if (TComponent* C = P.GetRef(O); C && !C->Name().empty()) return RefName(C);
+                return std::nullopt;
+            case TPropKind::Strings: {
+                auto* L = dynamic_cast<TStrings*>(P.GetObject(O));
+                if (!L) return std::nullopt;
+                std::string S;
+                for (auto& Item : *L) S += (S.empty() ? "" : " ") + Quoted(Key, Item.S);
+                return "(" + S + ")";
+            }
+            case TPropKind::Event:
+                if (std::string H = P.GetHandlerName(O); !H.empty()) return H;
+                return std::nullopt;
+            case TPropKind::Persistent:
+            case TPropKind::Collection:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    static bool Skipped(TObject& O, const TPropInfo& P, const std::string& Prefix) {
+        return (Prefix.empty() && P.Name == "Name" && dynamic_cast<TComponent*>(&O)) || (P.Stored && !P.Stored(O));
+    }
+
+    // The values of a fresh object, under DPrefix. A sub-object's values
+    // are taken even where the fresh one would not store it (a font that
+    // follows its parent): where the written one is stored, only what
+    // differs from them is written.
+    void Collect(TObject& O, const std::string& Prefix, const std::string& DPrefix, TDefaultValues& Into) {
         for (const TPropInfo* P : O.ClassInfo().Properties()) {
             if (Prefix.empty() && P->Name == "Name" && dynamic_cast<TComponent*>(&O)) continue;
+            std::string Key = DPrefix + P->Name;
+            if (P->Kind == TPropKind::Persistent) {
+                if (TPersistent* Sub = P->GetObject(O)) Collect(*Sub, Prefix + P->Name + ".", Key + ".", Into);
+                continue;
+            }
+            if (P->Kind == TPropKind::Collection) {
+                auto* C = dynamic_cast<TCollection*>(P->GetObject(O));
+                if (!C) continue;
+                if (!P->Stored || P->Stored(O)) Into[Key] = "<" + std::to_string(C->Count()) + ">";
+                // A fresh item of the fresh collection: its constructor's values.
+                Collect(*C->Add(), "", Key + "[].", Into);
+                continue;
+            }
             if (P->Stored && !P->Stored(O)) continue;
+            if (auto V = ValueText(O, *P, Key)) Into[Key] = *V;
+        }
+    }
+
+    // Per class, once per written file: what its constructor sets. A class
+    // that cannot be constructed here has none, and all it stores is written.
+    const TDefaultValues* DefaultsOf(const TClassInfo& Class) {
+        auto [It, New] = FDefaults.try_emplace(&Class);
+        if (!New || !Class.CreateComponent) return &It->second;
+        try {
+            // Constructed as the reader constructs, in the same designing state.
+            TComponent Scratch(nullptr);
+            if (FRoot->IsDesigning()) Scratch.SetDesigning(true);
+            std::unique_ptr<TComponent> Fresh(Class.CreateComponent(&Scratch));
+            Collect(*Fresh, "", "", It->second);
+        } catch (const std::exception&) {
+            It->second.clear();
+        }
+        return &It->second;
+    }
+
+    static bool SameAsDefault(const TDefaultValues* Defaults, const std::string& Key, const std::string& Value) {
+        if (!Defaults) return false;
+        auto It = Defaults->find(Key);
+        return It != Defaults->end() && It->second == Value;
+    }
+
+    void Props(TObject& O, const std::string& Prefix, const std::string& DPrefix, const TDefaultValues* Defaults,
+               int Depth) {
+        for (const TPropInfo* P : O.ClassInfo().Properties()) {
+            if (Skipped(O, *P, Prefix)) continue;
             std::string Key = Prefix + P->Name;
+            std::string DKey = DPrefix + P->Name;
             switch (P->Kind) {
-                case TPropKind::Integer: {
-                    int64_t V = P->GetOrd(O);
-                    std::string S = std::to_string(V);
-                    for (auto& [Name, Value] : P->Idents)
-                        if (Value == V) {
-                            S = Name;
-                            break;
-                        }
-                    Line(Depth, Key + " = " + S);
-                    break;
-                }
-                case TPropKind::Boolean:
-                    Line(Depth, Key + " = " + (P->GetOrd(O) ? "True" : "False"));
-                    break;
-                case TPropKind::Text:
-                    Line(Depth, Key + " = " + QuoteText(P->GetText(O)));
-                    break;
-                case TPropKind::Enumeration: {
-                    int64_t V = P->GetOrd(O);
-                    VELT_ASSERT(V >= 0 && V < int64_t(P->Names.size()));
-                    Line(Depth, Key + " = " + P->Names[size_t(V)]);
-                    break;
-                }
-                case TPropKind::Set: {
-                    uint64_t Bits = uint64_t(P->GetOrd(O));
-                    std::string S;
-                    for (size_t I = 0; I < P->Names.size() && I < 64; ++I)
-                        if (Bits & (uint64_t(1) << I)) S += (S.empty() ? "" : ", ") + P->Names[I];
-                    Line(Depth, Key + " = [" + S + "]");
-                    break;
-                }
-                case TPropKind::Component:
-                    if (TComponent* C = P->GetRef(O); C && !C->Name().empty())
-                        Line(Depth, Key + " = " + RefName(C));
-                    break;
                 case TPropKind::Persistent:
-                    if (TPersistent* Sub = P->GetObject(O)) Props(*Sub, Key + ".", Depth);
+                    if (TPersistent* Sub = P->GetObject(O)) Props(*Sub, Key + ".", DKey + ".", Defaults, Depth);
                     break;
-                case TPropKind::Strings: {
-                    auto* L = dynamic_cast<TStrings*>(P->GetObject(O));
-                    if (!L) break;
-                    std::string S;
-                    for (auto& Item : *L) S += (S.empty() ? "" : " ") + QuoteText(Item.S);
-                    Line(Depth, Key + " = (" + S + ")");
-                    break;
-                }
                 case TPropKind::Collection: {
                     auto* C = dynamic_cast<TCollection*>(P->GetObject(O));
                     if (!C) break;
                     if (C->Count() == 0) {
-                        Line(Depth, Key + " = <>");
+                        if (!SameAsDefault(Defaults, DKey, "<0>")) Line(Depth, Key + " = <>");
                         break;
                     }
                     Line(Depth, Key + " = <");
                     for (int I = 0; I < C->Count(); ++I) {
                         Line(Depth + 1, "item");
-                        Props(*C->Items(I), "", Depth + 2);
-                        Line(Depth + 1, "end");
+                        Props(*C->Items(I), "", DKey + "[].", Defaults, Depth + 2);
+                        Line(Depth + 1, I + 1 < C->Count() ? "end" : "end>");
                     }
-                    Line(Depth, ">");
                     break;
                 }
-                case TPropKind::Event:
-                    if (std::string H = P->GetHandlerName(O); !H.empty()) Line(Depth, Key + " = " + H);
+                default:
+                    if (auto V = ValueText(O, *P, Key); V && !SameAsDefault(Defaults, DKey, *V))
+                        Line(Depth, Key + " = " + *V);
                     break;
             }
         }
@@ -921,6 +1088,8 @@ private:
 
     TComponent* FRoot;
     std::unordered_map<TComponent*, std::vector<TComponent*>> FChildren;
+    std::unordered_map<const TClassInfo*, TDefaultValues> FDefaults;
+    std::string FItem; // the component being written, for messages
 };
 
 } // namespace

@@ -7,11 +7,12 @@
 //     end
 //   end
 //
-// Values: texts in apostrophes (an apostrophe doubled inside, #n for a
-// character code, pieces joined by adjacency or "+"), integers, True/False,
+// Values: texts in apostrophes (UTF-8, an apostrophe doubled inside, #n for
+// the Unicode code point n, pieces joined by adjacency or "+"), integers, True/False,
 // identifiers (enumeration members, component references, event handlers,
 // named integers such as colours), sets [a, b], string lists ('a' 'b') and
-// collections < item ... end >.
+// collections < item ... end >. A form file is UTF-8 throughout; other bytes
+// are refused with their line.
 #pragma once
 
 #include <string>
@@ -47,7 +48,11 @@ public:
 
 class TWriter {
 public:
-    // Writes Root and the components it owns, every published property.
+    // Writes Root and the components it owns: of each published property
+    // that is stored, only a value other than the one a freshly constructed
+    // instance of the class has (what its constructor sets), so a form read
+    // and written back unchanged is written as it was read. Texts are written
+    // as UTF-8, control characters as #n; a text that is not valid UTF-8 raises.
     static std::string WriteComponent(TComponent* Root);
 };
 

@@ -135,7 +135,8 @@ struct TPropInfo {
     // Binds the handler; none with a name keeps just the name (a form at
     // design time), none without one clears. Raises when its signature differs.
     std::function<void(TObject&, const std::any*, const std::string&)> SetHandler;
-    // Whether form files store the value; none means always.
+    // Whether form files store the value; none means always. A stored value
+    // is written only where it differs from a freshly constructed instance's.
     std::function<bool(TObject&)> Stored;
 
     // Ordinal of an enumeration member name, -1 when unknown (case-insensitive).

@@ -78,6 +78,73 @@ bool SaysWhatIsMissing(const std::string& Message) {
 
 const char* const FormFiles[] = {"small.vfm", "nested.vfm", "collections.vfm", "escapes.vfm"};
 
+// What the reader takes beyond the writer's own form (the committed files
+// are as the writer writes them): comments, texts joined with "+", codes
+// with leading zeros, numbers in hex, objects nested where the components
+// have no parent, an empty collection.
+const char* const ReaderSyntax[] = {
+    R"(object Texts: TForm
+  Caption = 'it''s'#13#10'two lines' +
+    ' joined' + #9'tabbed'
+  object Quote: TEdit
+    Text = ''''
+  end
+  object Codes: TEdit
+    // a comment between properties
+    Text = #65#0066'C'#255
+  end
+  object Blank: TEdit
+    Text = ''
+  end
+end
+)",
+    R"(// Nested components, references, a string list, sets and colours in hex.
+object Nested: TForm
+  Left = 12
+  Width = 320
+  Color = $00C0DCC0
+  Font.Style = [fsBold, fsItalic]
+  KeyPreview = True
+  ActiveControl = NameEdit
+  object NameEdit: TEdit
+    Left = -8
+    MaxLength = 40
+    Text = 'name'
+  end
+  object Kinds: TComboBox
+    Style = csDropDownList
+    Items = ('first' 'second' 'third')
+    ItemIndex = 1
+  end
+  object Outer: TComponent
+    Tag = 1
+    object Middle: TComponent
+      Tag = 2
+      object Inner: TComponent
+        Tag = $FFFFFFFF
+      end
+    end
+  end
+  object TStringGrid
+    ColCount = 3
+    Options = [goFixedVertLine, goEditing]
+  end
+  object EmptyGrid: TDBGrid
+    Columns = <>
+  end
+end
+)",
+};
+
+// Each committed file and each sample of the reader's syntax, by name.
+std::vector<std::pair<std::string, std::string>> Texts() {
+    std::vector<std::pair<std::string, std::string>> R;
+    for (const char* Name : FormFiles) R.emplace_back(Name, ReadAll(Name));
+    for (size_t I = 0; I < std::size(ReaderSyntax); ++I)
+        R.emplace_back("reader syntax " + std::to_string(I), ReaderSyntax[I]);
+    return R;
+}
+
 } // namespace
 
 // Every file is cut at every byte offset (the files are a few hundred bytes,
@@ -85,8 +152,7 @@ const char* const FormFiles[] = {"small.vfm", "nested.vfm", "collections.vfm", "
 // whole file does; every other cut is refused, and neither the form read into
 // nor the owner of a new component keeps anything of it.
 TEST(FormFileTruncation, EveryCutIsAReadErrorNamingItsLineAndLeavesTheFormAsItWas) {
-    for (const char* Name : FormFiles) {
-        const std::string Full = ReadAll(Name);
+    for (const auto& [Name, Full] : Texts()) {
         ASSERT_FALSE(Full.empty()) << Name;
         std::string Whole;
         {
@@ -95,7 +161,7 @@ TEST(FormFileTruncation, EveryCutIsAReadErrorNamingItsLineAndLeavesTheFormAsItWa
             Whole = F.State();
         }
         for (size_t N = 0; N < Full.size(); ++N) {
-            SCOPED_TRACE(std::string(Name) + " cut at " + std::to_string(N) + " of " + std::to_string(Full.size()));
+            SCOPED_TRACE(Name + " cut at " + std::to_string(N) + " of " + std::to_string(Full.size()));
             const std::string Cut = Full.substr(0, N);
             TExistingForm F;
             const std::string Before = F.State();
@@ -159,7 +225,8 @@ std::vector<TBadForm> BadForms() {
         {"text cut by the end of the file", "object Before: TForm\n  Caption = 'abc", 2, "Unterminated text."},
         {"text continued by nothing", FormWith("  Hint = 'a' +\n"), 7, "Text expected after '+'."},
         {"character code missing", FormWith("  Hint = 'a'#\n"), 6, "Character code expected after '#'."},
-        {"character code out of range", FormWith("  Hint = #300\n"), 6, "Character code 300 is out of range."},
+        {"character code out of range", FormWith("  Hint = #1114112\n"), 6, "Character code 1114112 is out of range."},
+        {"character code of a surrogate", FormWith("  Hint = 'a'#55296\n"), 6, "Character code 55296 is a surrogate"},
         {"bad hex run", FormWith("  Color = $00GG00\n"), 6, "Invalid number '$00GG00'."},
         {"hex sign without digits", FormWith("  Color = $\n"), 6, "Hexadecimal digits expected after '$'."},
         {"hex run too long for an integer", FormWith("  Color = $1FFFFFFFF\n"), 6, "out of the integer range"},

@@ -214,9 +214,11 @@ TEST(FormFiles, WritingAndReadingBackGivesEqualValues) {
     EXPECT_EQ(F->Buddy(), Gadget(Again, "Second"));
     EXPECT_EQ(F->OnPing.HandlerName(), "FormPing");
     EXPECT_EQ(F->Pen()->Color(), 0xFF);
-    // Every published property is written, named colours by their names.
+    // What differs from a fresh instance is written, named colours by their
+    // names; what the constructor set is not.
     EXPECT_NE(Written.find("Pen.Color = clRed"), std::string::npos);
-    EXPECT_NE(Written.find("Count = 0"), std::string::npos);
+    EXPECT_NE(Written.find("Count = 2"), std::string::npos);
+    EXPECT_EQ(Written.find("Count = 0"), std::string::npos) << Written;
     EXPECT_NE(Written.find("Styles = [stBold, stUnderline]"), std::string::npos);
     EXPECT_NE(Written.find("Caption = 'It''s'#13#10'two lines and more'"), std::string::npos);
 }

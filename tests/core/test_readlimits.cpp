@@ -112,7 +112,8 @@ TEST(FormFileLimits, NumbersAtTheEndsOfTheIntRangeRead) {
 }
 
 TEST(FormFileLimits, CharacterCodesOutOfRangeAreAReadError) {
-    for (const char* Code : {"#256", "#99999999999", "#99999999999999999999999999"}) {
+    // Beyond the last Unicode code point, U+10FFFF.
+    for (const char* Code : {"#1114112", "#99999999999", "#99999999999999999999999999"}) {
         std::string E = ReadError(std::string("object TComponent\n  Name = 'a'") + Code + "\nend\n");
         EXPECT_NE(E.find("is out of range"), std::string::npos) << Code << ": " << E;
         EXPECT_EQ(E.rfind("Line 2:", 0), 0u) << E;

@@ -10,6 +10,8 @@
 // real temporary SQLite file, with their tables open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -19,6 +21,7 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/core/Streaming.h"
 #include "platform/db/DBGrids.h"
 #include "platform/db/DBTables.h"
@@ -559,3 +562,158 @@ TEST(DemoFormRoundTrip, KeepsItsValuesAndItsTablesOrders) {
 }
 
 } // namespace
+
+// ---- committed form files are the writer's fixed points ------------------------------
+
+namespace {
+
+std::string Slurp(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    EXPECT_TRUE(In) << Path;
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+// Every form file the tests and the demo commit.
+std::vector<std::string> CommittedForms() {
+    std::vector<std::string> R;
+    for (const auto& E : std::filesystem::directory_iterator(std::string(VELT_TEST_DATA_DIR) + "/forms"))
+        if (E.path().extension() == ".vfm") R.push_back(E.path().string());
+    std::sort(R.begin(), R.end());
+    R.push_back(std::string(VELT_SOURCE_DIR) + "/apps/demo/CustomerForm.vfm");
+    return R;
+}
+
+// The handlers the demo's form binds, for reading it at run time.
+void OfferDemoHandlers(TComponent& Form) {
+    Form.RegisterHandler("GridTitleClick", std::any(TDBGridClickEvent::Function([](TColumn*) {})));
+    Form.RegisterHandler("TitleSortSort", std::any(velt::TDBGridSortEvent::Function(
+                                              [](TObject*, TCustomGrid*, TDataSet*, const std::string&) {})));
+    for (const char* Button : {"ApplyFilterClick", "ClearFilterClick"})
+        Form.RegisterHandler(Button, std::any(TNotifyEvent::Function([](TObject*) {})));
+    Form.RegisterHandler("FormKeyDown", std::any(TKeyEvent::Function([](TObject*, int&, TShiftState) {})));
+}
+
+// A fresh component of the file's top class, read from it, at run time or
+// in its designing state as the designer reads it.
+std::unique_ptr<TComponent> ReadForm(const std::string& Text, bool Designing) {
+    std::istringstream In(Text);
+    std::string Object, Name, Class;
+    In >> Object >> Name >> Class;
+    EXPECT_EQ(Object, "object");
+    std::unique_ptr<TComponent> Root(CreateComponentByName(Class, nullptr));
+    if (Designing)
+        Root->SetDesigning(true);
+    else
+        OfferDemoHandlers(*Root);
+    TReader::ReadComponent(Root.get(), Text);
+    return Root;
+}
+
+} // namespace
+
+TEST(CommittedFormFiles, ReadAndWrittenBackUnchangedAreWrittenByteForByteAsCommitted) {
+    for (const std::string& Path : CommittedForms())
+        for (bool Designing : {false, true}) {
+            SCOPED_TRACE(Path + (Designing ? ", designing" : ", at run time"));
+            const std::string Text = Slurp(Path);
+            ASSERT_FALSE(Text.empty());
+            auto Root = ReadForm(Text, Designing);
+            EXPECT_EQ(TWriter::WriteComponent(Root.get()), Text);
+        }
+}
+
+// A form read in its designing state keeps what its file says: the filter
+// grid's rule for a data source assigned in the designer is for an
+// assignment, not for reading; and the grid's columns keep their widths.
+TEST(CommittedFormFiles, ReadInTheDesignerTheFilterGridKeepsItsKindOptionsAndFixedColumn) {
+    const std::string Text = Slurp(std::string(VELT_SOURCE_DIR) + "/apps/demo/CustomerForm.vfm");
+    const velt::TFilterGridOptions Fresh = velt::TDBFilterGrid(nullptr).FilterGridOptions();
+    ASSERT_FALSE(Fresh.Contains(velt::TFilterGridOption::fgoCaseSensitive));
+    auto First = ReadForm(Text, true);
+    auto Again = ReadForm(TWriter::WriteComponent(First.get()), true);
+    for (TComponent* Root : {First.get(), Again.get()}) {
+        auto* G = dynamic_cast<velt::TDBFilterGrid*>(Root->FindComponent("FilterGrid"));
+        ASSERT_TRUE(G && G->DataSource());
+        EXPECT_EQ(G->FilterKind(), velt::TFilterKind::fkSimple);  // as the file says
+        EXPECT_EQ(G->FilterGridOptions(), Fresh);
+        EXPECT_EQ(G->ColWidths(0), 21);
+    }
+    // Assigned in the designer, the data source of a table still sets the rule's values.
+    auto* G = dynamic_cast<velt::TDBFilterGrid*>(Again->FindComponent("FilterGrid"));
+    G->SetFilterKind(velt::TFilterKind::fkSQL);
+    G->SetDataSource(dynamic_cast<TDataSource*>(Again->FindComponent("OrderSource")));
+    EXPECT_EQ(G->FilterKind(), velt::TFilterKind::fkSimple);
+    EXPECT_TRUE(G->FilterGridOptions().Contains(velt::TFilterGridOption::fgoCaseSensitive));
+}
+
+// Written with only what differs, each way of ordering a table survives:
+// by IndexFieldNames, by IndexName, and a detail's fields, open or closed.
+TEST(CommittedFormFiles, WritingOnlyWhatDiffersKeepsEachTablesOrder) {
+    auto Db = veltdb::TestDb::Sqlite();
+    Db->Exec("CREATE TABLE customer (custno INTEGER PRIMARY KEY, company VARCHAR(40), city VARCHAR(20));"
+             "CREATE INDEX bycompany ON customer (company);"
+             "INSERT INTO customer VALUES (1, 'Kestrel', 'Lyon'), (2, 'Albatross', 'Oslo');"
+             "CREATE TABLE orders (orderno INTEGER PRIMARY KEY, custno INTEGER, amount INTEGER);"
+             "INSERT INTO orders VALUES (10, 1, 50), (11, 2, 5);");
+    for (bool Active : {false, true}) {
+        SCOPED_TRACE(Active ? "open" : "closed");
+        const std::string A = Active ? "    Active = True\n" : "";
+        const std::string Db1 = "    DatabaseName = '" + Db->DatabaseName() + "'\n";
+        const std::string Text = "object F: TForm\n"
+                                 "  object ByFields: TTable\n" + A + Db1 +
+                                 "    TableName = 'customer'\n    IndexFieldNames = 'city;company'\n  end\n"
+                                 "  object ByName: TTable\n" + A + Db1 +
+                                 "    TableName = 'customer'\n    IndexName = 'bycompany'\n  end\n"
+                                 "  object Source: TDataSource\n    DataSet = ByFields\n  end\n"
+                                 "  object Detail: TTable\n" + A + Db1 +
+                                 "    TableName = 'orders'\n    IndexFieldNames = 'custno'\n"
+                                 "    MasterSource = Source\n    MasterFields = 'custno'\n    DetailFields = 'custno'\n"
+                                 "  end\n"
+                                 "end\n";
+        TForm First(nullptr);
+        TReader::ReadComponent(&First, Text);
+        std::string Written = TWriter::WriteComponent(&First);
+        TForm Second(nullptr);
+        TReader::ReadComponent(&Second, Written);
+        auto T = [&](const char* N) { return dynamic_cast<TTable*>(Second.FindComponent(N)); };
+        EXPECT_EQ(T("ByFields")->IndexFieldNames(), "city;company") << Written;
+        EXPECT_EQ(T("ByName")->IndexName(), "bycompany") << Written;
+        EXPECT_EQ(T("Detail")->IndexFieldNames(), "custno") << Written;
+        EXPECT_EQ(T("Detail")->MasterFields(), "custno") << Written;
+        EXPECT_EQ(T("Detail")->DetailFields(), "custno") << Written;
+        EXPECT_EQ(T("Detail")->Active(), Active);
+        EXPECT_EQ(Written, Text);
+    }
+}
+
+// A control's font that follows its parent's is the parent's to write: the
+// control's lines stay as they are when the form's font changes, and read
+// back it still follows.
+TEST(CommittedFormFiles, AFontThatFollowsItsParentIsWrittenOnlyWithTheParent) {
+    TForm Form(nullptr);
+    Form.SetName("F");
+    Form.Font()->SetHeight(-14);
+    auto* Follows = new TEdit(&Form);
+    Follows->SetName("Follows");
+    Follows->SetParentComponent(&Form);
+    auto* Own = new TEdit(&Form);
+    Own->SetName("Own");
+    Own->SetParentComponent(&Form);
+    Own->Font()->SetHeight(-9);
+    ASSERT_TRUE(Follows->ParentFont());
+    ASSERT_FALSE(Own->ParentFont());
+    const std::string Text = TWriter::WriteComponent(&Form);
+    EXPECT_EQ(Text, "object F: TForm\n  Font.Height = -14\n  ParentFont = False\n"
+                    "  object Follows: TEdit\n  end\n"
+                    "  object Own: TEdit\n    Font.Height = -9\n    ParentFont = False\n  end\n"
+                    "end\n");
+    TForm Back(nullptr);
+    TReader::ReadComponent(&Back, Text);
+    Back.Font()->SetHeight(-20);
+    auto* E = dynamic_cast<TEdit*>(Back.FindComponent("Follows"));
+    EXPECT_TRUE(E->ParentFont());
+    EXPECT_EQ(E->Font()->Height(), -20);
+    EXPECT_EQ(dynamic_cast<TEdit*>(Back.FindComponent("Own"))->Font()->Height(), -9);
+}

@@ -709,7 +709,8 @@ TEST_P(TitleSortTest, AFormFileRegistersItsGridsAfterLoading) {
     // Written and read back, the component keeps its settings.
     std::string Written = TWriter::WriteComponent(Root.get());
     EXPECT_NE(Written.find("MultiColumnSort = [mcsShift, mcsCtrl]"), std::string::npos);
-    EXPECT_NE(Written.find("ClickedTitleColor = cl3DLight"), std::string::npos);
+    EXPECT_NE(Written.find("ClickedTitleMask = '%t (%i)'"), std::string::npos);
+    EXPECT_EQ(Written.find("ClickedTitleColor"), std::string::npos); // the constructor's colour
     // A grid destroyed at run time; then the whole form with marked titles.
     delete Root->FindComponent("DBGrid3");
     EXPECT_EQ(S->OldTitleStateCount(), 2);

@@ -283,3 +283,56 @@ TEST_F(DesignerHost, DesignTimeBehaviourRunsWhenAPropertyIsSet) {
     EXPECT_NE(Props.find("FilterGridOptions\t[fgoCaseSensitive, "), std::string::npos) << Props;
     EXPECT_NE(Slurp(Form).find("DataSource = CustomerSource"), std::string::npos);
 }
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& S) {
+    std::vector<std::string> R;
+    std::istringstream In(S);
+    for (std::string L; std::getline(In, L);) R.push_back(L);
+    return R;
+}
+
+// The lines of Before and of After between their common start and end.
+std::pair<std::vector<std::string>, std::vector<std::string>> Changed(const std::string& Before,
+                                                                      const std::string& After) {
+    auto A = SplitLines(Before), B = SplitLines(After);
+    size_t Head = 0;
+    while (Head < A.size() && Head < B.size() && A[Head] == B[Head]) ++Head;
+    size_t Tail = 0;
+    while (Tail < A.size() - Head && Tail < B.size() - Head && A[A.size() - 1 - Tail] == B[B.size() - 1 - Tail]) ++Tail;
+    return {std::vector<std::string>(A.begin() + long(Head), A.end() - long(Tail)),
+            std::vector<std::string>(B.begin() + long(Head), B.end() - long(Tail))};
+}
+
+} // namespace
+
+// Setting one property of the demo's form changes the line of that property
+// and nothing else: a value that equals the constructor's is not written,
+// and reading the form in the designer leaves it as its file says.
+TEST_F(DesignerHost, SettingOnePropertyOfTheDemoFormChangesExactlyItsLine) {
+    const std::string Demo = Slurp(fs::path(VELT_SOURCE_DIR) / "apps" / "demo" / "CustomerForm.vfm");
+    ASSERT_FALSE(Demo.empty());
+    struct {
+        std::string Component, Property, Value;
+        std::vector<std::string> Removed, Added;
+    } Cases[] = {
+        {"TitleSort", "ClickedTitleMask", "%i: %t", {"    ClickedTitleMask = '%t (%i)'"},
+         {"    ClickedTitleMask = '%i: %t'"}},
+        {"FilterGrid", "FilterMaxDropDownCount", "20", {}, {"    FilterMaxDropDownCount = 20"}},
+        {"LocateEdit", "AutoLocate", "alReturnKey", {}, {"    AutoLocate = alReturnKey"}},
+        {"Orders", "IndexFieldNames", "custno;orderno", {"    IndexFieldNames = 'custno'"},
+         {"    IndexFieldNames = 'custno;orderno'"}},
+        {"FilterGrid", "FilterKind", "fkSQL", {"    FilterKind = fkSimple"}, {}},  // back to the constructor's
+        {"SortBox", "Width", "260", {}, {}},                                        // the value it has
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(C.Component + "." + C.Property + " = " + C.Value);
+        std::ofstream(Form, std::ios::binary | std::ios::trunc) << Demo;
+        TRun S = Designer("set " + F() + " " + C.Component + " " + C.Property + " '" + C.Value + "'");
+        ASSERT_EQ(S.Status, 0) << S.Out;
+        auto [Removed, Added] = Changed(Demo, Slurp(Form));
+        EXPECT_EQ(Removed, C.Removed);
+        EXPECT_EQ(Added, C.Added);
+    }
+}
