@@ -7,13 +7,12 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPaintEngine>
 #include <QTest>
-#include <QTextItem>
 
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
+#include "qt/PaintedText.h"
 #include "widgetset/qt/QtWidgetSet.h"
 
 using namespace platform;
@@ -36,47 +35,6 @@ void TypeInto(QWidget* W, const QString& Text) {
         QCoreApplication::sendEvent(W, &Release);
     }
 }
-
-// A paint device that keeps the texts drawn on it.
-class TTextRecorder : public QPaintDevice {
-public:
-    class TEngine : public QPaintEngine {
-    public:
-        TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        QStringList Texts;
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& Item) override { Texts << Item.text(); }
-        Type type() const override { return QPaintEngine::User; }
-    };
-    explicit TTextRecorder(QSize Size) : FSize(Size) {}
-    QPaintEngine* paintEngine() const override { return &FEngine; }
-    QStringList Texts() const { return FEngine.Texts; }
-
-protected:
-    int metric(PaintDeviceMetric M) const override {
-        switch (M) {
-        case PdmWidth: return FSize.width();
-        case PdmHeight: return FSize.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        case PdmDepth: return 32;
-        default: return 1;
-        }
-    }
-
-private:
-    QSize FSize;
-    mutable TEngine FEngine;
-};
 
 class QtText : public ::testing::Test {
 protected:
@@ -116,9 +74,7 @@ TEST_F(QtText, TheGridPaintsItsCellsAsTheyAreHeld) {
     ShowForm();
     QWidget* W = NativeWidget(*G);
     ASSERT_TRUE(W);
-    TTextRecorder Recorder(W->size());
-    W->render(&Recorder);
-    QStringList Painted = Recorder.Texts();
+    QStringList Painted = veltqt::PaintedTexts(W);
     EXPECT_TRUE(Painted.contains(Q(Comite))) << Painted.join(" | ").toStdString();
     EXPECT_TRUE(Painted.contains(Q(Cacak))) << Painted.join(" | ").toStdString();
 }
