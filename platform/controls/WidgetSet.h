@@ -195,7 +195,8 @@ void SetWidgetSet(std::unique_ptr<TWidgetSet> NewSet);
 
 // Peers without real windows. Its edit and combo-box peers do the editing a
 // native widget does (typing, Backspace, Delete, caret keys, MaxLength,
-// ReadOnly; opening, walking and closing the list) and report the result
+// ReadOnly, all on whole UTF-8 characters; opening, walking and closing the
+// list) and report the result
 // through TControl::Input as a Qt peer does (TextEdited, PickItem,
 // HighlightItem, DropDown, CloseUp), so a control has one input path
 // whichever widget set it runs on.
