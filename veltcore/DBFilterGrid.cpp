@@ -24,10 +24,10 @@ using namespace platform;
 
 const TFilterColumnNames fcnSerbian = {"Polje", "Operator", "Vrednost", "Veznik"};
 const TFilterColumnNames fcnEnglish = {"Field", "Operator", "Value", "Bool"};
-// Windows-1250: \xE8 is c with caron, \xE6 c with acute, \x9E z with caron.
+// UTF-8, as all text: \xC4\x8D is c with caron, \xC4\x87 c with acute, \xC5\xBE z with caron.
 const TFilterOperatorNames fonSerbian = {
-    "manje", "manje ili jednako", "jednako", "ve\xE6" "e ili jednako", "ve\xE6" "e", "nije jednako",
-    "po\xE8" "inje sa", "sadr\x9Ei", "sli\xE8no", "ima vrednost", "nema vrednost"};
+    "manje", "manje ili jednako", "jednako", "ve\xC4\x87" "e ili jednako", "ve\xC4\x87" "e", "nije jednako",
+    "po\xC4\x8D" "inje sa", "sadr\xC5\xBE" "i", "sli\xC4\x8D" "no", "ima vrednost", "nema vrednost"};
 const TFilterOperatorNames fonEnglish = {
     "less", "less or equal", "equal", "larger or equal", "larger", "not equal",
     "begins with", "contains", "like", "is null", "is not null"};

@@ -53,7 +53,7 @@ VELT_ENUM_NAMES(TFilterGridOption, fgoCaseSensitive, fgoCaseSensitiveContaining,
     fgoCorrectTranslateWildcards, fgoExceptions, fgoNonTableValueList, fgoStrictOperators)
 using TFilterGridOptions = platform::Set<TFilterGridOption, 8>;
 
-// The name tables; the Serbian entries are Windows-1250 text.
+// The name tables, UTF-8 text as everywhere (the Serbian ones hold č, ć and ž).
 extern const TFilterColumnNames fcnSerbian;
 extern const TFilterColumnNames fcnEnglish;
 extern const TFilterOperatorNames fonSerbian;

@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -80,6 +81,22 @@ void CheckColumns(TDbConnection& C, const TTableShape& Shape, const std::string&
 
 std::string SampleScript() { return std::string(LoadResource("velt-demo", "SAMPLE")); }
 
+// What the bundled file keeps as its SQLite user version: a hash of the
+// script it was built from (FNV-1a, kept positive).
+int SampleStamp() {
+    uint32_t H = 2166136261u;
+    for (unsigned char C : SampleScript()) H = (H ^ C) * 16777619u;
+    return int(H & 0x7FFFFFFF);
+}
+
+int UserVersion(TDbConnection& C) {
+    auto Cursor = DbOpenCursor(C, "PRAGMA user_version", {});
+    TDbRow Row;
+    if (!DbFetch(*Cursor, Row) || Row.empty()) return 0;
+    const TDbValue& V = Row[0];
+    return V.Kind() == TDbValueKind::Integer ? int(V.AsInteger()) : std::stoi(V.AsText());
+}
+
 // The bundled file is the demo's own: one left by an older sample script is
 // made again rather than refused.
 bool IsCurrentSample(const fs::path& File) {
@@ -89,7 +106,7 @@ bool IsCurrentSample(const fs::path& File) {
             if (!TableExists(*Conn, false, T.Name)) return false;
             CheckColumns(*Conn, T, File.string());
         }
-        return true;
+        return UserVersion(*Conn) == SampleStamp();
     } catch (const std::exception&) {
         return false;
     }
@@ -112,6 +129,7 @@ std::string BundledDatabase(std::ostream& Out) {
     {
         auto Conn = DbConnect(ConnectParamsOf(Partial.string(), true));
         DbExecute(*Conn, SampleScript());
+        DbExecute(*Conn, "PRAGMA user_version = " + std::to_string(SampleStamp()));
     }
     if (fs::exists(File)) {
         fs::remove(Partial);

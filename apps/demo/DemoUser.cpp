@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -94,7 +95,19 @@ void TUser::Key(Qt::Key K, Qt::KeyboardModifiers Modifiers) {
 void TUser::Type(const std::string& Text) {
     QWidget* Focus = QApplication::focusWidget();
     if (!Focus) throw Exception("No widget has the focus for typing.");
-    QTest::keyClicks(Focus, QString::fromLatin1(Text.data(), qsizetype(Text.size())));
+    for (char32_t Code : QString::fromUtf8(Text.data(), qsizetype(Text.size())).toUcs4()) {
+        if (Code < 128) {
+            QTest::keyClick(Focus, char(Code));
+            continue;
+        }
+        // A character beyond ASCII comes as a keyboard layout or an input
+        // method gives it: a key Qt has no code for, carrying the character.
+        QString Ch = QString::fromUcs4(&Code, 1);
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, Ch);
+        QCoreApplication::sendEvent(Focus, &Press);
+        QKeyEvent Release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, Ch);
+        QCoreApplication::sendEvent(Focus, &Release);
+    }
     Settle();
 }
 
@@ -111,7 +124,7 @@ void TUser::PickFromOpenList(TCustomComboBox& Box, const std::string& Entry) {
     auto* Q = qobject_cast<QComboBox*>(WidgetOf(Box));
     if (!Q || !Q->view()->isVisible()) throw Exception("The list of " + Box.Name() + " is not open.");
     QAbstractItemView* View = Q->view();
-    int Index = Q->findText(QString::fromLatin1(Entry.data(), qsizetype(Entry.size())));
+    int Index = Q->findText(QString::fromUtf8(Entry.data(), qsizetype(Entry.size())));
     if (Index < 0) {
         Box.SetDroppedDown(false);
         throw Exception("The list of " + Box.Name() + " has no entry \"" + Entry + "\".");

@@ -134,6 +134,28 @@ public:
                   << D.Customers->RecordCount() << " customers pass\n";
         Shot("10-row-deleted");
 
+        Step("Click Clear filter, pick the field company for the locate edit and type \"Comité\"");
+        U.Click(*D.ClearFilter, QPoint(D.ClearFilter->Width() / 2, D.ClearFilter->Height() / 2));
+        U.Pick(*D.LocateField, "company");
+        U.Click(*D.LocateEdit, QPoint(10, D.LocateEdit->Height() / 2));
+        D.LocateEdit->SelectAll();
+        U.Type("Comité");
+        std::cout << "  " << D.Customers->RecordCount() << " customers; the locate edit shows \"" << D.LocateEdit->Text()
+                  << "\" and " << (D.LocateEdit->LastLocateResult() ? "found " : "did not find ") << Current() << "\n";
+        if (!D.LocateEdit->LastLocateResult() || D.Customers->FieldByName("company")->AsString().rfind(D.LocateEdit->Text(), 0) != 0)
+            throw Exception("The locate edit did not find a company that starts with \"" + D.LocateEdit->Text() + "\".");
+        Shot("11-locate-beyond-ascii");
+
+        Step("Filter on a city typed in lower case: city = čačak, and click Apply filter");
+        TypedFilterRow(1, "city", "=", "čačak");
+        std::cout << "  the filter grid reads: " << D.FilterGrid->GetFilterExpression() << "\n";
+        U.Click(*D.ApplyFilter, QPoint(D.ApplyFilter->Width() / 2, D.ApplyFilter->Height() / 2));
+        std::cout << "  " << D.Customers->RecordCount() << " customers pass"
+                  << (D.Customers->IsEmpty() ? std::string() : "; current: " + Current() + " in " +
+                                                                   D.Customers->FieldByName("city")->AsString())
+                  << "\n";
+        Shot("12-filter-other-case");
+
         for (auto& S : FShots) std::cout << "Wrote " << S << "\n";
         std::cout << "Screenshots are in " << FDir.string() << "\n";
         return 0;
@@ -194,6 +216,31 @@ private:
             U.Key(Qt::Key_Return);
         }
         if (!Connector.empty()) Fill(3, Connector);
+        U.Move(*D.Form, QPoint(D.Form->Width() - 10, D.Form->Height() - 10)); // off the grid
+    }
+
+    // A filter row typed rather than picked: the field and the operator come
+    // from their lists, the value is typed into the box over its cell and
+    // committed by Enter.
+    void TypedFilterRow(int Row, const std::string& Field, const std::string& Operator, const std::string& Value) {
+        int First = D.FilterGrid->FixedCols();
+        auto* Box = D.FilterGrid->ComboBox();
+        auto Over = [&](int Offset) {
+            U.MoveToCell(*D.FilterGrid, First + Offset, Row);
+            if (!Box->Visible()) throw Exception("The filter grid shows no combo box over its cell.");
+        };
+        Over(0);
+        U.Pick(*Box, Field);
+        Over(1);
+        U.Pick(*Box, Operator);
+        Over(2);
+        U.Click(*Box, QPoint(8, Box->Height() / 2));
+        U.Type(Value);
+        U.Key(Qt::Key_Return);
+        std::string Now = D.FilterGrid->Cells(First + 2, Row);
+        if (Now != Value)
+            throw Exception("Typing \"" + Value + "\" over row " + std::to_string(Row) + " left \"" + Now +
+                            "\" in its cell.");
         U.Move(*D.Form, QPoint(D.Form->Width() - 10, D.Form->Height() - 10)); // off the grid
     }
 

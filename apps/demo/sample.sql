@@ -1,7 +1,8 @@
 -- The demo's sample database: 50,000 customers and 120,000 orders, the same
 -- on every database it is built on. Rows come from counting CTEs and fixed
--- word lists (every entry padded to 12 characters), so the script needs no
--- function that only one database has.
+-- word lists (every entry padded to 12 characters, which both databases
+-- count alike in this UTF-8 text), so the script needs no function that only
+-- one database has. Some names are beyond ASCII, as real ones are.
 BEGIN;
 
 CREATE TABLE customer (
@@ -28,9 +29,9 @@ WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000),
      m(i, s) AS (SELECT i, (i * 7919) % 50021 FROM n)
 INSERT INTO customer (custno, company, city, country, phone, balance, since)
 SELECT 1000 + i,
-       trim(substr('Amber       Blue        Coral       Delta       Ember       Fjord       '
+       trim(substr('Amber       Blue        Comité      Delta       Ember       Fjord       '
                 || 'Granite     Harbour     Iris        Juniper     Kestrel     Lagoon      '
-                || 'Maple       Nordic      Orchid      Pacific     Quartz      Raven       '
+                || 'Maple       Nordström   Orchid      Pacific     Québec      Raven       '
                 || 'Summit      Tidal       Umber       Vista       Willow      Yarrow      ',
                 (s % 24) * 12 + 1, 12))
          || ' ' ||
@@ -42,12 +43,12 @@ SELECT 1000 + i,
        trim(substr('Traders     Divers      Supply      Outfitters  Marine      Sports      '
                 || 'Travel      Imports     ',
                 ((s / 432) % 8) * 12 + 1, 12)),
-       trim(substr('Oslo        Bergen      Lisbon      Porto       Kingston    Montego Bay '
-                || 'Nassau      Freeport    Suva        Nadi        Hobart      Perth       '
-                || 'Cork        Galway      Reykjavik   Akureyri    Valletta    Gozo        ',
+       trim(substr('Oslo        Bergen      Lisbon      Porto       Zürich      Genève      '
+                || 'Čačak       Niš         São Paulo   Curitiba    Hobart      Perth       '
+                || 'Cork        Galway      Reykjavík   Akureyri    Valletta    Gozo        ',
                 ((i * 13) % 18) * 12 + 1, 12)),
-       trim(substr('Norway      Norway      Portugal    Portugal    Jamaica     Jamaica     '
-                || 'Bahamas     Bahamas     Fiji        Fiji        Australia   Australia   '
+       trim(substr('Norway      Norway      Portugal    Portugal    Switzerland Switzerland '
+                || 'Serbia      Serbia      Brazil      Brazil      Australia   Australia   '
                 || 'Ireland     Ireland     Iceland     Iceland     Malta       Malta       ',
                 ((i * 13) % 18) * 12 + 1, 12)),
        '+1 555 ' || (1000 + (i * 7919) % 9000),

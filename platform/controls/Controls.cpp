@@ -345,6 +345,18 @@ void TWinControl::KeyPress(char& Key) {
     if (OnKeyPress) OnKeyPress(this, Key);
 }
 
+void TWinControl::PressCharacter(std::string& Ch) {
+    std::weak_ptr<void> Life = LifeToken();
+    UTF8KeyPress(Ch);
+    if (Ch.size() != 1 || Life.expired()) return;
+    char Key = Ch[0];
+    KeyPress(Key);
+    if (Key)
+        Ch[0] = Key;
+    else
+        Ch.clear();
+}
+
 void TWinControl::DoEnter() {
     if (OnEnter) OnEnter(this);
 }
@@ -452,10 +464,10 @@ void TWinControl::HandleInput(TInput& M) {
     case K::KeyPress: {
         std::weak_ptr<void> Life = LifeToken();
         if (TForm* F = KeyPreviewer(this)) {
-            F->KeyPress(M.Char);
-            if (!M.Char || Life.expired()) break;
+            F->PressCharacter(M.Char);
+            if (M.Char.empty() || Life.expired()) break;
         }
-        KeyPress(M.Char);
+        PressCharacter(M.Char);
         break;
     }
     case K::FocusIn:

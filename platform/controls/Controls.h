@@ -206,6 +206,11 @@ public:
 
     virtual void KeyDown(int& Key, TShiftState Shift);
     virtual void KeyUp(int& Key, TShiftState Shift);
+    // A typed character. Every one comes first to UTF8KeyPress as UTF-8 text
+    // (in/out: cleared when consumed, or replaced by another character);
+    // one of a single byte (ASCII and the control characters such as Enter
+    // and Backspace) then comes to KeyPress, which raises OnKeyPress.
+    virtual void UTF8KeyPress(std::string& Key) {}
     virtual void KeyPress(char& Key);
     virtual void DoEnter();
     virtual void DoExit();
@@ -256,6 +261,8 @@ protected:
 
 private:
     friend class TControl;
+    // UTF8KeyPress, then KeyPress for a one-byte character.
+    void PressCharacter(std::string& Ch);
     std::vector<TControl*> FControls;
     TWinControl* FFocusedControl = nullptr;
     bool FTabStop = false;

@@ -756,13 +756,27 @@ void TCustomGrid::KeyPress(char& Key) {
             ShowEditor();
         Key = 0;
     } else if (static_cast<unsigned char>(Key) >= 32 && Key != 127 && !FEditorMode) {
-        // A typed character opens the editor and replaces the cell's text.
-        ShowEditor();
-        if (FInplaceEdit && FInplaceEdit->Visible()) {
-            FInplaceEdit->SelectAll();
-            FInplaceEdit->SetSelText(std::string(1, Key));
-        }
+        std::string Typed(1, Key);
+        TypeIntoEditor(Typed);
         Key = 0;
+    }
+}
+
+void TCustomGrid::UTF8KeyPress(std::string& Key) {
+    TWinControl::UTF8KeyPress(Key);
+    // One-byte characters go on to KeyPress.
+    if (Key.size() < 2 || !FOptions.Contains(O::goEditing) || FOptions.Contains(O::goRowSelect) || FEditorMode)
+        return;
+    TypeIntoEditor(Key);
+    Key.clear();
+}
+
+// A typed character opens the editor and replaces the cell's text.
+void TCustomGrid::TypeIntoEditor(const std::string& Ch) {
+    ShowEditor();
+    if (FInplaceEdit && FInplaceEdit->Visible()) {
+        FInplaceEdit->SelectAll();
+        FInplaceEdit->SetSelText(Ch);
     }
 }
 

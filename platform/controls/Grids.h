@@ -197,6 +197,8 @@ public:
     // With goTabs, Tab walks the cells.
     bool WantTabs() const override { return FOptions.Contains(TGridOption::goTabs); }
     void KeyPress(char& Key) override;
+    // A typed character beyond ASCII opens the editor as a one-byte one does.
+    void UTF8KeyPress(std::string& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -237,6 +239,7 @@ protected:
 
 private:
     friend class TInplaceEdit;
+    void TypeIntoEditor(const std::string& Ch);
     struct TAxis;
     TAxis Axis(bool Vertical) const;
     void LayoutChanged();

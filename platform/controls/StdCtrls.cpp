@@ -2,11 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/controls/ControlsInternal.h"
+
 namespace platform {
 
 namespace {
 
 int Clamp(int V, int Lo, int Hi) { return std::max(Lo, std::min(V, Hi)); }
+
+// A caret and a selection inside the text, on whole characters: a position
+// inside a character goes to its start.
+void FitSelection(const std::string& Text, int& Start, int& Length) {
+    int Len = int(Text.size());
+    Start = detail::Utf8CharStart(Text, Clamp(Start, 0, Len));
+    Length = detail::Utf8CharStart(Text, Start + Clamp(Length, 0, Len - Start)) - Start;
+}
 
 } // namespace
 
@@ -49,13 +59,15 @@ void TCustomEdit::TextChanged() {
 }
 
 void TCustomEdit::SetSelStart(int V) {
-    FSelStart = Clamp(V, 0, int(Text().size()));
+    FSelStart = V;
     FSelLength = 0;
+    FitSelection(Text(), FSelStart, FSelLength);
     if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
 }
 
 void TCustomEdit::SetSelLength(int V) {
-    FSelLength = Clamp(V, 0, int(Text().size()) - FSelStart);
+    FSelLength = V;
+    FitSelection(Text(), FSelStart, FSelLength);
     if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
 }
 
@@ -94,9 +106,7 @@ void TCustomEdit::SetMaxLength(int V) {
 }
 
 void TCustomEdit::Edited(const std::string& NewText, int NewSelStart, int NewSelLength) {
-    int Len = int(NewText.size());
-    NewSelStart = Clamp(NewSelStart, 0, Len);
-    NewSelLength = Clamp(NewSelLength, 0, Len - NewSelStart);
+    FitSelection(NewText, NewSelStart, NewSelLength);
     FSelStart = NewSelStart;
     FSelLength = NewSelLength;
     if (NewText == Text()) return;
@@ -112,12 +122,11 @@ void TCustomEdit::HandleInput(TInput& M) {
     case TInputKind::TextEdited:
         Edited(M.Text, M.SelStart, M.SelLength);
         break;
-    case TInputKind::SelectionEdited: {
-        int Len = int(Text().size());
-        FSelStart = Clamp(M.SelStart, 0, Len);
-        FSelLength = Clamp(M.SelLength, 0, Len - FSelStart);
+    case TInputKind::SelectionEdited:
+        FSelStart = M.SelStart;
+        FSelLength = M.SelLength;
+        FitSelection(Text(), FSelStart, FSelLength);
         break;
-    }
     default:
         break;
     }
@@ -245,13 +254,15 @@ void TCustomComboBox::SetSorted(bool V) {
 }
 
 void TCustomComboBox::SetSelStart(int V) {
-    FSelStart = Clamp(V, 0, int(Text().size()));
+    FSelStart = V;
     FSelLength = 0;
+    FitSelection(Text(), FSelStart, FSelLength);
     if (auto* P = ComboPeer()) P->SelectionChanged();
 }
 
 void TCustomComboBox::SetSelLength(int V) {
-    FSelLength = Clamp(V, 0, int(Text().size()) - FSelStart);
+    FSelLength = V;
+    FitSelection(Text(), FSelStart, FSelLength);
     if (auto* P = ComboPeer()) P->SelectionChanged();
 }
 
@@ -312,9 +323,9 @@ void TCustomComboBox::TextChanged() {
 }
 
 void TCustomComboBox::Typed(const std::string& NewText, int NewSelStart, int NewSelLength) {
-    int Len = int(NewText.size());
-    FSelStart = Clamp(NewSelStart, 0, Len);
-    FSelLength = Clamp(NewSelLength, 0, Len - FSelStart);
+    FitSelection(NewText, NewSelStart, NewSelLength);
+    FSelStart = NewSelStart;
+    FSelLength = NewSelLength;
     if (NewText == Text()) return;
     SetTextFromInput(NewText, FTyping);
 }
@@ -386,12 +397,11 @@ void TCustomComboBox::HandleInput(TInput& M) {
     case TInputKind::TextEdited:
         if (FStyle != TComboBoxStyle::csDropDownList) Typed(M.Text, M.SelStart, M.SelLength);
         break;
-    case TInputKind::SelectionEdited: {
-        int Len = int(Text().size());
-        FSelStart = Clamp(M.SelStart, 0, Len);
-        FSelLength = Clamp(M.SelLength, 0, Len - FSelStart);
+    case TInputKind::SelectionEdited:
+        FSelStart = M.SelStart;
+        FSelLength = M.SelLength;
+        FitSelection(Text(), FSelStart, FSelLength);
         break;
-    }
     default:
         break;
     }

@@ -23,7 +23,8 @@ public:
     // Runs after every change of the text, typed or set; raises OnChange.
     virtual void Change();
 
-    // The caret and the selection, counted from 0 in the text.
+    // The caret and the selection, counted in bytes from 0 in the UTF-8
+    // text; a position inside a character goes to the character's start.
     int SelStart() const { return FSelStart; }
     void SetSelStart(int V);
     int SelLength() const { return FSelLength; }
@@ -36,7 +37,8 @@ public:
 
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool V);
-    // Longest text the user can type; 0 for no limit. Set text is not cut.
+    // Longest text the user can type, in characters; 0 for no limit. Set
+    // text is not cut.
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int V);
     // Set when the user changed the text.
@@ -101,8 +103,9 @@ public:
     bool Sorted() const { return FSorted; }
     void SetSorted(bool V);
     int MaxLength() const { return FMaxLength; }
-    // Longest text the user can type; 0 for no limit.
+    // Longest text the user can type, in characters; 0 for no limit.
     void SetMaxLength(int V);
+    // In bytes of the UTF-8 text, as the edit box counts them.
     int SelStart() const { return FSelStart; }
     void SetSelStart(int V);
     int SelLength() const { return FSelLength; }

@@ -33,7 +33,7 @@ TInput TInput::KeyMessage(TInputKind Kind, int Key, TShiftState Shift) {
     return M;
 }
 
-TInput TInput::CharMessage(char Ch) {
+TInput TInput::CharMessage(const std::string& Ch) {
     TInput M;
     M.Kind = TInputKind::KeyPress;
     M.Char = Ch;
@@ -61,6 +61,60 @@ TInput TInput::TextMessage(const std::string& Text, int SelStart, int SelLength)
     M.SelLength = SelLength;
     return M;
 }
+
+// ---- UTF-8 characters ------------------------------------------------------
+
+namespace detail {
+
+int Utf8CharSize(const std::string& S, int Pos) {
+    int N = int(S.size());
+    if (Pos < 0 || Pos >= N) return 0;
+    auto B = static_cast<unsigned char>(S[size_t(Pos)]);
+    int Want = B < 0x80 ? 1 : B >= 0xC2 && B <= 0xDF ? 2 : B >= 0xE0 && B <= 0xEF ? 3 : B >= 0xF0 && B <= 0xF4 ? 4 : 1;
+    if (Want == 1 || Pos + Want > N) return 1;
+    for (int I = 1; I < Want; ++I)
+        if ((static_cast<unsigned char>(S[size_t(Pos + I)]) & 0xC0) != 0x80) return 1;
+    return Want;
+}
+
+int Utf8CharStart(const std::string& S, int Pos) {
+    int N = int(S.size());
+    if (Pos <= 0) return 0;
+    if (Pos >= N) return N;
+    // A character is at most four bytes: look back that far for its start.
+    for (int Start = Pos; Start >= 0 && Start > Pos - 4; --Start)
+        if ((static_cast<unsigned char>(S[size_t(Start)]) & 0xC0) != 0x80)
+            return Start + Utf8CharSize(S, Start) > Pos ? Start : Pos;
+    return Pos;
+}
+
+int Utf8NextChar(const std::string& S, int Pos) {
+    int Start = Utf8CharStart(S, Pos);
+    return Start >= int(S.size()) ? int(S.size()) : Start + Utf8CharSize(S, Start);
+}
+
+int Utf8PrevChar(const std::string& S, int Pos) {
+    int Start = Utf8CharStart(S, Pos);
+    return Start <= 0 ? 0 : Utf8CharStart(S, Start - 1);
+}
+
+int Utf8Length(const std::string& S) {
+    int Count = 0;
+    for (int Pos = 0; Pos < int(S.size()); Pos += Utf8CharSize(S, Pos)) ++Count;
+    return Count;
+}
+
+std::vector<std::string> Utf8Chars(const std::string& S) {
+    std::vector<std::string> Chars;
+    for (int Pos = 0; Pos < int(S.size());) {
+        int Size = Utf8CharSize(S, Pos);
+        Chars.push_back(S.substr(size_t(Pos), size_t(Size)));
+        Pos += Size;
+    }
+    return Chars;
+}
+
+} // namespace detail
 
 // ---- The widget set --------------------------------------------------------
 
@@ -103,23 +157,24 @@ std::set<int>& PressedKeys() {
 }
 
 // The character a key types, as the platform's keyboard translation gives it.
-char CharOfKey(int Key, TShiftState Shift) {
-    if (Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return 0;
-    if (Key >= 'A' && Key <= 'Z') return Shift.Contains(ssShift) ? char(Key) : char(Key - 'A' + 'a');
-    if (Key >= '0' && Key <= '9') return char(Key);
+std::string CharOfKey(int Key, TShiftState Shift) {
+    if (Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return {};
+    if (Key >= 'A' && Key <= 'Z') return std::string(1, Shift.Contains(ssShift) ? char(Key) : char(Key - 'A' + 'a'));
+    if (Key >= '0' && Key <= '9') return std::string(1, char(Key));
     switch (Key) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_ESCAPE: return 27;
-    default: return 0;
+    case VK_SPACE: return " ";
+    case VK_RETURN: return "\r";
+    case VK_BACK: return "\b";
+    case VK_TAB: return "\t";
+    case VK_ESCAPE: return std::string(1, char(27));
+    default: return {};
     }
 }
 
 char UpCase(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
 
-// The text part of an edit box or combo box, as a native widget edits it.
+// The text part of an edit box or combo box, as a native widget edits it:
+// the caret moves and Backspace and Delete remove whole characters.
 struct TEditState {
     std::string Text;
     int SelStart = 0;
@@ -136,15 +191,15 @@ struct TEditState {
         int Len = int(Text.size());
         int Caret = SelStart;
         switch (Key) {
-        case VK_LEFT: Caret = SelLength > 0 ? SelStart : std::max(0, SelStart - 1); break;
-        case VK_RIGHT: Caret = SelLength > 0 ? SelStart + SelLength : std::min(Len, SelStart + 1); break;
+        case VK_LEFT: Caret = SelLength > 0 ? SelStart : detail::Utf8PrevChar(Text, SelStart); break;
+        case VK_RIGHT: Caret = SelLength > 0 ? SelStart + SelLength : detail::Utf8NextChar(Text, SelStart); break;
         case VK_HOME: Caret = 0; break;
         case VK_END: Caret = Len; break;
         case VK_DELETE:
             if (ReadOnly) return false;
             if (SelLength == 0) {
                 if (SelStart >= Len) return false;
-                SelLength = 1;
+                SelLength = detail::Utf8NextChar(Text, SelStart) - SelStart;
             }
             Replace("");
             return true;
@@ -156,21 +211,25 @@ struct TEditState {
         return Changed;
     }
 
-    // A typed character: Backspace or a printable one; true when the state changed.
-    bool EditByChar(char Ch, bool ReadOnly, int MaxLength) {
-        if (ReadOnly) return false;
-        if (Ch == '\b') {
+    // A typed character (UTF-8): Backspace or a printable one; true when the
+    // state changed. MaxLength counts characters.
+    bool EditByChar(const std::string& Ch, bool ReadOnly, int MaxLength) {
+        if (ReadOnly || Ch.empty()) return false;
+        if (Ch == "\b") {
             if (SelLength == 0) {
                 if (SelStart == 0) return false;
-                --SelStart;
-                SelLength = 1;
+                int Before = detail::Utf8PrevChar(Text, SelStart);
+                SelLength = SelStart - Before;
+                SelStart = Before;
             }
             Replace("");
             return true;
         }
-        if (static_cast<unsigned char>(Ch) < 32 || Ch == 127) return false;
-        if (MaxLength > 0 && int(Text.size()) - SelLength + 1 > MaxLength) return false;
-        Replace(std::string(1, Ch));
+        if (Ch.size() == 1 && (static_cast<unsigned char>(Ch[0]) < 32 || Ch[0] == 127)) return false;
+        if (MaxLength > 0 &&
+            detail::Utf8Length(Text) - detail::Utf8Length(Text.substr(size_t(SelStart), size_t(SelLength))) + 1 > MaxLength)
+            return false;
+        Replace(Ch);
         return true;
     }
 };
@@ -183,7 +242,7 @@ public:
     virtual bool FocusOnPress(TMouseButton Button) const { return false; }
     // The widget's own handling of a key press its control left: Key is 0
     // when a handler typed another character instead.
-    virtual void NativeKey(int Key, TShiftState Shift, char Ch) {}
+    virtual void NativeKey(int Key, TShiftState Shift, const std::string& Ch) {}
 
 protected:
     // Tells the control what the widget did.
@@ -221,10 +280,10 @@ class THeadlessEditPeer : public TEditPeer, public THeadlessWidget {
 public:
     explicit THeadlessEditPeer(TCustomEdit& E) : TEditPeer(E), FEdit(E) {}
     bool FocusOnPress(TMouseButton) const override { return true; }
-    void NativeKey(int Key, TShiftState Shift, char Ch) override {
+    void NativeKey(int Key, TShiftState Shift, const std::string& Ch) override {
         TEditState Old{FEdit.Text(), FEdit.SelStart(), FEdit.SelLength()};
         TEditState New = Old;
-        if (Ch ? New.EditByChar(Ch, FEdit.ReadOnly(), FEdit.MaxLength()) : New.EditByKey(Key, FEdit.ReadOnly()))
+        if (!Ch.empty() ? New.EditByChar(Ch, FEdit.ReadOnly(), FEdit.MaxLength()) : New.EditByKey(Key, FEdit.ReadOnly()))
             ReportEdit(FEdit, Old, New);
     }
 
@@ -236,7 +295,7 @@ class THeadlessComboBoxPeer : public TComboBoxPeer, public THeadlessWidget {
 public:
     explicit THeadlessComboBoxPeer(TCustomComboBox& B) : TComboBoxPeer(B), FBox(B) {}
     bool FocusOnPress(TMouseButton) const override { return true; }
-    void NativeKey(int Key, TShiftState Shift, char Ch) override {
+    void NativeKey(int Key, TShiftState Shift, const std::string& Ch) override {
         bool Open = FBox.DroppedDown();
         bool Editable = FBox.Style() != TComboBoxStyle::csDropDownList;
         int Count = FBox.Items()->Count();
@@ -254,14 +313,18 @@ public:
         } else if (Editable) {
             TEditState Old{FBox.Text(), FBox.SelStart(), FBox.SelLength()};
             TEditState New = Old;
-            if (Ch ? New.EditByChar(Ch, false, FBox.MaxLength()) : New.EditByKey(Key, false))
+            if (!Ch.empty() ? New.EditByChar(Ch, false, FBox.MaxLength()) : New.EditByKey(Key, false))
                 ReportEdit(FBox, Old, New);
-        } else if (static_cast<unsigned char>(Ch) >= 32 && Count > 0) {
+        } else if (!Ch.empty() && static_cast<unsigned char>(Ch[0]) >= 32 && Count > 0) {
             // A list-only box selects the next entry that starts with the character.
+            auto Same = [&](const std::string& E) {
+                if (Ch.size() == 1) return !E.empty() && UpCase(E[0]) == UpCase(Ch[0]);
+                return E.compare(0, Ch.size(), Ch) == 0;
+            };
             for (int K = 1; K <= Count; ++K) {
                 int I = (std::max(Index, -1) + K) % Count;
                 const std::string& E = FBox.Items()->Get(I);
-                if (!E.empty() && UpCase(E[0]) == UpCase(Ch)) {
+                if (Same(E)) {
                     if (I != Index) Walk(I, Open);
                     break;
                 }
@@ -361,20 +424,20 @@ void THeadlessWidgetSet::MouseLeave(TControl& C) {
     C.Input(M);
 }
 
-int THeadlessWidgetSet::Key(TControl& C, int VirtualKey, TShiftState Shift, char Ch) {
-    if (!Ch) Ch = CharOfKey(VirtualKey, Shift);
+int THeadlessWidgetSet::Key(TControl& C, int VirtualKey, TShiftState Shift, const std::string& Given) {
+    std::string Ch = Given.empty() ? CharOfKey(VirtualKey, Shift) : Given;
     WidgetOf(C);
     auto Life = C.LifeToken(); // a handler may free the control
     TInput Down = TInput::KeyMessage(TInputKind::KeyDown, VirtualKey, Shift);
     if (VirtualKey) C.Input(Down);
     // A key the control consumed types nothing and never reaches the widget.
     bool ToWidget = !Life.expired() && (!VirtualKey || Down.Key != 0);
-    char Typed = Ch;
-    if (ToWidget && Ch) {
+    std::string Typed = Ch;
+    if (ToWidget && !Ch.empty()) {
         TInput Press = TInput::CharMessage(Ch);
         C.Input(Press);
         Typed = Press.Char;
-        ToWidget = !Life.expired() && Typed != 0;
+        ToWidget = !Life.expired() && !Typed.empty();
     }
     // The peer may have changed with the handlers: ask for it again.
     if (ToWidget)
@@ -393,11 +456,17 @@ int THeadlessWidgetSet::Key(TControl& C, int VirtualKey, TShiftState Shift, char
 
 void THeadlessWidgetSet::Type(TControl& C, const std::string& Text) {
     auto Life = C.LifeToken();
-    for (char Ch : Text) {
+    for (const std::string& Ch : detail::Utf8Chars(Text)) {
         if (Life.expired()) return;
+        // A character beyond ASCII has no key of its own here: it is typed
+        // as it comes, as a keyboard layout or an input method gives it.
+        if (Ch.size() > 1) {
+            Key(C, 0, {}, Ch);
+            continue;
+        }
         TShiftState Shift;
-        if (Ch >= 'A' && Ch <= 'Z') Shift.Include(ssShift);
-        Key(C, VirtualKeyOf(Ch), Shift, Ch);
+        if (Ch[0] >= 'A' && Ch[0] <= 'Z') Shift.Include(ssShift);
+        Key(C, VirtualKeyOf(Ch[0]), Shift, Ch);
     }
 }
 

@@ -43,7 +43,7 @@ enum class TInputKind {
     MouseLeave,
     KeyDown,      // Key (in/out: 0 when the control consumed it), Shift
     KeyUp,        // Key, Shift
-    KeyPress,     // Char (in/out: 0 when the control consumed it)
+    KeyPress,     // Char: one character as UTF-8 (in/out: empty when the control consumed it)
     FocusIn,      // the widget received the input focus
     TextEdited,   // Text, SelStart, SelLength: the user changed the text
     SelectionEdited, // SelStart, SelLength: the user moved the caret or selection
@@ -65,7 +65,7 @@ struct TInput {
     int Y = 0;
     int Delta = 0;
     int Key = 0;
-    char Char = 0;
+    std::string Char;
     int Index = -1;
     bool Vertical = false;
     int Position = 0;
@@ -75,7 +75,8 @@ struct TInput {
 
     static TInput Mouse(TInputKind Kind, TShiftState Shift, int X, int Y, TMouseButton Button = TMouseButton::mbLeft);
     static TInput KeyMessage(TInputKind Kind, int Key, TShiftState Shift);
-    static TInput CharMessage(char Ch);
+    static TInput CharMessage(const std::string& Ch);
+    static TInput CharMessage(char Ch) { return CharMessage(std::string(1, Ch)); }
     static TInput Notice(TInputKind Kind);
     static TInput ItemMessage(TInputKind Kind, int Index);
     static TInput TextMessage(const std::string& Text, int SelStart, int SelLength);
@@ -194,7 +195,8 @@ void SetWidgetSet(std::unique_ptr<TWidgetSet> NewSet);
 
 // Peers without real windows. Its edit and combo-box peers do the editing a
 // native widget does (typing, Backspace, Delete, caret keys, MaxLength,
-// ReadOnly; opening, walking and closing the list) and report the result
+// ReadOnly, all on whole UTF-8 characters; opening, walking and closing the
+// list) and report the result
 // through TControl::Input as a Qt peer does (TextEdited, PickItem,
 // HighlightItem, DropDown, CloseUp), so a control has one input path
 // whichever widget set it runs on.
@@ -231,11 +233,13 @@ public:
     static void ClickAt(TControl& Control, int X, int Y, TShiftState Shift = {});
     static void MouseEnter(TControl& Control);
     static void MouseLeave(TControl& Control);
-    // A key press: key down, then the character it types (if any) unless the
-    // control consumed the key, then the widget's own handling of what the
-    // control left, then key up; returns the key code left after KeyDown.
-    static int Key(TControl& Control, int VirtualKey, TShiftState Shift = {}, char Ch = 0);
-    // Each character as a key press.
+    // A key press: key down, then the character it types (if any: Ch, one
+    // character as UTF-8, or the key's own) unless the control consumed the
+    // key, then the widget's own handling of what the control left, then key
+    // up; returns the key code left after KeyDown. A character without a key
+    // of its own (VirtualKey 0) is typed without key down and up.
+    static int Key(TControl& Control, int VirtualKey, TShiftState Shift = {}, const std::string& Ch = {});
+    // Each character (UTF-8) as a key press.
     static void Type(TControl& Control, const std::string& Text);
     static void Focus(TControl& Control);
     // The user opens the list (its button), picks an entry from it, or

@@ -541,6 +541,13 @@ std::shared_ptr<TDbConnection> OpenPostgresConnection(const TDbConnectParams& Pa
         F.ClientState = "08001";   // sqlclient_unable_to_establish_sqlconnection
         Raise(C.get(), nullptr, F);
     }
+    // The platform's text is UTF-8: the server converts to and from the
+    // database's own encoding, whatever the client's environment asks for.
+    if (PQsetClientEncoding(C.get(), "UTF8") != 0) {
+        TPgFailure F;
+        F.Context = "Cannot speak UTF-8 with " + Display;
+        Raise(C.get(), nullptr, F);
+    }
     PQsetNoticeProcessor(C.get(), IgnoreNotice, nullptr);
     return std::make_shared<TPgConnection>(std::move(C), Display);
 }

@@ -73,16 +73,20 @@ TEST_P(DemoDatabase, TheTourCreatesItsTablesAndWritesOnePicturePerStep) {
     // What each step did, the same on every database.
     for (const char* Line : {"Tour: 50000 customers; Yarrow Forest Supply (1001) has 2 orders",
                              "CustomerGrid: sorted by country\n", "CustomerGrid: sorted by country;city\n",
-                             "customers by company;", "current: Amber Anchor Imports (22086) in Reykjavik",
-                             "the list over Value of row 1 holds 9 entries, from \"Australia\" to \"Portugal\"",
+                             "customers by company;", "current: Amber Anchor Imports (22086) in Reykjav\xC3\xADk",
+                             "the list over Value of row 1 holds 9 entries, from \"Australia\" to \"Switzerland\"",
                              "11111 customers pass", "the delete button is shown over row 1",
-                             "1 filter row left; 5556 customers pass"})
+                             "1 filter row left; 5556 customers pass",
+                             // Names beyond ASCII: typed into the locate edit, and filtered on in
+                             // another letter case (city = čačak finds Čačak).
+                             "50000 customers; the locate edit shows \"Comit\xC3\xA9\" and found Comit\xC3\xA9 Anchor Divers (3841)",
+                             "2778 customers pass; current: ", " in \xC4\x8C\x61\xC4\x8D\x61k\n"})
         EXPECT_NE(R.Output.find(Line), std::string::npos) << Line << "\n" << R.Output;
     std::regex Wrote("Wrote (.*\\.png)");
     std::vector<fs::path> Files;
     for (std::sregex_iterator It(R.Output.begin(), R.Output.end(), Wrote), End; It != End; ++It)
         Files.emplace_back((*It)[1].str());
-    ASSERT_EQ(Files.size(), 10u) << R.Output;
+    ASSERT_EQ(Files.size(), 12u) << R.Output;
     std::string Previous;
     for (const auto& F : Files) {
         EXPECT_EQ(F.parent_path(), Shots);

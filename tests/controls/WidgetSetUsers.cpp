@@ -90,10 +90,12 @@ QString TextOf(int VK, TShiftState S) {
 class TQtUser : public TUser {
 public:
     void Key(TControl& C, int VK, TShiftState Shift) override { Send(C, QtKeyOf(VK), ModifiersOf(Shift), TextOf(VK, Shift)); }
+    // Each character as the keyboard types it; one beyond ASCII comes with
+    // no key Qt knows, as a keyboard layout or an input method gives it.
     void Type(TControl& C, const std::string& Text) override {
-        for (char Ch : Text) {
-            int VK = VirtualKeyOf(Ch);
-            Send(C, VK ? QtKeyOf(VK) : Qt::Key_unknown, {}, QString(QChar(uchar(Ch))));
+        for (char32_t Code : QString::fromUtf8(Text.data(), qsizetype(Text.size())).toUcs4()) {
+            int VK = Code < 128 ? VirtualKeyOf(char(Code)) : 0;
+            Send(C, VK ? QtKeyOf(VK) : Qt::Key_unknown, {}, QString::fromUcs4(&Code, 1));
         }
     }
     void MouseDown(TControl& C, int X, int Y, TMouseButton B) override {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <sstream>
 
 #include "Demo.h"
@@ -182,7 +183,9 @@ TEST_F(DemoForm, HoveringAFilterCellShowsTheComboBoxOverItWithTheValuesOfTheRows
     for (int I = 0; I < Q->count(); ++I) Cities.push_back(Q->itemText(I).toStdString());
     EXPECT_EQ(Cities.size(), 18u);
     EXPECT_EQ(Cities.front(), "Akureyri");
-    EXPECT_EQ(Cities.back(), "Valletta");
+    // In the database's order of bytes, and shown as the database holds them.
+    EXPECT_EQ(Cities.back(), "\xC4\x8C\x61\xC4\x8D\x61k");
+    EXPECT_NE(std::find(Cities.begin(), Cities.end(), "Z\xC3\xBCrich"), Cities.end());
     U.PickFromOpenList(*Box, "Cork");
     EXPECT_EQ(G.Cells(F + 2, 1), "Cork");
     U.Click(*D->ApplyFilter, QPoint(5, 5));

@@ -118,12 +118,7 @@ protected:
 TEST(FilterGridVocabulary, NameTablesAndOperatorSets) {
     EXPECT_EQ(fcnEnglish, (TFilterColumnNames{"Field", "Operator", "Value", "Bool"}));
     EXPECT_EQ(fcnSerbian, (TFilterColumnNames{"Polje", "Operator", "Vrednost", "Veznik"}));
-    // Windows-1250 bytes: c with acute E6, c with caron E8, z with caron 9E.
-    EXPECT_EQ(fonSerbian[size_t(I::foiLarger)], "ve\xE6" "e");
-    EXPECT_EQ(fonSerbian[size_t(I::foiLargerOrEqual)], "ve\xE6" "e ili jednako");
-    EXPECT_EQ(fonSerbian[size_t(I::foiStartingWith)], "po\xE8" "inje sa");
-    EXPECT_EQ(fonSerbian[size_t(I::foiContaining)], "sadr\x9Ei");
-    EXPECT_EQ(fonSerbian[size_t(I::foiLike)], "sli\xE8no");
+    // The Serbian names beyond ASCII are checked with the other text tests.
     EXPECT_EQ(fonSerbian[size_t(I::foiIsNotNull)], "nema vrednost");
     EXPECT_EQ(fonEnglish[size_t(I::foiStartingWith)], "begins with");
     EXPECT_EQ(fonComputer[size_t(I::foiIsNotNull)], "IS NOT NULL");

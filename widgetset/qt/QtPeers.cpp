@@ -10,6 +10,9 @@
 #include <QInputEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
+
+#include "platform/controls/ControlsInternal.h"
 
 namespace platform::qtws {
 
@@ -56,6 +59,18 @@ QColor ToQColor(TColor C) {
         return QGuiApplication::palette().color(Group, Role);
     TColor R = ColorToRGB(C);
     return QColor(GetRValue(R), GetGValue(R), GetBValue(R));
+}
+
+int ToQtPosition(const std::string& Text, int BytePos) {
+    int Start = detail::Utf8CharStart(Text, BytePos);
+    return int(QString::fromUtf8(Text.data(), qsizetype(Start)).size());
+}
+
+int FromQtPosition(const QString& Text, int Pos) {
+    Pos = std::clamp(Pos, 0, int(Text.size()));
+    // Never between the two halves of a character beyond the first plane.
+    if (Pos > 0 && Pos < Text.size() && Text[Pos].isLowSurrogate() && Text[Pos - 1].isHighSurrogate()) --Pos;
+    return int(Text.left(Pos).toUtf8().size());
 }
 
 QFont ToQFont(const TFont& F) {
@@ -352,14 +367,16 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
             if (!Send(Down) || Down.Key == 0) return true; // the control consumed the key
         }
         QString T = K->text();
-        // Delete types nothing on the platform, though Qt gives it a character.
-        if (T.size() == 1 && T[0].unicode() < 256 && T[0].unicode() != 127) {
-            char Ch = char(T[0].unicode());
+        // One character (UTF-16 may take two units for it); Delete types
+        // nothing on the platform, though Qt gives it a character.
+        bool OneChar = T.size() == 1 || (T.size() == 2 && T[0].isHighSurrogate() && T[1].isLowSurrogate());
+        if (OneChar && T[0].unicode() != 127) {
+            std::string Ch = FromQString(T);
             TInput Press = TInput::CharMessage(Ch);
-            if (!Send(Press) || Press.Char == 0) return true;
+            if (!Send(Press) || Press.Char.empty()) return true;
             if (Press.Char != Ch) {
                 // The handler typed another character instead.
-                QKeyEvent Other(QEvent::KeyPress, 0, K->modifiers(), QString(QChar(uchar(Press.Char))));
+                QKeyEvent Other(QEvent::KeyPress, 0, K->modifiers(), ToQString(Press.Char));
                 const QEvent* Outer = Retyped;
                 Retyped = &Other;
                 QCoreApplication::sendEvent(Watched, &Other);

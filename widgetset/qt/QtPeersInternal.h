@@ -27,9 +27,13 @@ namespace platform::qtws {
 
 // ---- Conversions -----------------------------------------------------------
 
-// Text is single-byte: each byte is one character, both ways.
-inline QString ToQString(const std::string& S) { return QString::fromLatin1(S.data(), qsizetype(S.size())); }
-inline std::string FromQString(const QString& S) { return S.toLatin1().toStdString(); }
+// The controls' text is UTF-8, as both databases hold it; Qt's is UTF-16.
+inline QString ToQString(const std::string& S) { return QString::fromUtf8(S.data(), qsizetype(S.size())); }
+inline std::string FromQString(const QString& S) { return S.toUtf8().toStdString(); }
+// Positions: the controls count bytes of their UTF-8 text, Qt counts UTF-16
+// units of its own; a position inside a character goes to its start.
+int ToQtPosition(const std::string& Text, int BytePos);
+int FromQtPosition(const QString& Text, int Pos);
 QColor ToQColor(TColor C);
 QFont ToQFont(const TFont& F);
 TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons = Qt::NoButton);

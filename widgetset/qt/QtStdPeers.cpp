@@ -5,11 +5,43 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/controls/ControlsInternal.h"
 #include "widgetset/qt/QtPeersInternal.h"
 
 namespace platform::qtws {
 
 // ---- The edit box ----------------------------------------------------------
+
+namespace {
+
+// The widget's caret and selection in bytes of the control's text.
+void SelectionOf(const QLineEdit& E, const QString& Text, int& Start, int& Length) {
+    int From = E.hasSelectedText() ? E.selectionStart() : E.cursorPosition();
+    int To = E.hasSelectedText() ? From + int(E.selectedText().size()) : From;
+    Start = FromQtPosition(Text, From);
+    Length = FromQtPosition(Text, To) - Start;
+}
+
+// The control's caret and selection on the widget.
+void ApplySelection(QLineEdit& E, const std::string& Text, int SelStart, int SelLength) {
+    int From = ToQtPosition(Text, SelStart);
+    if (SelLength > 0)
+        E.setSelection(From, ToQtPosition(Text, SelStart + SelLength) - From);
+    else
+        E.setCursorPosition(From);
+}
+
+// Qt's limit in UTF-16 units for a limit in characters: a character beyond
+// the first plane takes two.
+int QtLengthLimit(int MaxLength, const std::string& Text) {
+    if (MaxLength <= 0) return 32767;
+    int Units = int(ToQString(Text).size());
+    int Wide = Units - detail::Utf8Length(Text);
+    // Set text longer than the limit is kept whole, as the control keeps it.
+    return std::max(MaxLength + Wide, Units);
+}
+
+} // namespace
 
 TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
     auto* L = new QLineEdit(PlaceOf(Edit));
@@ -17,17 +49,16 @@ TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
     TBridge* B = FBridge;
     QObject::connect(L, &QLineEdit::textEdited, B, [this, B](const QString& T) {
         if (!B->Alive() || FApplying) return;
-        QLineEdit* E = Line();
-        int Start = E->hasSelectedText() ? E->selectionStart() : E->cursorPosition();
-        TInput M = TInput::TextMessage(FromQString(T), Start, int(E->selectedText().size()));
+        int Start = 0, Length = 0;
+        SelectionOf(*Line(), T, Start, Length);
+        TInput M = TInput::TextMessage(FromQString(T), Start, Length);
         if (Send(M)) MaxLengthChanged(); // a text cut below the limit cannot grow past it again
     });
     QObject::connect(L, &QLineEdit::cursorPositionChanged, B, [this, B](int, int) {
         if (!B->Alive() || FApplying) return;
         QLineEdit* E = Line();
         TInput M = TInput::Notice(TInputKind::SelectionEdited);
-        M.SelStart = E->hasSelectedText() ? E->selectionStart() : E->cursorPosition();
-        M.SelLength = int(E->selectedText().size());
+        SelectionOf(*E, E->text(), M.SelStart, M.SelLength);
         Send(M);
     });
     ReadOnlyChanged();
@@ -47,10 +78,7 @@ void TQtEditPeer::TextChanged() {
 
 void TQtEditPeer::SelectionChanged() {
     TApplying A(FApplying);
-    if (FEdit.SelLength() > 0)
-        Line()->setSelection(FEdit.SelStart(), FEdit.SelLength());
-    else
-        Line()->setCursorPosition(FEdit.SelStart());
+    ApplySelection(*Line(), FEdit.Text(), FEdit.SelStart(), FEdit.SelLength());
 }
 
 void TQtEditPeer::ReadOnlyChanged() {
@@ -60,9 +88,8 @@ void TQtEditPeer::ReadOnlyChanged() {
 
 void TQtEditPeer::MaxLengthChanged() {
     TApplying A(FApplying);
-    // Set text longer than the limit is kept whole, as the control keeps it;
-    // the user can make it no longer.
-    int Limit = FEdit.MaxLength() > 0 ? std::max(FEdit.MaxLength(), int(FEdit.Text().size())) : 32767;
+    // Set text longer than the limit is kept whole; the user can make it no longer.
+    int Limit = QtLengthLimit(FEdit.MaxLength(), FEdit.Text());
     // Setting the limit resets the widget's undo history: only when it changes.
     if (Line()->maxLength() != Limit) Line()->setMaxLength(Limit);
 }
@@ -260,9 +287,10 @@ void TQtComboBoxPeer::StyleChanged() {
     MaxLengthChanged();
     QObject::connect(L, &QLineEdit::textEdited, B, [this, B, L](const QString& T) {
         if (!B->Alive() || FApplying) return;
-        int Start = L->hasSelectedText() ? L->selectionStart() : L->cursorPosition();
-        TInput M = TInput::TextMessage(FromQString(T), Start, int(L->selectedText().size()));
-        Send(M);
+        int Start = 0, Length = 0;
+        SelectionOf(*L, T, Start, Length);
+        TInput M = TInput::TextMessage(FromQString(T), Start, Length);
+        if (Send(M)) MaxLengthChanged();
     });
 }
 
@@ -275,17 +303,15 @@ void TQtComboBoxPeer::SelectionChanged() {
     QLineEdit* L = Combo()->lineEdit();
     if (!L) return;
     TApplying A(FApplying);
-    if (FBox.SelLength() > 0)
-        L->setSelection(FBox.SelStart(), FBox.SelLength());
-    else
-        L->setCursorPosition(FBox.SelStart());
+    ApplySelection(*L, FBox.Text(), FBox.SelStart(), FBox.SelLength());
 }
 
 void TQtComboBoxPeer::MaxLengthChanged() {
     QLineEdit* L = Combo()->lineEdit();
     if (!L) return;
     TApplying A(FApplying);
-    L->setMaxLength(FBox.MaxLength() > 0 ? FBox.MaxLength() : 32767);
+    int Limit = QtLengthLimit(FBox.MaxLength(), FBox.Text());
+    if (L->maxLength() != Limit) L->setMaxLength(Limit);
 }
 
 bool TQtComboBoxPeer::HandleOwnEvent(QObject*, QEvent*) { return false; }
