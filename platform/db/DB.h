@@ -309,6 +309,15 @@ public:
     // character for itself ('O\'BRIEN' is O'BRIEN, 'C:\temp' is C:\temp). A
     // NUL character in quoted text is refused.
     //
+    // A literal met by a field of another type takes that type. Quoted
+    // text the type cannot read stays text and compares as the database
+    // compares text with the column: a local column of numeric affinity may
+    // hold it beside its numbers (which all sort before text); a server's
+    // typed column never does, so there the comparison holds as it would
+    // locally (the text differs from every value and sorts after them all)
+    // and is NULL where the field is. An unquoted number the type cannot
+    // read is refused.
+    //
     // The meaning is the same on every database: UPPER changes a to z only;
     // LIKE and STARTING WITH match case; CONTAINING ignores the case of a to
     // z; text compares by bytes; a literal met by a date or time field is
