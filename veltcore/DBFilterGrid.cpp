@@ -585,10 +585,15 @@ void TDBFilterGridComboBox::FillValueList(TDBFilterGrid& G, TDataSet& D, int Row
     if (auto* T = dynamic_cast<TTable*>(&D)) {
         TQuery* Q = G.ValueQuery();
         if (!Q) return;
+        // On a server a name stands bare where the server reads it so, and
+        // is quoted (in the field's own spelling) where it would not be:
+        // blanks, capitals, keywords.
+        std::string Column = T->IsSequenced() ? F : QuoteIdentifierWhereNeeded(F, Field->FieldName());
         std::string Sql = T->IsSequenced()
             ? "SELECT DISTINCT ValueTable." + DoubleQuoted(F) + " ValueField FROM " + DoubleQuoted(T->TableName()) +
                   " ValueTable ORDER BY ValueField"
-            : "SELECT DISTINCT " + F + " FROM " + T->TableName() + " ORDER BY " + F;
+            : "SELECT DISTINCT " + Column + " FROM " + QuoteQualifiedNameWhereNeeded(T->TableName()) + " ORDER BY " +
+                  Column;
         // Replacing the text closes the query left open by the last list.
         Q->SQL()->SetText(Sql);
         if (Q->DatabaseName() != T->DatabaseName()) Q->SetDatabaseName(T->DatabaseName());

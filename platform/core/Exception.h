@@ -12,9 +12,15 @@ public:
     explicit Exception(std::string Msg) : FMessage(std::move(Msg)) {}
     const std::string& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FMessage.c_str(); }
+    // The published property whose value the failure is about, when it is
+    // about one (a table name naming no table): a form reader points at the
+    // line that set it.
+    const std::string& PropertyName() const noexcept { return FPropertyName; }
+    void SetPropertyName(std::string Name) { FPropertyName = std::move(Name); }
 
 private:
     std::string FMessage;
+    std::string FPropertyName;
 };
 
 // A broken invariant or fixed limit; raised only through VELT_ASSERT.

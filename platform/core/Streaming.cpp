@@ -468,6 +468,7 @@ public:
 
     std::vector<TComponent*> Created;
     std::vector<int> Lines; // of each created component's object
+    std::vector<const std::vector<TPropNode>*> Props; // and the properties read into it
 
     void Apply(TObject& O, const std::string& OwnerItem, const TPropNode& P) {
         // Dotted paths walk through persistent sub-objects (Font.Style).
@@ -756,6 +757,7 @@ void Build(TLoader& Ld, TComponent* Root, TComponent* Parent, const TObjectNode&
                 throw;
             }
             Ld.Lines.push_back(Child.Line);
+            Ld.Props.push_back(&Child.Props);
             C->BeginLoading();
             try {
                 C->SetName(Child.Name);
@@ -834,19 +836,29 @@ void TReader::ReadComponent(TComponent* Root, const std::string& Text) {
             }
             // A component that cannot take its state (a table that does not
             // open) fails the read like a bad value would.
-            auto LoadedOrFail = [&](TComponent* C, int At) {
+            // A failure about one property's value names the line that set it.
+            auto LoadedOrFail = [&](TComponent* C, int At, const std::vector<TPropNode>& Props) {
                 Line = At;
                 try {
                     C->Loaded();
                 } catch (const EReadError&) {
                     throw;
+                } catch (const Exception& E) {
+                    std::string About;
+                    if (!E.PropertyName().empty())
+                        for (const TPropNode& P : Props)
+                            if (SameText(P.Path, E.PropertyName())) {
+                                At = P.Line;
+                                About = " (property " + P.Path + ")";
+                            }
+                    Fail(At, "Cannot load '" + ItemName(C) + "'" + About + ": " + E.what());
                 } catch (const std::exception& E) {
                     Fail(At, "Cannot load '" + ItemName(C) + "': " + E.what());
                 }
             };
             if (!RootWasReading) Root->ExcludeState(TComponentStateItem::csReading);
-            if (!RootWasLoading) LoadedOrFail(Root, Top.Line);
-            for (size_t I = 0; I < Ld.Created.size(); ++I) LoadedOrFail(Ld.Created[I], Ld.Lines[I]);
+            if (!RootWasLoading) LoadedOrFail(Root, Top.Line, Top.Props);
+            for (size_t I = 0; I < Ld.Created.size(); ++I) LoadedOrFail(Ld.Created[I], Ld.Lines[I], *Ld.Props[I]);
         } catch (...) {
             Rollback();
             throw;

@@ -149,38 +149,55 @@ std::string FloatText(double D) {
 
 } // namespace
 
-TDbValue TextToValue(TFieldType T, const std::string& Text) {
+bool TryTextToValue(TFieldType T, const std::string& Text, TDbValue& Out) {
     if (IsIntegerType(T)) {
         int64_t V;
-        if (!ParseInt(Text, V)) throw Exception("'" + Text + "' is not a valid integer value.");
-        return TDbValue::Integer(V);
+        if (!ParseInt(Text, V)) return false;
+        Out = TDbValue::Integer(V);
+        return true;
     }
     if (IsFloatType(T)) {
         double V;
-        if (!ParseFloat(Text, V)) throw Exception("'" + Text + "' is not a valid floating point value.");
-        return TDbValue::Float(V);
+        if (!ParseFloat(Text, V)) return false;
+        Out = TDbValue::Float(V);
+        return true;
     }
     if (T == TFieldType::ftBoolean) {
         bool V;
-        if (!ParseBool(Text, V)) throw Exception("'" + Text + "' is not a valid boolean value.");
-        return TDbValue::Integer(V ? 1 : 0);
+        if (!ParseBool(Text, V)) return false;
+        Out = TDbValue::Integer(V ? 1 : 0);
+        return true;
     }
     std::string S = Trim(Text);
-    if (T == TFieldType::ftDate) {
-        if (!IsDate(S) || S.size() != 10) throw Exception("'" + Text + "' is not a valid date.");
-        return TDbValue::Text(S);
+    bool Ok = true;
+    if (T == TFieldType::ftDate)
+        Ok = IsDate(S) && S.size() == 10;
+    else if (T == TFieldType::ftTime)
+        Ok = IsTime(S, 0);
+    else if (T == TFieldType::ftDateTime || T == TFieldType::ftTimeStamp)
+        Ok = IsDate(S) && (S.size() == 10 || ((S[10] == ' ' || S[10] == 'T') && IsTime(S, 11)));
+    else if (T == TFieldType::ftBlob) {
+        Out = TDbValue::Blob(Text);
+        return true;
+    } else {
+        Out = TDbValue::Text(Text);
+        return true;
     }
-    if (T == TFieldType::ftTime) {
-        if (!IsTime(S, 0)) throw Exception("'" + Text + "' is not a valid time.");
-        return TDbValue::Text(S);
-    }
-    if (T == TFieldType::ftDateTime || T == TFieldType::ftTimeStamp) {
-        bool Ok = IsDate(S) && (S.size() == 10 || ((S[10] == ' ' || S[10] == 'T') && IsTime(S, 11)));
-        if (!Ok) throw Exception("'" + Text + "' is not a valid date and time.");
-        return TDbValue::Text(S);
-    }
-    if (T == TFieldType::ftBlob) return TDbValue::Blob(Text);
-    return TDbValue::Text(Text);
+    if (!Ok) return false;
+    Out = TDbValue::Text(S);
+    return true;
+}
+
+TDbValue TextToValue(TFieldType T, const std::string& Text) {
+    TDbValue V;
+    if (TryTextToValue(T, Text, V)) return V;
+    const char* Kind = IsIntegerType(T)                                               ? "a valid integer value"
+                       : IsFloatType(T)                                               ? "a valid floating point value"
+                       : T == TFieldType::ftBoolean                                   ? "a valid boolean value"
+                       : T == TFieldType::ftDate                                      ? "a valid date"
+                       : T == TFieldType::ftTime                                      ? "a valid time"
+                                                                                      : "a valid date and time";
+    throw Exception("'" + Text + "' is not " + Kind + ".");
 }
 
 std::string ValueToText(TFieldType T, const TDbValue& V) {
@@ -815,7 +832,7 @@ void TDataSet::Refresh() {
     CheckActive("Refresh");
     TBatchScope Batch(this);
     TRecordPtr Cur = CurrentRecord();
-    TRecordPtr Again = Cur ? FetchAgain(*Cur) : nullptr;
+    TRecordPtr Again = RefreshRecords(Cur.get());
     if (Again) {
         ResyncAround(Again);
     } else {
@@ -845,8 +862,14 @@ void TDataSet::First() {
         FRecNoBase = 1;
         EnsureAround();
     } else {
+        // As in Last: nothing is dropped before the first page is read.
+        int N = MaxBufferCount();
+        TRecordList L;
+        FetchFirst(N, L);
         ClearWindow();
-        FillAfter(MaxBufferCount() - 1);
+        for (auto& R : L) FWindow.push_back(std::move(R));
+        FBofKnown = true;
+        if (int(FWindow.size()) < N) FEofKnown = true;
         FRecNoBase = 1;
     }
     FBOF = true;
@@ -868,10 +891,12 @@ void TDataSet::Last() {
         FDisplayOffset = 0;
         EnsureAround();
     } else {
-        ClearWindow();
+        // The old window stays until the new one is read: a failed fetch
+        // leaves the dataset where it was.
         int B = MaxBufferCount();
         TRecordList L;
         FetchLast(B, L);
+        ClearWindow();
         for (auto& R : L) FWindow.push_front(std::move(R));
         FEofKnown = true;
         if (int(FWindow.size()) < B) {
@@ -1025,7 +1050,6 @@ TBookmark TDataSet::GetBookmark() const {
 
 bool TDataSet::BookmarkValid(const TBookmark& B) const {
     if (!Active() || B.Empty() || B.FOwner != this) return false;
-    if (FindInWindow(*B.FRecord) >= 0) return true;
     return const_cast<TDataSet*>(this)->FetchAgain(*B.FRecord) != nullptr;
 }
 
@@ -1048,22 +1072,16 @@ void TDataSet::GotoBookmark(const TBookmark& B) {
     TBatchScope Batch(this);
     if (B.Empty()) return;
     if (B.FOwner != this) throw EDatabaseError(Prefix() + "Invalid bookmark.");
-    TRecordPtr R = B.FRecord;
-    if (FindInWindow(*R) < 0) {
-        R = FetchAgain(*B.FRecord);
-        if (!R) throw EDatabaseError(Prefix() + "Record not found.");
-    }
+    // Asked of the database even while the window holds the record: another
+    // user may have deleted it since it was read.
+    TRecordPtr R = FetchAgain(*B.FRecord);
+    if (!R) throw EDatabaseError(Prefix() + "Record not found.");
     auto Life = LifeToken();
     DoBeforeScroll();
     if (Life.expired() || !Active()) return;
     MoveToRecord(R);
     if (Life.expired()) return;
     DoAfterScroll();
-}
-
-void TDataSet::CheckLocateValue(const TField& Field, const std::string& Value) {
-    if (!IsStringType(Field.DataType()) && Field.DataType() != TFieldType::ftBlob)
-        (void)TextToValue(Field.DataType(), Value);
 }
 
 bool TDataSet::MatchValue(const TField& F, const TDbValue& V, const std::string& Value, TLocateOptions Options) {
@@ -1078,7 +1096,10 @@ bool TDataSet::MatchValue(const TField& F, const TDbValue& V, const std::string&
         if (Options.Contains(TLocateOption::loPartialKey)) return A.compare(0, B.size(), B) == 0;
         return A == B;
     }
-    TDbValue Want = TextToValue(T, Value);
+    TDbValue Want;
+    // Text that is no value of the type matches only that very text, which
+    // a local column of numeric affinity may hold beside its numbers.
+    if (!TryTextToValue(T, Value, Want)) return V.Kind() == TDbValueKind::Text && V.AsText() == Value;
     if (Want.Kind() == TDbValueKind::Integer && V.Kind() == TDbValueKind::Integer)
         return Want.AsInteger() == V.AsInteger();
     double X = Want.Kind() == TDbValueKind::Integer ? double(Want.AsInteger()) : Want.AsFloat();
@@ -1131,7 +1152,6 @@ bool TDataSet::Locate(const std::string& KeyField, const std::string& Value, TLo
     CheckActive("Locate");
     TBatchScope Batch(this);
     TField* F = FieldByName(KeyField);
-    CheckLocateValue(*F, Value);
     TRecordPtr R = FindFirst(*F, Value, Options);
     if (!R) return false;
     auto Life = LifeToken();

@@ -72,7 +72,7 @@ using TLocateOptions = Set<TLocateOption, 8>;
 // A failure of the database or of a dataset operation, with the database's
 // own code when it gave one: Sqlstate holds a server's five-character
 // SQLSTATE, ResultCode a local database's extended result code (0 when
-// there is none).
+// there is none). A missing table is 42P01 on every driver.
 class EDatabaseError : public Exception {
 public:
     explicit EDatabaseError(std::string Msg, std::string Sqlstate = {}, int ResultCode = 0)
@@ -267,13 +267,17 @@ public:
 
     // Finds the first record, in the current order, whose KeyField matches
     // Value, and makes it current. Not found: the position stays, false.
+    // A Value the field's type cannot read is compared as text, as the
+    // filter compares quoted text: a local column of numeric affinity may
+    // hold it; a server's typed column never does.
     bool Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options);
     // The value of ResultField (as text) in the first record whose
     // KeyFields (";" list) equal Values; the position does not move. False
     // when there is none.
     virtual bool Lookup(const std::string& KeyFields, const std::vector<std::string>& Values,
                         const std::string& ResultField, std::string& Result, bool& IsNull);
-    // Fetches the records again, keeping the current one where it can.
+    // Fetches the records again from the database (a query runs its
+    // statement again), keeping the current one where it can.
     void Refresh();
 
     // A filter narrows the records while Filtered is on: tables and queries
@@ -304,6 +308,15 @@ public:
     // backslash before the quote stands for the quote and every other
     // character for itself ('O\'BRIEN' is O'BRIEN, 'C:\temp' is C:\temp). A
     // NUL character in quoted text is refused.
+    //
+    // A literal met by a field of another type takes that type. Quoted
+    // text the type cannot read stays text and compares as the database
+    // compares text with the column: a local column of numeric affinity may
+    // hold it beside its numbers (which all sort before text); a server's
+    // typed column never does, so there the comparison holds as it would
+    // locally (the text differs from every value and sorts after them all)
+    // and is NULL where the field is. An unquoted number the type cannot
+    // read is refused.
     //
     // The meaning is the same on every database: UPPER changes a to z only;
     // LIKE and STARTING WITH match case; CONTAINING ignores the case of a to
@@ -344,15 +357,18 @@ protected:
     virtual void FetchBefore(const TRecord& R, int Count, TRecordList& Out) = 0;
     // R as it is now, nullptr when it is gone.
     virtual TRecordPtr FetchAgain(const TRecord& R) = 0;
+    // Refresh's read: the record to stand on afterwards (Current as it is
+    // now), nullptr for the first one. A dataset holding the rows it read
+    // (a query) runs its statement again here.
+    virtual TRecordPtr RefreshRecords(const TRecord* Current) { return Current ? FetchAgain(*Current) : nullptr; }
     virtual int64_t CountAll() = 0;
     virtual int64_t CountBefore(const TRecord& R) = 0;
     // Whether two fetched records are the same row.
     virtual bool SameRecord(const TRecord& A, const TRecord& B) const;
     // The first record in the current order whose field matches; the
-    // default steps through the dataset. Value has passed CheckLocateValue.
+    // default steps through the dataset. A Value that is no value of the
+    // field's type matches only a record holding that very text.
     virtual TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options);
-    // Raises when Value does not convert to the field's type.
-    static void CheckLocateValue(const TField& Field, const std::string& Value);
     static bool MatchValue(const TField& F, const TDbValue& V, const std::string& Value,
                            TLocateOptions Options);
     // A field's value in record R (calculating it when needed).

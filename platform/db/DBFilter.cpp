@@ -129,6 +129,7 @@ std::vector<TToken> Scan(const std::string& S) {
             std::string Op(1, C);
             if (I + 1 < S.size() && (S[I + 1] == '=' || (C == '<' && S[I + 1] == '>'))) Op += S[I + 1];
             if (Op == "!") Fail(T.Pos, "'!' without '='");
+            if (Op == "==") Fail(T.Pos, "'==' is not an operator (equality is '=')");
             T.Kind = TTok::Op;
             T.Text = Op == "!=" ? "<>" : Op;
             I += Op.size();
@@ -396,20 +397,62 @@ private:
     // literal that meets one.
     static bool IsText(const TOperand& O) { return O.Upper || (O.Field && IsStringType(O.Field->DataType())); }
 
-    // A literal operand's SQL: its value, typed by what it meets.
+    // A field whose values are not text: a literal meeting it takes its type.
+    static bool Typed(const TOperand& O) {
+        return !O.Upper && O.Field && !IsStringType(O.Field->DataType()) && O.Field->DataType() != TFieldType::ftBlob;
+    }
+
+    // Quoted text that the type of the field it meets cannot read: text
+    // held in a local column of numeric affinity, or text no server column
+    // of that type holds.
+    static bool ForeignText(const TOperand& O, const TOperand& Against) {
+        TDbValue V;
+        return O.Literal && !O.Number && Typed(Against) && !TryTextToValue(Against.Field->DataType(), O.Text, V);
+    }
+
+    // A literal operand's SQL: its value, typed by what it meets. Quoted
+    // text the type cannot read stays text, so that the local database
+    // compares it as it compares the column's values (by its affinity); an
+    // unquoted number the type cannot read is refused.
     TSqlFragment Value(const TOperand& O, const TOperand& Against) {
         if (!O.Literal) return O.Sql;
         TSqlFragment F;
-        const TField* A = Against.Field;
-        if (!Against.Upper && A && !IsStringType(A->DataType()) && A->DataType() != TFieldType::ftBlob) {
-            try {
-                F.Bind(TextToValue(A->DataType(), O.Text));
-            } catch (const Exception& E) {
-                Fail(O.Pos, E.Message().substr(0, E.Message().size() - 1));
+        if (Typed(Against)) {
+            TDbValue V;
+            if (TryTextToValue(Against.Field->DataType(), O.Text, V)) {
+                F.Bind(V);
+            } else if (!O.Number) {
+                F.Bind(TDbValue::Text(O.Text));
+            } else {
+                try {
+                    (void)TextToValue(Against.Field->DataType(), O.Text);
+                } catch (const Exception& E) {
+                    Fail(O.Pos, E.Message().substr(0, E.Message().size() - 1));
+                }
             }
         } else {
             F.Bind(TDbValue::Text(O.Text));
         }
+        return F;
+    }
+
+    // L op R. On a server, quoted text that the type of the field on the
+    // other side cannot read is no value of that column: the comparison
+    // holds as it does on the local database, where text differs from
+    // every number and sorts after them all, and it is NULL where the
+    // field is NULL, so NOT keeps meaning what it says.
+    TSqlFragment Comparison(const TOperand& L, const std::string& Op, const TOperand& R) {
+        TSqlFragment F("(");
+        if (!Local() && (ForeignText(R, L) || ForeignText(L, R))) {
+            const bool TextRight = ForeignText(R, L);
+            const bool Holds = Op == "<>" || (TextRight ? Op == "<" || Op == "<=" : Op == ">" || Op == ">=");
+            F << "CASE WHEN " << (TextRight ? L : R).Sql << " IS NULL THEN NULL ELSE " << (Holds ? "TRUE" : "FALSE")
+              << " END)";
+            return F;
+        }
+        F << Value(L, R);
+        if (Op != "=" && Op != "<>") F << Collate(L, R);
+        F << " " << Op << " " << Value(R, L) << ")";
         return F;
     }
 
@@ -483,10 +526,7 @@ private:
             std::string Op = Take().Text;
             TOperand R = Operand();
             NeedField(L, R);
-            F << Value(L, R);
-            if (Op != "=" && Op != "<>") F << Collate(L, R);
-            F << " " << Op << " " << Value(R, L) << ")";
-            return F;
+            return Comparison(L, Op, R);
         }
         bool Negated = Accept("NOT");
         if (Accept("LIKE")) {
@@ -521,8 +561,15 @@ private:
             Expect("AND");
             TOperand B = Operand();
             if (L.Literal && A.Literal && B.Literal) Fail(L.Pos, "a comparison needs a field");
-            const TOperand& Typed = !A.Literal ? A : B;
-            F << Value(L, Typed) << Collate(L, Typed) << (Negated ? " NOT" : "") << " BETWEEN " << Value(A, L)
+            const TOperand& Other = !A.Literal ? A : B;
+            if (!Local() && (ForeignText(A, L) || ForeignText(B, L) || ForeignText(L, Other))) {
+                // Each end as a comparison of its own, which knows text the
+                // column cannot hold.
+                F << (Negated ? "NOT " : "") << "(" << Comparison(L, ">=", A) << " AND " << Comparison(L, "<=", B)
+                  << "))";
+                return F;
+            }
+            F << Value(L, Other) << Collate(L, Other) << (Negated ? " NOT" : "") << " BETWEEN " << Value(A, L)
               << " AND " << Value(B, L) << ")";
             return F;
         }

@@ -25,6 +25,8 @@ std::vector<std::string> SplitFieldNames(const std::string& List);
 // Converts Text for a field of type T into a value to bind; raises
 // "'<Text>' is not a valid <kind> value." when it does not convert.
 TDbValue TextToValue(TFieldType T, const std::string& Text);
+// The same without raising: false when Text is no value of type T.
+bool TryTextToValue(TFieldType T, const std::string& Text, TDbValue& Out);
 
 // The value as text in the field type's form (booleans as True/False,
 // floats in their shortest exact form).

@@ -464,7 +464,16 @@ void TTable::InternalOpen() {
     if (Trim(FTableName).empty()) throw EDatabaseError(Prefix() + "Missing TableName property.");
     TDbConnection& C = Connect();
     auto E = std::make_unique<TTableEngine>();
-    E->Info = DbTableInfo(C, FTableName);
+    try {
+        E->Info = DbTableInfo(C, FTableName);
+    } catch (const EDatabaseError& X) {
+        if (X.Sqlstate() != "42P01") throw;
+        EDatabaseError Missing(Prefix() + "no such table: " + FTableName + " in the database '" + DbDisplayName(C) +
+                                   "'.",
+                               X.Sqlstate(), X.ResultCode());
+        Missing.SetPropertyName("TableName");
+        throw Missing;
+    }
     E->From = QuoteQualifiedName(FTableName);
     E->LiteralLimits = DbCapabilities(C).LiteralLimits;
     if (!E->Info.RowIdName.empty()) {
@@ -741,10 +750,25 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
     TWindowState Saved = SaveWindow();
     auto Life = LifeToken();
     try {
-        if (TRecordPtr Cur = CurrentRecord())
-            ResyncAround(Cur);
-        else
+        TBatchScope Batch(this);
+        if (TRecordPtr Cur = CurrentRecord()) {
+            // The record as the database has it now: another user may have
+            // changed its key, or deleted it, since it was read. A deleted
+            // one gives way to its neighbour in the new order.
+            TRecordPtr Again = FetchAgain(*Cur);
+            if (!Again) {
+                TRecordList L;
+                FetchAfter(*Cur, 1, L);
+                if (L.empty()) FetchBefore(*Cur, 1, L);
+                if (!L.empty()) Again = L[0];
+            }
+            if (Again)
+                ResyncAround(Again);
+            else
+                Resync();
+        } else {
             Resync();
+        }
     } catch (...) {
         // A notice handler may have freed the table, or closed (or
         // re-opened) it: only the engine the order was applied to is put
@@ -988,6 +1012,20 @@ bool NextVariant(const std::string& W, const std::string& Key, bool IgnoreCase, 
     return false;
 }
 
+// The value a key text is compared with: the field's own type where the
+// text reads as one; else the text itself, which a local column compares
+// by its affinity (it may hold that very text beside its numbers). A
+// server's typed column holds no such value: false, nothing matches.
+bool KeyValue(const TField& F, const std::string& Text, bool Local, TDbValue& Out) {
+    if (IsStringType(F.DataType())) {
+        Out = TDbValue::Text(Text);
+        return true;
+    }
+    if (TryTextToValue(F.DataType(), Text, Out)) return true;
+    Out = TDbValue::Text(Text);
+    return Local;
+}
+
 } // namespace
 
 // When the current order starts with a text field of a binary collation,
@@ -1048,8 +1086,10 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
             M << " AS TEXT))";
         }
     } else {
+        TDbValue Key;
+        if (!KeyValue(Field, Value, DbCapabilities(*Connection()).Local, Key)) return nullptr;
         M << Col << " = ";
-        M.Bind(IsStringType(Field.DataType()) ? TDbValue::Text(Value) : TextToValue(Field.DataType(), Value));
+        M.Bind(Key);
         // A local column may compare ignoring case (NOCASE); this search
         // does not.
         if (IsStringType(Field.DataType()) && DbCapabilities(*Connection()).Local) M << " COLLATE BINARY";
@@ -1066,15 +1106,18 @@ bool TTable::Lookup(const std::string& KeyFields, const std::vector<std::string>
     if (Names.size() != Values.size() || Names.empty())
         throw EDatabaseError(Prefix() + "Lookup() takes one value per key field.");
     TSqlFragment M;
+    bool NoMatch = false;
     for (size_t I = 0; I < Names.size(); ++I) {
         TField* F = FieldByName(Names[I]);
         if (F->FieldKind() != TFieldKind::fkData) return TDataSet::Lookup(KeyFields, Values, ResultField, Result, IsNull);
         if (I) M << " AND ";
+        TDbValue Key;
+        if (!KeyValue(*F, Values[I], DbCapabilities(*Connection()).Local, Key)) NoMatch = true;
         M << QuoteIdentifier(FEngine->Info.Columns[size_t(F->FSlot)].Name) << " = ";
-        M.Bind(IsStringType(F->DataType()) ? TDbValue::Text(Values[I]) : TextToValue(F->DataType(), Values[I]));
+        M.Bind(Key);
     }
     TField* Res = FieldByName(ResultField);
-    if (FEngine->NoRows) return false;
+    if (FEngine->NoRows || NoMatch) return false;
     TRecordList L;
     RunPage(PageQuery(*FEngine, &M, true, 1), 1, L);
     if (L.empty()) return false;
@@ -1370,28 +1413,45 @@ std::unique_ptr<TDbCursor> TQuery::OpenFiltered(TDbConnection& C) {
     return DbOpenCursor(C, SubSelect(Sql) + " WHERE " + Cond, Bound);
 }
 
-void TQuery::FilterChanged() {
+TRecordPtr TQuery::Requery(const TRecord* Cur, bool SamePlace) {
     TDbConnection& C = *Connection();
     // A bad filter, or a statement the database refuses, raises here and
     // leaves the rows as they were.
     std::unique_ptr<TDbCursor> Cursor = OpenFiltered(C);
-    TRecordPtr Cur = CurrentRecord();
+    std::unique_ptr<TDbCursor> OldCursor = std::move(FCursor);
+    std::vector<TRecordPtr> OldRows = std::move(FRows);
     FCursor = std::move(Cursor);
     FRows.clear();
-    // The current record stays where it is still in the result: the first
-    // row with the same values.
     TRecordPtr Found;
-    if (Cur) {
-        const size_t N = FColumns.size();
-        for (size_t I = 0; !Found; ++I) {
-            FetchTo(I + 1);
-            if (I >= FRows.size()) break;
-            const TRecord& R = *FRows[I];
-            bool Same = true;
-            for (size_t K = 0; K < N && Same; ++K) Same = R.Values[K] == Cur->Values[K];
-            if (Same) Found = FRows[I];
+    try {
+        // The first row with the same values.
+        if (Cur) {
+            const size_t N = FColumns.size();
+            for (size_t I = 0; !Found; ++I) {
+                FetchTo(I + 1);
+                if (I >= FRows.size()) break;
+                const TRecord& R = *FRows[I];
+                bool Same = true;
+                for (size_t K = 0; K < N && Same; ++K) Same = R.Values[K] == Cur->Values[K];
+                if (Same) Found = FRows[I];
+            }
+            if (!Found && SamePlace && Cur->Seq >= 0) {
+                FetchTo(size_t(Cur->Seq) + 1);
+                if (!FRows.empty()) Found = FRows[std::min(size_t(Cur->Seq), FRows.size() - 1)];
+            }
         }
+    } catch (...) {
+        FCursor = std::move(OldCursor);
+        FRows = std::move(OldRows);
+        throw;
     }
+    return Found;
+}
+
+void TQuery::FilterChanged() {
+    // The current record stays where it is still in the result.
+    TRecordPtr Cur = CurrentRecord();
+    TRecordPtr Found = Requery(Cur.get(), false);
     auto Life = LifeToken();
     if (Found)
         ResyncAround(Found);
@@ -1400,6 +1460,10 @@ void TQuery::FilterChanged() {
     if (Life.expired()) return;   // a notice handler freed the query
     DoAfterScroll();
 }
+
+// Another user's changes show: the statement runs again, and the current
+// record stays, or its place does when its values changed or it is gone.
+TRecordPtr TQuery::RefreshRecords(const TRecord* Current) { return Requery(Current, true); }
 
 void TQuery::InternalClose() {
     FCursor.reset();

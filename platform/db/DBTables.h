@@ -336,6 +336,7 @@ protected:
     void FetchAfter(const TRecord& R, int Count, TRecordList& Out) override;
     void FetchBefore(const TRecord& R, int Count, TRecordList& Out) override;
     TRecordPtr FetchAgain(const TRecord& R) override;
+    TRecordPtr RefreshRecords(const TRecord* Current) override;
     int64_t CountAll() override;
     int64_t CountBefore(const TRecord& R) override;
     bool SameRecord(const TRecord& A, const TRecord& B) const override;
@@ -345,6 +346,10 @@ protected:
 
 private:
     void SQLChanged(TObject* Sender);
+    // Runs the statement again; the row holding Current's values, or with
+    // SamePlace the row at Current's place when none does (nullptr: none).
+    // A failure leaves the rows read before.
+    TRecordPtr Requery(const TRecord* Current, bool SamePlace);
     std::string PrepareSql(TDbConnection& C, TDbParams& Bound) const;
     // The statement's cursor, narrowed by the filter when one applies.
     std::unique_ptr<TDbCursor> OpenFiltered(TDbConnection& C);

@@ -73,6 +73,53 @@ std::string QuoteQualifiedName(const std::string& Name) {
 
 namespace {
 
+// Words a server's grammar reserves, or takes as type names or functions
+// where a column name could stand: quoted wherever they name a column.
+bool IsKeyword(const std::string& Lower) {
+    static const char* const Words[] = {
+        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "authorization",
+        "between", "bigint", "binary", "bit", "boolean", "both", "case", "cast", "char", "character", "check",
+        "coalesce", "collate", "collation", "column", "concurrently", "constraint", "create", "cross",
+        "current_catalog", "current_date", "current_role", "current_schema", "current_time", "current_timestamp",
+        "current_user", "dec", "decimal", "default", "deferrable", "desc", "distinct", "do", "else", "end",
+        "except", "exists", "extract", "false", "fetch", "float", "for", "foreign", "freeze", "from", "full",
+        "grant", "greatest", "group", "grouping", "having", "ilike", "in", "initially", "inner", "inout", "int",
+        "integer", "intersect", "interval", "into", "is", "isnull", "join", "lateral", "leading", "least", "left",
+        "like", "limit", "localtime", "localtimestamp", "national", "natural", "nchar", "none", "normalize", "not",
+        "notnull", "null", "nullif", "numeric", "offset", "on", "only", "or", "order", "out", "outer", "overlaps",
+        "overlay", "placing", "position", "precision", "primary", "real", "references", "returning", "right", "row",
+        "select", "session_user", "setof", "similar", "smallint", "some", "substring", "symmetric", "system_user",
+        "table", "tablesample", "then", "time", "timestamp", "to", "trailing", "treat", "trim", "true", "union",
+        "unique", "user", "using", "values", "varchar", "variadic", "verbose", "when", "where", "window", "with",
+        "xmlattributes", "xmlconcat", "xmlelement", "xmlexists", "xmlforest", "xmlnamespaces", "xmlparse", "xmlpi",
+        "xmlroot", "xmlserialize", "xmltable"};
+    for (const char* W : Words)
+        if (Lower == W) return true;
+    return false;
+}
+
+} // namespace
+
+std::string QuoteIdentifierWhereNeeded(const std::string& Written, const std::string& Exact) {
+    bool Bare = !Written.empty() && !(Written[0] >= '0' && Written[0] <= '9') && Written[0] != '$';
+    std::string Folded;
+    for (char C : Written) {
+        bool Ok = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' || C == '$';
+        if (!Ok) Bare = false;
+        Folded += C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
+    }
+    return Bare && Folded == Exact && !IsKeyword(Folded) ? Written : QuoteIdentifier(Exact);
+}
+
+std::string QuoteQualifiedNameWhereNeeded(const std::string& Name) {
+    auto P = Name.find('.');
+    if (P == std::string::npos) return QuoteIdentifierWhereNeeded(Name, Name);
+    std::string Schema = Name.substr(0, P), Table = Name.substr(P + 1);
+    return QuoteIdentifierWhereNeeded(Schema, Schema) + "." + QuoteIdentifierWhereNeeded(Table, Table);
+}
+
+namespace {
+
 // Finds a "password" keyword in a libpq connection string (keyword = value
 // pairs, values bare or single-quoted with backslash escapes).
 bool ConnStringNamesPassword(const std::string& S) {
@@ -149,6 +196,22 @@ void CheckSql(const std::string& Sql) {
     throw EDatabaseError("The statement is empty.");
 }
 
+// A name of the form scheme://... is meant as a URI, never as a file: one
+// of a scheme no driver knows (a mistyped one) is refused rather than
+// opened as an SQLite file of that odd name. A drive letter is no scheme.
+void CheckScheme(const std::string& Name) {
+    auto End = Name.find("://");
+    if (End == std::string::npos || End < 2) return;
+    for (size_t I = 0; I < End; ++I) {
+        const char C = Name[I];
+        bool Letter = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+        if (!(Letter || (I > 0 && ((C >= '0' && C <= '9') || C == '+' || C == '-' || C == '.')))) return;
+    }
+    throw EDatabaseError("Unknown scheme '" + Name.substr(0, End) + "' in the database name '" + RedactUri(Name) +
+                         "': velt knows postgresql:// and postgres://, and takes a name without a scheme as an "
+                         "SQLite file.");
+}
+
 void CheckTable(const std::string& Table) {
     if (Trim(Table).empty()) throw EDatabaseError("No table name given.");
 }
@@ -164,7 +227,9 @@ void DbSetFaultHook(TDbFaultHook H) {
 std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params) {
     DbBoundary::Enter("connect");
     switch (Params.Kind) {
-    case TDriverKind::dkSQLite: return OpenSqliteConnection(Params);
+    case TDriverKind::dkSQLite:
+        CheckScheme(Params.Path);
+        return OpenSqliteConnection(Params);
     case TDriverKind::dkPostgreSQL:
         for (auto& [K, V] : Params.Keywords) CheckNoPassword(K, V);
         return OpenPostgresConnection(Params);

@@ -163,6 +163,13 @@ std::string RedactUri(const std::string& Uri);
 // stop is taken as schema.table and each part quoted.
 std::string QuoteIdentifier(const std::string& Name);
 std::string QuoteQualifiedName(const std::string& Name);
+// For statement text meant for a server that folds unquoted names to lower
+// case: Written, a spelling of the identifier Exact, stays bare when the
+// server reads it bare as Exact (ASCII letters, digits, "_" and "$", not
+// starting with a digit, no keyword); otherwise Exact is quoted.
+std::string QuoteIdentifierWhereNeeded(const std::string& Written, const std::string& Exact);
+// The same for a table name, each part of schema.table on its own.
+std::string QuoteQualifiedNameWhereNeeded(const std::string& Name);
 
 // The one rule for passwords in connection settings, which would otherwise
 // end up in form files: a "password" keyword, a URI holding one, or a

@@ -324,7 +324,8 @@ public:
                 WithoutRowId = R[1].AsInteger() != 0;
             }
         }
-        if (!Found) Raise(nullptr, SQLITE_ERROR, {}, "no such table: " + Table);
+        // Told by the standard's code for an undefined table, as a server tells it.
+        if (!Found) throw EDatabaseError("no such table: " + Table, "42P01", SQLITE_ERROR);
         std::string Sql = Schema.empty()
             ? "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)"
             : "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)";

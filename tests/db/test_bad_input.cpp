@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Streaming.h"
 #include "platform/db/DBTables.h"
 #include "tests/support/DbFixture.h"
 
@@ -64,6 +65,28 @@ TEST(BadDatabasePath, APathThatIsNoDatabaseIsAClearErrorNamingIt) {
     std::getline(In, Line);
     EXPECT_EQ(Line, "these are notes, not a database");
     std::filesystem::remove_all(Dir);
+}
+
+TEST(BadDatabasePath, ANameWithAnUnknownSchemeIsRefusedNamingTheKnownOnes) {
+    struct Case {
+        const char* Name;
+        const char* Scheme;
+    } Cases[] = {
+        {"postgre://host/db", "postgre"},
+        {"postgre://user:secret@host/db", "postgre"},
+        {"mysql+x://host/db?password=secret", "mysql+x"},
+    };
+    for (auto& C : Cases) {
+        TTable T(nullptr);
+        T.SetDatabaseName(C.Name);
+        T.SetTableName("t");
+        std::string Message = ErrorOf([&] { T.Open(); });
+        EXPECT_NE(Message.find(std::string("Unknown scheme '") + C.Scheme + "'"), std::string::npos) << Message;
+        EXPECT_NE(Message.find("postgresql://"), std::string::npos) << Message;
+        EXPECT_NE(Message.find("postgres://"), std::string::npos) << Message;
+        EXPECT_EQ(Message.find("secret"), std::string::npos) << Message;
+        EXPECT_FALSE(T.Active());
+    }
 }
 
 class TableUnderAnOpenDataSet : public veltdb::DbTest {
@@ -171,6 +194,34 @@ TEST_P(TableUnderAnOpenDataSet, AMissingTableIsAClearErrorNamingIt) {
     std::string Message = ErrorOf([&] { Missing.Open(); });
     EXPECT_NE(Message.find("nosuchtable"), std::string::npos) << Message;
     EXPECT_FALSE(Missing.Active());
+}
+
+TEST_P(TableUnderAnOpenDataSet, AMissingTableIsNamedWithItsDataSetAndDatabase) {
+    const std::string Database = DbDisplayName(Db->Connection());
+    TTable Missing(nullptr);
+    Missing.SetName("GeoTable");
+    Missing.SetDatabaseName(Db->DatabaseName());
+    Missing.SetTableName("geodetic_crss");
+    EXPECT_EQ(ErrorOf([&] { Missing.Open(); }),
+              "GeoTable: no such table: geodetic_crss in the database '" + Database + "'.");
+    // From a form file, the error names the line that names the table.
+    const std::string Form = "object GeoForm: TComponent\n"
+                             "  object GeoTable: TTable\n"
+                             "    DatabaseName = '" + Db->DatabaseName() + "'\n"
+                             "    IndexFieldNames = 'code'\n"
+                             "    TableName = 'geodetic_crss'\n"
+                             "    Active = True\n"
+                             "  end\n"
+                             "end\n";
+    TComponent Root(nullptr);
+    try {
+        TReader::ReadComponent(&Root, Form);
+        ADD_FAILURE() << "read";
+    } catch (const EReadError& E) {
+        EXPECT_EQ(E.Message(), "Line 5: Cannot load 'GeoTable: TTable' (property TableName): GeoTable: no such table: "
+                               "geodetic_crss in the database '" + Database + "'.");
+    }
+    EXPECT_EQ(Root.ComponentCount(), 0);
 }
 
 VELT_INSTANTIATE_DB_SUITE(TableUnderAnOpenDataSet);

@@ -262,18 +262,16 @@ TEST_P(DataSetTest, LocateFindsTheFirstMatchInTheCurrentOrder) {
     }
 }
 
-TEST_P(DataSetTest, LocateRejectsValuesOfTheWrongTypeAndUnknownFields) {
+TEST_P(DataSetTest, LocateFindsNothingForTextNoValueOfTheFieldHoldsAndRejectsUnknownFields) {
     Customers->Open();
     Customers->MoveBy(2);
-    try {
-        Customers->Locate("custno", "abc", {});
-        FAIL() << "no exception";
-    } catch (const Exception& E) {
-        EXPECT_EQ(E.Message(), "'abc' is not a valid integer value.");
-    }
-    EXPECT_THROW(Customers->Locate("balance", "1,2x", {}), Exception);
-    EXPECT_THROW(Customers->Locate("nosuch", "1", {}), EDatabaseError);
+    EXPECT_FALSE(Customers->Locate("custno", "abc", {}));
+    EXPECT_FALSE(Customers->Locate("balance", "1,2x", {}));
     EXPECT_EQ(Cust(), 3);
+    EXPECT_TRUE(Customers->Locate("custno", "5", {}));
+    EXPECT_EQ(Cust(), 5);
+    EXPECT_THROW(Customers->Locate("nosuch", "1", {}), EDatabaseError);
+    EXPECT_EQ(Cust(), 5);
 }
 
 TEST_P(DataSetTest, LocatedRecordKeepsItsNeighbours) {
@@ -933,7 +931,7 @@ TEST_P(DataSetTest, AFilterThatDoesNotParseChangesNothing) {
         "name = (SELECT 1)",
         "lower(name) = 'x'",
         "nosuch = 1",
-        "custno = 'abc'",
+        "custno = 1.5",
         "name = 'open",
         "'a' = 'a'",
         "name LIKE city",

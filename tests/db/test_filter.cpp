@@ -198,8 +198,8 @@ TEST_P(FilterTest, BadFiltersAreRefusedWithTheirPositionAndChangeNothing) {
         {"name = 'open\\'", "8"},
         {std::string("name = 'n1\0zzz'", 15), "11"},          // a NUL would cut the value
         {std::string("name CONTAINING '\0abc'", 22), "18"},
-        {"name STARTING WITH 'x' AND paid = 'yesterday'", "35"},
-        {"qty = 'abc'", "7"},
+        {"name STARTING WITH 'x' AND paid = 2024", "35"},   // a number no date reads as
+        {"qty = 1.5", "7"},
         {"'a' = 'a'", "1"},
         {"(name = 'x'", "12"},
         {"nosuch = 1 OR qty = 2", "1"},
@@ -434,6 +434,87 @@ TEST_P(FilterTest, PatternFiltersWorkWhateverTheServerMakesOfBackslashes) {
         SCOPED_TRACE(C.Filter);
         T.SetFilter(C.Filter);
         EXPECT_EQ(Walk(&T), C.Rows);
+    }
+}
+
+TEST_P(FilterTest, DoubledEqualsIsRefusedWithItsPosition) {
+    Items->Open();
+    Items->SetFiltered(true);
+    for (const char* F : {"qty == 5", "qty = 1 OR name == 'ab'"}) {
+        SCOPED_TRACE(F);
+        try {
+            Items->SetFilter(F);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message(), std::string("Items: Filter error at position ") +
+                                       (F[5] == '=' ? "5" : "17") + ": '==' is not an operator (equality is '=').");
+        }
+        EXPECT_EQ(Items->Filter(), "");
+    }
+    TFilterSql Sql;
+    EXPECT_THROW(Sql = FilterToWhere(*Items, "qty == 5"), EDatabaseError);
+}
+
+// A local column declared with a type name of integer affinity holds text
+// codes beside its numbers; a server's integer column holds numbers only.
+// Quoted text compares as the database compares it with the column, and
+// text no value of the column can be simply matches nothing.
+TEST_P(FilterTest, QuotedTextMeetingANumericColumnComparesAsTheDatabaseDoes) {
+    Db->Exec(std::string("CREATE TABLE codes (id INTEGER PRIMARY KEY, code ") +
+             (IsLocal() ? "INTEGER_OR_TEXT" : "INTEGER") + ");"
+             "INSERT INTO codes VALUES (1, 5), (3, NULL), (4, 12);" +
+             (IsLocal() ? "INSERT INTO codes VALUES (2, 'ANDRAE');" : ""));
+    TTable Codes(Owner.get());
+    Codes.SetName("Codes");
+    Codes.SetDatabaseName(Db->DatabaseName());
+    Codes.SetTableName("codes");
+    TQuery CodeQuery(Owner.get());
+    CodeQuery.SetDatabaseName(Db->DatabaseName());
+    CodeQuery.SQL()->SetText("SELECT id, code FROM codes ORDER BY id");
+    struct {
+        const char* Filter;
+        std::vector<int> Local, Server;
+    } Cases[] = {
+        {"code = 'ANDRAE'", {2}, {}},
+        {"'ANDRAE' = code", {2}, {}},
+        {"code = '5'", {1}, {1}},
+        {"code = 5", {1}, {1}},
+        {"code <> 'ANDRAE'", {1, 4}, {1, 4}},
+        {"NOT (code = 'ANDRAE')", {1, 4}, {1, 4}},
+        {"code = 'ANDRAE' OR id = 3", {2, 3}, {3}},
+        {"code < 'ANDRAE'", {1, 4}, {1, 4}},   // text sorts after every number
+        {"code >= 'ANDRAE'", {2}, {}},
+        {"'ANDRAE' > code", {1, 4}, {1, 4}},
+        {"code BETWEEN 'A' AND 'Z'", {2}, {}},
+        {"code NOT BETWEEN 1 AND 'Z'", {}, {}},
+        {"code BETWEEN 1 AND 'Z'", {1, 2, 4}, {1, 4}},
+        {"code BETWEEN 6 AND 'Z'", {2, 4}, {4}},
+        {"code IS NULL", {3}, {3}},
+    };
+    for (TDataSet* D : {static_cast<TDataSet*>(&Codes), static_cast<TDataSet*>(&CodeQuery)}) {
+        D->Open();
+        EXPECT_TRUE(D->FieldByName("code")->DataType() == TFieldType::ftInteger) << D->Name();
+        D->SetFiltered(true);
+        for (auto& C : Cases) {
+            SCOPED_TRACE(C.Filter);
+            D->SetFilter(C.Filter);
+            EXPECT_EQ(Walk(D), IsLocal() ? C.Local : C.Server);
+        }
+        // An unquoted number the type cannot read is the user's mistake.
+        EXPECT_THROW(D->SetFilter("code = 1.5"), EDatabaseError);
+        D->SetFiltered(false);
+        // What the value list offers is located and looked up the same way.
+        D->First();
+        EXPECT_EQ(D->Locate("code", "ANDRAE", {}), IsLocal());
+        EXPECT_EQ(Id(D), IsLocal() ? 2 : 1);
+        EXPECT_TRUE(D->Locate("code", "12", {}));
+        EXPECT_EQ(Id(D), 4);
+        std::string Result;
+        bool IsNull = true;
+        EXPECT_EQ(D->Lookup("code", {"ANDRAE"}, "id", Result, IsNull), IsLocal());
+        if (IsLocal()) EXPECT_EQ(Result, "2");
+        EXPECT_EQ(Id(D), 4);
+        D->Close();
     }
 }
 

@@ -617,7 +617,6 @@ TEST_P(FilterGridTest, TheValueListOfATableComesFromADistinctQuery) {
 }
 
 TEST_P(FilterGridTest, QuotedNamesOfTheValueQueryCannotEndEarly) {
-    if (!Db->IsLocal()) GTEST_SKIP() << "the quoted form is the local tables' form";
     Db->Exec("CREATE TABLE \"od\"\"d\" (id INTEGER PRIMARY KEY, \"va\"\"l\" VARCHAR(10));"
              "INSERT INTO \"od\"\"d\" VALUES (1, 'q'), (2, 'p'), (3, 'q');");
     auto* Odd = new TTable(Owner.get());
@@ -627,8 +626,60 @@ TEST_P(FilterGridTest, QuotedNamesOfTheValueQueryCannotEndEarly) {
     Odd->Open();
     SetRows(*Grid, {{"va\"l", "", "", ""}});
     EXPECT_EQ(ListOf(3, 1), (std::vector<std::string>{"p", "q"}));
-    EXPECT_EQ(Grid->ValueQuery()->SQL()->Text(),
-              "SELECT DISTINCT ValueTable.\"va\"\"l\" ValueField FROM \"od\"\"d\" ValueTable ORDER BY ValueField\n");
+    if (Db->IsLocal())
+        EXPECT_EQ(Grid->ValueQuery()->SQL()->Text(),
+                  "SELECT DISTINCT ValueTable.\"va\"\"l\" ValueField FROM \"od\"\"d\" ValueTable ORDER BY ValueField\n");
+    else
+        EXPECT_EQ(Grid->ValueQuery()->SQL()->Text(), "SELECT DISTINCT \"va\"\"l\" FROM \"od\"\"d\" ORDER BY \"va\"\"l\"\n");
+}
+
+// The server's form sends a name bare where the server reads it so, as
+// written, and quotes it (as the field spells it) where it would not:
+// blanks, capitals, keywords.
+TEST_P(FilterGridTest, TheValueQueryQuotesANameWhereTheServerNeedsIt) {
+    Db->Exec("CREATE TABLE probe (id INTEGER PRIMARY KEY, \"First Name\" VARCHAR(20), \"City\" VARCHAR(20),"
+             " \"order\" INTEGER, plain VARCHAR(10));"
+             "INSERT INTO probe VALUES (1, 'Ann', 'Oslo', 2, 'p'), (2, 'Bob', 'Bern', 1, 'q'), (3, 'Ann', 'Bern', 2, 'p');");
+    std::string Schema;
+    if (!Db->IsLocal()) {
+        auto C = DbOpenCursor(Db->Connection(), "SELECT current_schema()");
+        TDbRow Row;
+        ASSERT_TRUE(DbFetch(*C, Row));
+        Schema = Row[0].AsText();
+    }
+    struct {
+        const char* Table;
+        const char* Cell;
+        std::vector<std::string> Values;
+        const char* Server;   // what is sent, the table's name put in at %
+    } Cases[] = {
+        {"probe", "First Name", {"Ann", "Bob"}, "SELECT DISTINCT \"First Name\" FROM % ORDER BY \"First Name\""},
+        {"probe", "City", {"Bern", "Oslo"}, "SELECT DISTINCT \"City\" FROM % ORDER BY \"City\""},
+        {"probe", "[city]", {"Bern", "Oslo"}, "SELECT DISTINCT \"City\" FROM % ORDER BY \"City\""},
+        {"probe", "order", {"1", "2"}, "SELECT DISTINCT \"order\" FROM % ORDER BY \"order\""},
+        {"probe", "PLAIN", {"p", "q"}, "SELECT DISTINCT PLAIN FROM % ORDER BY PLAIN"},
+        {"schema", "City", {"Bern", "Oslo"}, "SELECT DISTINCT \"City\" FROM % ORDER BY \"City\""},
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Table) + ": " + C.Cell);
+        const bool Qualified = std::string(C.Table) == "schema";
+        if (Qualified && Db->IsLocal()) continue;   // the local form quotes the name whole
+        const std::string Name = Qualified ? Schema + ".probe" : std::string("probe");
+        auto* Probe = new TTable(Owner.get());
+        Probe->SetDatabaseName(Db->DatabaseName());
+        Probe->SetTableName(Name);
+        Source->SetDataSet(Probe);
+        Probe->Open();
+        SetRows(*Grid, {{C.Cell, "", "", ""}});
+        EXPECT_EQ(ListOf(3, 1), C.Values);
+        if (!Db->IsLocal()) {
+            std::string Sent = C.Server;
+            Sent.replace(Sent.find('%'), 1, Name);
+            EXPECT_EQ(Grid->ValueQuery()->SQL()->Text(), Sent + "\n");
+        }
+        Source->SetDataSet(Table);
+        delete Probe;
+    }
 }
 
 TEST_P(FilterGridTest, TheValueListOfAQueryIsAScanWithoutRepeats) {
