@@ -320,8 +320,7 @@ class TStringList : public TStrings {
 public:
     TStringList() = default;
     // By bytes when CaseSensitive is set; otherwise in the order of a list
-    // that ignores case (UnicodeCollateText: "Éclair" before "Zeta", equal
-    // texts next to each other).
+    // that ignores case (UnicodeCollateText: "Éclair" before "Zeta"). Stable.
     void Sort();
 };
 

@@ -190,8 +190,7 @@ bool UnicodeSameText(const std::string& A, const std::string& B) { return Unicod
 
 int UnicodeCollateText(const std::string& A, const std::string& B) {
     if (int C = CompareMapped<Primary>(A, B)) return C;
-    if (int C = CompareMapped<UnicodeUpper>(A, B)) return C;
-    return A.compare(B) < 0 ? -1 : (A == B ? 0 : 1);
+    return UnicodeCompareText(A, B);
 }
 
 std::vector<char32_t> UnicodeCaseVariants(char32_t C) {

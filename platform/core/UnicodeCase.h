@@ -26,9 +26,9 @@ bool UnicodeSameText(const std::string& A, const std::string& B);
 
 // The order of a list that ignores case: by the letters ignoring accents
 // and case (the first character of each one's canonical decomposition,
-// upper-cased: "Éclair" before "Zeta"), then by accents ("E" before "É"),
-// then by bytes, which puts capitals first. Zero only for equal bytes, so
-// equal texts always sort next to each other.
+// upper-cased: "Éclair" before "Zeta"), then by accents ("E" before "É").
+// Zero for texts that differ in case only; where the order must be total,
+// bytes break the tie (capitals first).
 int UnicodeCollateText(const std::string& A, const std::string& B);
 
 // The code points whose uppercase is UnicodeUpper(C), C's own among them,

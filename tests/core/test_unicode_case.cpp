@@ -117,15 +117,20 @@ TEST(UnicodeCase, CompareTextIgnoresTheCaseOfEveryLetter) {
 
 TEST(UnicodeCase, CollateOrdersByLetterThenAccentThenCase) {
     std::vector<std::string> L = {"Zeta", "éclair", "Ελλάδα", "Éclair", "abc", "eclair", "ΕΛΛΆΔΑ", "Eclair"};
-    std::sort(L.begin(), L.end(), [](auto& A, auto& B) { return UnicodeCollateText(A, B) < 0; });
+    // Bytes break the ties, as the value list does.
+    std::sort(L.begin(), L.end(), [](auto& A, auto& B) {
+        int C = UnicodeCollateText(A, B);
+        return C != 0 ? C < 0 : A < B;
+    });
     // Greek sorts after Latin, as its letters come later.
     std::vector<std::string> Expected = {"abc", "Eclair", "eclair", "Éclair", "éclair", "Zeta", "ΕΛΛΆΔΑ", "Ελλάδα"};
     EXPECT_EQ(L, Expected);
     EXPECT_LT(UnicodeCollateText("Čačak", "Dubrovnik"), 0);
     EXPECT_LT(UnicodeCollateText("Cacak", "Čačak"), 0);
     EXPECT_EQ(UnicodeCollateText("Čačak", "Čačak"), 0);
-    EXPECT_NE(UnicodeCollateText("a", "A"), 0);
-    EXPECT_NE(UnicodeCollateText("ı", "I"), 0);
+    EXPECT_EQ(UnicodeCollateText("čačak", "ČAČAK"), 0);
+    EXPECT_EQ(UnicodeCollateText("ı", "I"), 0);
+    EXPECT_LT(UnicodeCollateText("I", "İ"), 0);
 }
 
 TEST(UnicodeCase, AStringListSortIgnoringCaseUsesTheListOrder) {
@@ -134,7 +139,8 @@ TEST(UnicodeCase, AStringListSortIgnoringCaseUsesTheListOrder) {
     L.Sort();
     std::vector<std::string> Got;
     for (int I = 0; I < L.Count(); ++I) Got.push_back(L[I]);
-    EXPECT_EQ(Got, (std::vector<std::string>{"apple", "Eclair", "Éclair", "éclair", "Zeta"}));
+    // Stable: texts differing in case only keep their order.
+    EXPECT_EQ(Got, (std::vector<std::string>{"apple", "Eclair", "éclair", "Éclair", "Zeta"}));
     L.SetCaseSensitive(true);
     L.Sort();
     EXPECT_EQ(L[0], "Eclair");
