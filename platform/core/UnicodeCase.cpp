@@ -32,6 +32,14 @@ char32_t Lookup(const TCaseRun (&Runs)[N], char32_t C) {
 
 char32_t Primary(char32_t C) { return Lookup(KPrimaryRuns, C); }
 
+// Between texts of the same primary letters: a letter without an accent
+// (its uppercase is its primary letter) before one with, and accented ones
+// by their uppercase.
+char32_t Accent(char32_t C) {
+    const char32_t U = UnicodeUpper(C);
+    return U == Primary(C) ? 0 : U;
+}
+
 // Text read as units: a code point, or a byte that starts no valid
 // sequence. Map turns each code point into the one compared.
 template <char32_t (*Map)(char32_t)>
@@ -190,7 +198,7 @@ bool UnicodeSameText(const std::string& A, const std::string& B) { return Unicod
 
 int UnicodeCollateText(const std::string& A, const std::string& B) {
     if (int C = CompareMapped<Primary>(A, B)) return C;
-    return UnicodeCompareText(A, B);
+    return CompareMapped<Accent>(A, B);
 }
 
 std::vector<char32_t> UnicodeCaseVariants(char32_t C) {

@@ -128,6 +128,9 @@ TEST(UnicodeCase, CollateOrdersByLetterThenAccentThenCase) {
     EXPECT_LT(UnicodeCollateText("Čačak", "Dubrovnik"), 0);
     EXPECT_LT(UnicodeCollateText("Cacak", "Čačak"), 0);
     EXPECT_EQ(UnicodeCollateText("Čačak", "Čačak"), 0);
+    // Unaccented first, whatever the code points say (Ά comes before Α).
+    EXPECT_LT(UnicodeCollateText("ελλαδα", "Ελλάδα"), 0);
+    EXPECT_LT(UnicodeCollateText("Ελλάδα", "ελλαδε"), 0);
     EXPECT_EQ(UnicodeCollateText("čačak", "ČAČAK"), 0);
     EXPECT_EQ(UnicodeCollateText("ı", "I"), 0);
     EXPECT_LT(UnicodeCollateText("I", "İ"), 0);
