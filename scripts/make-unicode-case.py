@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes platform/core/UnicodeCaseTable.inc from UnicodeData.txt.
 
-    scripts/make-unicode-case.py [UnicodeData.txt] > platform/core/UnicodeCaseTable.inc
+    scripts/make-unicode-case.py UnicodeData.txt > platform/core/UnicodeCaseTable.inc
 
 Two tables of runs, each run mapping the code points First..Last:
 
@@ -15,11 +15,14 @@ Two tables of runs, each run mapping the code points First..Last:
 A run is {First, Last, Value, Step}: Step 1 maps each code point C to
 C + Value, Step 2 maps every second one from First (the others stay), and
 Step 0 maps them all to the code point Value. The build reads the committed
-output; only regenerating needs the data file (Debian package unicode-data).
+output; only regenerating needs the data file (the Unicode Character
+Database's UnicodeData.txt, which Debian's package unicode-data installs).
 """
 import sys
 
-path = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/UnicodeData.txt"
+if len(sys.argv) != 2:
+    sys.exit("usage: make-unicode-case.py UnicodeData.txt")
+path = sys.argv[1]
 
 upper = {}
 decomp = {}

@@ -17,6 +17,7 @@
 #include "platform/db/DriversInternal.h"
 #include "support/DbFixture.h"
 #include "veltcore/DBFilterGrid.h"
+#include "veltcore/DBLocateEdit.h"
 #include "veltcore/Velt_Shared.h"
 
 using namespace platform;
@@ -230,6 +231,34 @@ TEST_P(TextCaseTest, AScannedValueListOrdersLettersBeforeAccentsAndCase) {
     EXPECT_EQ(Got, (std::vector<std::string>{"Cacak", "ČAČAK", "Čačak", "čačak", "Comite", "COMITÉ", "Comité",
                                              "comité", "Éclair", "Réseau Géodésique Français 1993", "STRASSE",
                                              "Straße", "Zeta", "ελλαδα", "ΕΛΛΆΔΑ", "Ελλάδα", "ΣΟΦΌΣ", "σοφός"}));
+}
+
+// Typed a letter at a time, in the order the edit searches (sought) and in
+// another field's order (scanned).
+TEST_P(TextCaseTest, TheLocateEditFindsWhatIsTypedInAnyCase) {
+    Fill("VARCHAR(40)");
+    TTable& T = OpenTable();
+    auto* Source = new TDataSource(Owner.get());
+    Source->SetDataSet(&T);
+    auto* Edit = new TDBLocateEdit(Owner.get());
+    Edit->SetDataSource(Source);
+    Edit->SetDataField("name");
+    for (const char* Order : {"name", "id"}) {
+        SCOPED_TRACE(Order);
+        T.SetIndexFieldNames(Order);
+        struct {
+            std::string Typed;
+            TIds Matches;
+        } Steps[] = {{"r", {18}}, {"ré", {18}}, {"rÉs", {18}}, {"RÉSEAU g", {18}}, {"č", {7, 8, 9}},
+                     {"ČA", {7, 8, 9}}, {"čačak", {7, 8, 9}}, {"ε", {11, 12, 13}}, {"ελλά", {11, 12}},
+                     {"ΣΟΦΌς", {14, 15}}};
+        for (auto& S : Steps) {
+            std::optional<int> Want = FirstMatch(T, S.Matches);
+            Edit->SetText(S.Typed);
+            EXPECT_EQ(T.FieldByName("id")->AsInteger(), Want.value_or(-1)) << S.Typed;
+            EXPECT_EQ(Edit->Text(), S.Typed);
+        }
+    }
 }
 
 // SQL the application writes itself means the same on the local database.
