@@ -202,11 +202,22 @@ int UnicodeCollateText(const std::string& A, const std::string& B) {
 }
 
 std::vector<char32_t> UnicodeCaseVariants(char32_t C) {
+    // Every changed code point by its uppercase, built once: a seek asks
+    // for each letter of each key.
+    using TPair = std::pair<char32_t, char32_t>;
+    static const std::vector<TPair> ByUpper = [] {
+        std::vector<TPair> V;
+        for (const TCaseRun& Run : KUpperRuns)
+            for (char32_t X = Run.First; X <= Run.Last; ++X)
+                if (const char32_t U = Lookup(KUpperRuns, X); U != X) V.emplace_back(U, X);
+        std::sort(V.begin(), V.end());
+        return V;
+    }();
     const char32_t U = UnicodeUpper(C);
     std::vector<char32_t> R{U};
-    for (const TCaseRun& Run : KUpperRuns)
-        for (char32_t X = Run.First; X <= Run.Last; ++X)
-            if (X != U && UnicodeUpper(X) == U) R.push_back(X);
+    auto [From, To] = std::equal_range(ByUpper.begin(), ByUpper.end(), TPair{U, 0},
+                                       [](const TPair& A, const TPair& B) { return A.first < B.first; });
+    for (auto It = From; It != To; ++It) R.push_back(It->second);
     std::sort(R.begin(), R.end());
     return R;
 }

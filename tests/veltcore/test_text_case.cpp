@@ -211,6 +211,45 @@ TEST_P(TextCaseTest, TheSameRowsWhateverTheColumnsCollation) {
     }
 }
 
+// A database whose default collation is linguistic: a column of its
+// default and a byte-ordered one (which the name order seeks) fold alike.
+TEST_P(TextCaseTest, TheSameRowsInADatabaseWithALinguisticDefault) {
+    if (IsLocal()) GTEST_SKIP() << "the local database has no linguistic collations";
+    const std::string Name = "vt_icu_" + veltdb::UniqueSuffix();
+    try {
+        DbExecute(Db->Connection(), "CREATE DATABASE " + Name +
+                                        " TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C' LOCALE_PROVIDER icu ICU_LOCALE 'und'");
+    } catch (const EDatabaseError& E) {
+        GTEST_SKIP() << "the server cannot create a database with an ICU default: " << E.Message();
+    }
+    std::string Uri = veltdb::TestDb::PostgresUri();
+    const size_t Slash = Uri.find(":///") + 4, End = Uri.find('?', Slash);
+    Uri = Uri.substr(0, Slash) + Name + (End == std::string::npos ? "" : Uri.substr(End));
+    {
+        TDbConnectParams P;
+        P.Kind = TDriverKind::dkPostgreSQL;
+        P.Keywords.emplace_back("dbname", Uri);
+        auto C = DbConnect(P);
+        for (const char* Coll : {"", " COLLATE \"C\""}) {
+            std::string Sql = "DROP TABLE IF EXISTS words; CREATE TABLE words (id INTEGER PRIMARY KEY, name VARCHAR(40)" +
+                              std::string(Coll) + ");";
+            for (size_t I = 1; I < Words.size(); ++I)
+                Sql += "INSERT INTO words VALUES (" + std::to_string(I) + ", '" + Words[I] + "');";
+            DbExecute(*C, Sql);
+            SCOPED_TRACE(std::string("column") + Coll);
+            Owner = std::make_unique<TComponent>(nullptr);
+            Table = new TTable(Owner.get());
+            Table->SetDatabaseName(Uri);
+            Table->SetTableName("words");
+            Table->Open();
+            CheckFilters(*Table);
+            CheckLocate(*Table);
+            Owner.reset();
+        }
+    }
+    DbExecute(Db->Connection(), "DROP DATABASE " + Name + " WITH (FORCE)");
+}
+
 TEST_P(TextCaseTest, AScannedValueListOrdersLettersBeforeAccentsAndCase) {
     Fill("VARCHAR(40)");
     Owner = std::make_unique<TComponent>(nullptr);
