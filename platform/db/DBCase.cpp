@@ -28,63 +28,87 @@ TSqlFragment FoldSql(const TDbCapabilities& Caps, const TSqlFragment& Text) {
     return F;
 }
 
+namespace {
+
+// The case variants of each ASCII character, worked out once: the locate
+// edit seeks at every keystroke.
+const std::vector<std::string>& AsciiVariants(unsigned char C) {
+    static const std::vector<std::vector<std::string>> Table = [] {
+        std::vector<std::vector<std::string>> T(128);
+        for (char32_t X = 0; X < 128; ++X)
+            for (char32_t V : UnicodeCaseVariants(X)) {
+                T[X].emplace_back();
+                AppendUtf8(T[X].back(), V);
+            }
+        return T;
+    }();
+    return Table[C];
+}
+
+} // namespace
+
 bool KeyUnits(const std::string& Key, bool IgnoreCase, TKeyUnits& Out) {
-    Out.clear();
+    Out.Units.clear();
+    Out.Ends.clear();
+    if (!IgnoreCase) {
+        if (!Key.empty()) {
+            Out.Units.push_back(Key);
+            Out.Ends.push_back(1);
+        }
+        return true;
+    }
+    Out.Units.reserve(Key.size() * 2);
+    Out.Ends.reserve(Key.size());
     size_t I = 0;
     while (I < Key.size()) {
-        char32_t C;
-        size_t L;
-        if (!DecodeUtf8(Key, I, C, L)) {
-            if (IgnoreCase) return false;
-            L = 1;
-        }
-        std::vector<std::string> Units;
-        if (IgnoreCase) {
-            for (char32_t V : UnicodeCaseVariants(C)) {
-                Units.emplace_back();
-                AppendUtf8(Units.back(), V);
-            }
+        const unsigned char B = static_cast<unsigned char>(Key[I]);
+        if (B < 0x80) {
+            for (auto& U : AsciiVariants(B)) Out.Units.push_back(U);
+            ++I;
         } else {
-            Units.push_back(Key.substr(I, L));
+            char32_t C;
+            size_t L;
+            if (!DecodeUtf8(Key, I, C, L)) return false;
+            for (char32_t V : UnicodeCaseVariants(C)) {
+                Out.Units.emplace_back();
+                AppendUtf8(Out.Units.back(), V);
+            }
+            I += L;
         }
-        Out.push_back(std::move(Units));
-        I += L;
+        Out.Ends.push_back(Out.Units.size());
     }
     return true;
 }
 
 std::string LowestVariant(const TKeyUnits& Units) {
     std::string S;
-    for (auto& U : Units) S += U[0];
+    for (size_t I = 0; I < Units.Places(); ++I) S += Units.Units[Units.Begin(I)];
     return S;
 }
 
 bool NextVariant(const std::string& W, const TKeyUnits& Units, std::string& Out) {
-    const size_t N = Units.size();
+    const size_t N = Units.Places();
     if (N == 0) return false;
+    const auto& U = Units.Units;
     // How far W runs along the variants: the places it matches, and where
     // in W each one starts.
     std::vector<size_t> At{0};
     size_t I = 0;
     while (I < N) {
-        const std::string* Used = nullptr;
-        for (auto& U : Units[I])
-            if (W.compare(At.back(), U.size(), U) == 0) {
-                Used = &U;
-                break;
-            }
-        if (!Used) break;
-        At.push_back(At.back() + Used->size());
+        size_t K = Units.Begin(I);
+        while (K < Units.Ends[I] && W.compare(At.back(), U[K].size(), U[K]) != 0) ++K;
+        if (K == Units.Ends[I]) break;
+        At.push_back(At.back() + U[K].size());
         ++I;
     }
     // The latest place that can hold a unit above W's text from there on;
     // the lowest units follow it.
     for (size_t J = std::min(I, N - 1) + 1; J-- > 0;) {
         const std::string Rest = W.substr(At[J]);
-        for (auto& U : Units[J])
-            if (U > Rest) {
-                Out = W.substr(0, At[J]) + U;
-                for (size_t K = J + 1; K < N; ++K) Out += Units[K][0];
+        for (size_t K = Units.Begin(J); K < Units.Ends[J]; ++K)
+            if (U[K] > Rest) {
+                Out = W.substr(0, At[J]) + U[K];
+                for (size_t P = J + 1; P < N; ++P) Out += U[Units.Begin(P)];
                 return true;
             }
     }

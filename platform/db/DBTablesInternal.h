@@ -90,8 +90,14 @@ TSqlFragment FoldSql(const TDbCapabilities& Caps, const TSqlFragment& Text);
 // also stands for the dotless "ı"; else the key's own bytes). A value
 // matching the key starts with (or is) one variant, so it sorts at or after
 // that variant and before the next one. False when the key cannot be sought
-// so (ignoring case, a key that is not UTF-8).
-using TKeyUnits = std::vector<std::vector<std::string>>;
+// so (ignoring case, a key that is not UTF-8). A case-sensitive key is one
+// place of one unit.
+struct TKeyUnits {
+    std::vector<std::string> Units;
+    std::vector<size_t> Ends;   // place I holds Units[Ends[I - 1] (0 for the first), Ends[I])
+    size_t Places() const { return Ends.size(); }
+    size_t Begin(size_t I) const { return I ? Ends[I - 1] : 0; }
+};
 bool KeyUnits(const std::string& Key, bool IgnoreCase, TKeyUnits& Out);
 // The first variant in byte order.
 std::string LowestVariant(const TKeyUnits& Units);
