@@ -54,6 +54,8 @@ const TFilterCase FilterCases[] = {
     {"UPPER(name) = 'STRASSE'", {6}},
     {"UPPER(name) LIKE 'R_SEAU G%'", {18}},
     {"UPPER(name) LIKE '%ÇAIS%'", {18}},
+    {"UPPER(name) > 'ZZ'", {7, 8, 9, 11, 12, 13, 14, 15, 16}},   // by bytes once folded
+    {"UPPER(name) BETWEEN 'Α' AND 'ΩΩ'", {11, 12, 13, 14, 15}},
     {"name LIKE 'Com%'", {1, 4}},            // without UPPER, case counts
 };
 
