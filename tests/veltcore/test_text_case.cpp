@@ -329,6 +329,9 @@ TEST_P(TextCaseTest, AServerCollationIsTakenOnlyWhenItFoldsAsVeltDoes) {
     auto Connect = [&] { return Db->NewConnection(); };
     PostgresFoldCollations() = {"C", "und-x-icu", "no such collation"};
     EXPECT_EQ(DbCapabilities(*Connect()).Fold, TDbFold::Translate);
+    auto Have = DbOpenCursor(Db->Connection(), "SELECT 1 FROM pg_collation WHERE collname = 'C.utf8'");
+    TDbRow Row;
+    if (!DbFetch(*Have, Row)) GTEST_SKIP() << "the server has no C.utf8 collation";
     PostgresFoldCollations() = {"C", "C.utf8"};
     auto C = Connect();
     EXPECT_EQ(DbCapabilities(*C).Fold, TDbFold::Collation);
