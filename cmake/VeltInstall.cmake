@@ -22,6 +22,7 @@ set(VELT_PUBLIC_HEADERS
   platform/core/Streaming.h
   platform/core/SysUtils.h
   platform/core/TypInfo.h
+  platform/core/UnicodeCase.h
   platform/controls/Buttons.h
   platform/controls/Controls.h
   platform/controls/Forms.h

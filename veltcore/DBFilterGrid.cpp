@@ -11,6 +11,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/design/Designer.h"
 #include "veltcore/Velt_Shared.h"
 
@@ -604,8 +605,9 @@ void TDBFilterGridComboBox::FillValueList(TDBFilterGrid& G, TDataSet& D, int Row
     }
     if (!HasOption(G, TFilterGridOption::fgoNonTableValueList)) return;
     // Each distinct text once, then only those sorted: the case-ignoring
-    // order with byte order breaking its ties, so equal texts never stand
-    // apart and texts differing in case all stay.
+    // order of lists (letters ignoring accents and case, then accents, then
+    // bytes), so equal texts never stand apart and texts differing in case
+    // all stay.
     std::unordered_set<std::string> Seen;
     std::vector<const std::string*> Distinct;
     D.DisableControls();
@@ -631,7 +633,7 @@ void TDBFilterGridComboBox::FillValueList(TDBFilterGrid& G, TDataSet& D, int Row
     }
     D.EnableControls();
     std::sort(Distinct.begin(), Distinct.end(), [](const std::string* A, const std::string* B) {
-        int C = CompareText(*A, *B);
+        int C = UnicodeCollateText(*A, *B);
         return C != 0 ? C < 0 : *A < *B;
     });
     TStrings* L = Items();

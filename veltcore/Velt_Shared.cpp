@@ -8,6 +8,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DBTables.h"
 #include "veltcore/Velt_SharedInternal.h"
 
@@ -402,7 +403,8 @@ std::string AppendFilter(const std::string& FilterText, std::string& BoolOperato
     AppendPart(MatchCase ? FieldName : "UPPER(" + FieldName + ")");
     AppendPart(Operator);
     AddSeparatingBlank(Result);
-    if (!MatchCase) Value = platform::UpperCase(Value);
+    // Every letter, as the filter's UPPER does on every database.
+    if (!MatchCase) Value = platform::UnicodeUpperCase(Value);
     Result += QuoteString(Value, '\'', EscapeChar);
     return Result;
 }

@@ -10,7 +10,8 @@
 //                                    ExtractFirstSortFieldName,
 //                                    TSortChangeEvent, TSortDataLink
 //
-// Text is single-byte; trimming removes codes 0..32, upper-casing changes a..z only.
+// Trimming removes codes 0..32; upper-casing a value that ignores case changes
+// every letter (platform::UnicodeUpperCase), as the filter's UPPER does.
 #pragma once
 
 #include <string>
@@ -58,7 +59,8 @@ std::string UnbracketString(const std::string& Text);
 // Quoted: the value is text-like and goes into the condition as a quoted
 // literal (apostrophes, escape character from Wildcards, backslash by default).
 // CaseSensitive: compare case-sensitively; otherwise the field is wrapped in
-// "UPPER(" ")" and the value upper-cased, unless the condition is CONTAINING
+// "UPPER(" ")" and every letter of the value upper-cased (the operator and
+// the connector change a to z only), unless the condition is CONTAINING
 // and CaseSensitiveContaining is false (CONTAINING then ignores case itself).
 // Wildcards, TargetWildcards: empty or 2 or 3 characters: multi wildcard,
 // single wildcard, optional escape character; an empty Wildcards switches the

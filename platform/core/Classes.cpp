@@ -1,6 +1,7 @@
 #include "platform/core/Classes.h"
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 
 namespace platform {
 
@@ -393,7 +394,7 @@ void TStrings::Assign(const TPersistent* Source) {
 void TStringList::Sort() {
     bool CS = CaseSensitive();
     std::stable_sort(FItems.begin(), FItems.end(), [CS](const TItem& A, const TItem& B) {
-        return CS ? A.S < B.S : CompareText(A.S, B.S) < 0;
+        return CS ? A.S < B.S : UnicodeCollateText(A.S, B.S) < 0;
     });
     Changed();
 }

@@ -319,7 +319,8 @@ class TStringList : public TStrings {
     VELT_CLASS(TStringList, TStrings)
 public:
     TStringList() = default;
-    // Case-insensitive unless CaseSensitive is set; stable.
+    // By bytes when CaseSensitive is set; otherwise in the order of a list
+    // that ignores case (UnicodeCollateText: "Éclair" before "Zeta"). Stable.
     void Sort();
 };
 

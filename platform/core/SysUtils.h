@@ -10,10 +10,11 @@ namespace platform {
 std::string Trim(const std::string& S);
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
-// Changes only the letters a to z.
+// Changes only the letters a to z: for identifiers, keywords and names.
+// Text the user sees ignores case with UnicodeUpperCase (UnicodeCase.h).
 std::string UpperCase(const std::string& S);
 std::string LowerCase(const std::string& S);
-// Case-insensitive over a to z only.
+// Case-insensitive over a to z only (names; see UnicodeCompareText).
 int CompareText(const std::string& A, const std::string& B);
 bool SameText(const std::string& A, const std::string& B);
 std::string IntToStr(int64_t Value);

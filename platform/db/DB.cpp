@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DBInternal.h"
 
 namespace platform {
@@ -1091,8 +1092,8 @@ bool TDataSet::MatchValue(const TField& F, const TDbValue& V, const std::string&
         T == TFieldType::ftDateTime || T == TFieldType::ftTimeStamp) {
         std::string S = ValueToText(T, V);
         bool Insensitive = Options.Contains(TLocateOption::loCaseInsensitive);
-        std::string A = Insensitive ? UpperCase(S) : S;
-        std::string B = Insensitive ? UpperCase(Value) : Value;
+        std::string A = Insensitive ? UnicodeUpperCase(S) : S;
+        std::string B = Insensitive ? UnicodeUpperCase(Value) : Value;
         if (Options.Contains(TLocateOption::loPartialKey)) return A.compare(0, B.size(), B) == 0;
         return A == B;
     }

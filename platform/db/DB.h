@@ -269,7 +269,9 @@ public:
     // Value, and makes it current. Not found: the position stays, false.
     // A Value the field's type cannot read is compared as text, as the
     // filter compares quoted text: a local column of numeric affinity may
-    // hold it; a server's typed column never does.
+    // hold it; a server's typed column never does. loCaseInsensitive ignores
+    // the case of every letter (UnicodeUpperCase), the same on every database
+    // and under any collation of the column.
     bool Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options);
     // The value of ResultField (as text) in the first record whose
     // KeyFields (";" list) equal Values; the position does not move. False
@@ -318,11 +320,13 @@ public:
     // and is NULL where the field is. An unquoted number the type cannot
     // read is refused.
     //
-    // The meaning is the same on every database: UPPER changes a to z only;
-    // LIKE and STARTING WITH match case; CONTAINING ignores the case of a to
-    // z; text compares by bytes; a literal met by a date or time field is
-    // its ISO text; NULL follows SQL. Keywords ignore case. Parentheses, NOT
-    // and UPPER nest at most 256 levels deep; a chain of conditions may be
+    // The meaning is the same on every database: UPPER changes every letter
+    // by Unicode's simple mapping (UnicodeUpperCase, so ß stays and both σ
+    // and ς become Σ), whatever the collation; LIKE and STARTING WITH match
+    // case; CONTAINING ignores the case of every letter; text compares by
+    // bytes; a literal met by a date or time field is its ISO text; NULL
+    // follows SQL. Keywords ignore case. Parentheses, NOT and UPPER nest at
+    // most 256 levels deep; a chain of conditions may be
     // as long as wanted. Nothing else passes: no statement separators,
     // comments, sub-queries or other functions, and no literal ever becomes
     // statement text.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DBFilter.h"
 
 namespace platform {
@@ -341,12 +342,8 @@ private:
         return N;
     }
 
-    // SQL that upper-cases the letters a to z of a text and nothing else.
-    TSqlFragment UpperSql(const TSqlFragment& Text) const {
-        TSqlFragment F(Local() ? "upper(" : "translate(");
-        F << Text << (Local() ? ")" : ", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')");
-        return F;
-    }
+    // SQL that upper-cases every letter of a text, as UnicodeUpperCase does.
+    TSqlFragment UpperSql(const TSqlFragment& Text) const { return FoldSql(FContext.Capabilities, Text); }
 
     TOperand Operand() {
         const TToken& T = Take();
@@ -363,8 +360,8 @@ private:
                 Leave();
                 if (Inner.Upper) return Inner;   // upper-casing twice changes nothing more
                 if (Inner.Literal) {
-                    Inner.Text = UpperCase(Inner.Text);
-                    Inner.Raw = UpperCase(Inner.Raw);
+                    Inner.Text = UnicodeUpperCase(Inner.Text);
+                    Inner.Raw = UnicodeUpperCase(Inner.Raw);
                     return Inner;
                 }
                 O.Field = Inner.Field;
@@ -549,7 +546,7 @@ private:
             NeedField(L, P);
             TSqlFragment Needle;
             if (P.Literal)
-                Needle.Bind(TDbValue::Text(UpperCase(P.Text)));
+                Needle.Bind(TDbValue::Text(UnicodeUpperCase(P.Text)));
             else
                 Needle = UpperSql(AsText(P));
             F << (Negated ? "NOT " : "") << (Local() ? "instr(" : "strpos(") << UpperSql(AsText(L)) << ", "

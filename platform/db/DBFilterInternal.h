@@ -15,8 +15,9 @@ namespace platform {
 constexpr int KFilterMaxDepth = 256;
 
 // The SQL a condition becomes differs where the databases differ: the local
-// database's LIKE ignores case and its UPPER changes a to z only; a server's
-// UPPER and text order follow its locale.
+// database's LIKE ignores the case of a to z; a server's UPPER and text
+// order follow its locale and collations. UPPER and CONTAINING fold text
+// the connection's way (TDbCapabilities::Fold), which is the same on both.
 enum class TFilterDialect { Local, Server };
 
 struct TFilterContext {
@@ -30,6 +31,8 @@ struct TFilterContext {
     // use the column's index; unset: not known.
     std::function<bool(const TField& Field)> ByteOrder;
     TFilterDialect Dialect = TFilterDialect::Local;
+    // The connection's, for how its SQL upper-cases text.
+    TDbCapabilities Capabilities;
 };
 
 // The condition of Filter; raises EDatabaseError naming the position and

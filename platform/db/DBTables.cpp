@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DBFilterInternal.h"
 #include "platform/db/DBTablesInternal.h"
 
@@ -557,7 +558,8 @@ TFilterContext DataSetFilterContext(const TDBDataSet& D) {
     C.FindField = [&D](const std::string& N) { return D.FindField(N); };
     C.Column = [&D](TField& F) { return D.FilterColumn(F); };
     C.ByteOrder = [&D](const TField& F) { return D.FilterByteOrder(F); };
-    C.Dialect = DbCapabilities(*D.Connection()).Local ? TFilterDialect::Local : TFilterDialect::Server;
+    C.Capabilities = DbCapabilities(*D.Connection());
+    C.Dialect = C.Capabilities.Local ? TFilterDialect::Local : TFilterDialect::Server;
     return C;
 }
 
@@ -965,53 +967,6 @@ bool TTable::SameRecord(const TRecord& A, const TRecord& B) const {
 
 namespace {
 
-bool IsAsciiLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
-
-// The characters a located text matches at a place holding C, in byte order:
-// both cases of an ASCII letter when case is ignored (as Locate compares),
-// else C itself.
-std::string MatchingBytes(char C, bool IgnoreCase) {
-    if (!IgnoreCase || !IsAsciiLetter(C)) return std::string(1, C);
-    char Upper = char(C & ~0x20), Lower = char(C | 0x20);
-    return {Upper, Lower};
-}
-
-// The case variants of Key, in byte order, as far as they matter here:
-// Lowest is the first one, NextVariant the first one after a value W that
-// matched none. A value matching a variant (starting with it, or equal to
-// it) sorts at or after it and before the next variant, so seeking each
-// candidate in a binary index order finds the first match; each seek
-// rules out every variant up to the value found.
-std::string LowestVariant(const std::string& Key, bool IgnoreCase) {
-    std::string S;
-    for (char C : Key) S += MatchingBytes(C, IgnoreCase)[0];
-    return S;
-}
-
-bool NextVariant(const std::string& W, const std::string& Key, bool IgnoreCase, std::string& Out) {
-    const size_t N = Key.size();
-    if (N == 0) return false;
-    auto Fits = [&](size_t I) { return MatchingBytes(Key[I], IgnoreCase).find(W[I]) != std::string::npos; };
-    size_t I = 0;
-    while (I < N && I < W.size() && Fits(I)) ++I;
-    auto Complete = [&](std::string S) {
-        for (size_t K = S.size(); K < N; ++K) S += MatchingBytes(Key[K], IgnoreCase)[0];
-        return S;
-    };
-    if (I < N && I == W.size()) {   // W is a start of the variants
-        Out = Complete(W);
-        return true;
-    }
-    // The latest place where a greater matching byte can stand.
-    for (size_t J = std::min(I, N - 1) + 1; J-- > 0;)
-        for (char C : MatchingBytes(Key[J], IgnoreCase))
-            if (static_cast<unsigned char>(C) > static_cast<unsigned char>(W[J])) {
-                Out = Complete(W.substr(0, J) + C);
-                return true;
-            }
-    return false;
-}
-
 // The value a key text is compared with: the field's own type where the
 // text reads as one; else the text itself, which a local column compares
 // by its affinity (it may hold that very text beside its numbers). A
@@ -1033,17 +988,21 @@ bool KeyValue(const TField& F, const std::string& Text, bool Local, TDbValue& Ou
 // key, and for one ignoring case, a seek per case variant of the key that
 // is not ruled out by an earlier seek. In any other order the database
 // scans the order for the first match; nothing is stepped through here.
+// Ignoring case, both ways fold the column and the key alike (FoldSql,
+// UnicodeUpperCase), so seek and scan give the same record.
 TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) {
     if (Field.FieldKind() != TFieldKind::fkData || Field.FSlot < 0)
         return TDataSet::FindFirst(Field, Value, Options);
     if (FEngine->NoRows) return nullptr;
+    const bool Insensitive = Options.Contains(TLocateOption::loCaseInsensitive);
+    const bool Partial = Options.Contains(TLocateOption::loPartialKey);
+    TKeyUnits Units;
     bool Seekable = (Field.DataType() == TFieldType::ftString || Field.DataType() == TFieldType::ftWideString) &&
                     FEngine->Info.Columns[size_t(Field.FSlot)].ByteOrder && !FEngine->Order.empty() &&
-                    FEngine->Order[0].Slot == Field.FSlot;
+                    FEngine->Order[0].Slot == Field.FSlot && KeyUnits(Value, Insensitive, Units);
     if (Seekable) {
-        bool IgnoreCase = Options.Contains(TLocateOption::loCaseInsensitive);
         std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
-        std::string Candidate = LowestVariant(Value, IgnoreCase);
+        std::string Candidate = LowestVariant(Units);
         // Past this many seeks (a key of many letters in many case mixes)
         // one scan costs less.
         for (int Seeks = 0; Seeks < 64; ++Seeks) {
@@ -1058,33 +1017,32 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
             // after all text: the scan decides.
             if (V.Kind() != TDbValueKind::Text) break;
             if (MatchValue(Field, V, Value, Options)) return L[0];
-            if (!NextVariant(V.AsText(), Value, IgnoreCase, Candidate)) return nullptr;
+            if (!NextVariant(V.AsText(), Units, Candidate)) return nullptr;
         }
     }
     std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
+    const TDbCapabilities& Caps = DbCapabilities(*Connection());
     TSqlFragment M;
-    bool Insensitive = Options.Contains(TLocateOption::loCaseInsensitive);
-    bool Partial = Options.Contains(TLocateOption::loPartialKey);
     if (IsStringType(Field.DataType()) && (Insensitive || Partial)) {
-        std::string Text = "CAST(" + Col + " AS TEXT)";
+        TSqlFragment Text("CAST(" + Col + " AS TEXT)");
         if (Partial) {
             // A prefix match of a value sorts at or after the value itself.
-            if (!Insensitive && DbCapabilities(*Connection()).Local) {
+            if (!Insensitive && Caps.Local) {
                 M << Col << " >= ";
                 M.Bind(TDbValue::Text(Value));
                 M << " AND ";
             }
-            Text = "substr(" + Text + ", 1, length(CAST(";
-            M << (Insensitive ? "UPPER(" : "") << Text;
-            M.Bind(TDbValue::Text(Value));
-            M << " AS TEXT)))" << (Insensitive ? ")" : "") << " = " << (Insensitive ? "UPPER(" : "") << "CAST(";
-            M.Bind(TDbValue::Text(Value));
-            M << " AS TEXT)" << (Insensitive ? ")" : "");
-        } else {
-            M << "UPPER(" << Text << ") = UPPER(CAST(";
-            M.Bind(TDbValue::Text(Value));
-            M << " AS TEXT))";
+            TSqlFragment Prefix("substr(");
+            Prefix << Text << ", 1, length(CAST(";
+            Prefix.Bind(TDbValue::Text(Value));
+            Prefix << " AS TEXT)))";
+            Text = Prefix;
         }
+        // The simple mapping keeps the number of characters, so the
+        // column's prefix folded is the folded key's length.
+        M << (Insensitive ? FoldSql(Caps, Text) : Text) << " = CAST(";
+        M.Bind(TDbValue::Text(Insensitive ? UnicodeUpperCase(Value) : Value));
+        M << " AS TEXT)";
     } else {
         TDbValue Key;
         if (!KeyValue(Field, Value, DbCapabilities(*Connection()).Local, Key)) return nullptr;
@@ -1092,7 +1050,7 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
         M.Bind(Key);
         // A local column may compare ignoring case (NOCASE); this search
         // does not.
-        if (IsStringType(Field.DataType()) && DbCapabilities(*Connection()).Local) M << " COLLATE BINARY";
+        if (IsStringType(Field.DataType()) && Caps.Local) M << " COLLATE BINARY";
     }
     TRecordList L;
     RunPage(PageQuery(*FEngine, &M, true, 1), 1, L);

@@ -78,6 +78,33 @@ struct TTableEngine {
     bool LiteralLimits = false;
 };
 
+// ---- Ignoring letter case (DBCase.cpp) ----------------------------------------
+
+// Text upper-cased in SQL as UnicodeUpperCase does it, the same on every
+// database whatever its locale or the column's collation (see TDbFold).
+TSqlFragment FoldSql(const TDbCapabilities& Caps, const TSqlFragment& Text);
+
+// The variants of a located key that a seek in a byte-ordered index tries:
+// per place of the key, the units a matching value may hold there, in byte
+// order (ignoring case, every code point with the same uppercase, so "i"
+// also stands for the dotless "ı"; else the key's own bytes). A value
+// matching the key starts with (or is) one variant, so it sorts at or after
+// that variant and before the next one. False when the key cannot be sought
+// so (ignoring case, a key that is not UTF-8). A case-sensitive key is one
+// place of one unit.
+struct TKeyUnits {
+    std::vector<std::string> Units;
+    std::vector<size_t> Ends;   // place I holds Units[Ends[I - 1] (0 for the first), Ends[I])
+    size_t Places() const { return Ends.size(); }
+    size_t Begin(size_t I) const { return I ? Ends[I - 1] : 0; }
+};
+bool KeyUnits(const std::string& Key, bool IgnoreCase, TKeyUnits& Out);
+// The first variant in byte order.
+std::string LowestVariant(const TKeyUnits& Units);
+// The first variant after W, a value that matched none (every variant up
+// to W is ruled out); false when there is none.
+bool NextVariant(const std::string& W, const TKeyUnits& Units, std::string& Out);
+
 // Splits statement text at its :name markers: returns the text pieces
 // (Names.size() + 1 of them) and fills Names in order of appearance. Quoted
 // text, quoted names, comments, dollar-quoted text and "::" casts are not

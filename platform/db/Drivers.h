@@ -179,6 +179,20 @@ void CheckNoPassword(const std::string& Key, const std::string& Value, const std
 
 // ---- Capabilities ---------------------------------------------------------------
 
+// How a statement upper-cases text the way velt ignores letter case: every
+// letter by Unicode's simple uppercase mapping (UnicodeUpperCase), whatever
+// the database's locale or the column's collation.
+enum class TDbFold : uint8_t {
+    // The database's upper() does (the local driver registers its own).
+    Upper,
+    // upper() under the collation FoldCollation does; the server driver
+    // checks that at connect against the whole mapping.
+    Collation,
+    // No collation does: upper() under "C" changes a to z, translate()
+    // every other letter, with the pairs of UnicodeUpperPairs bound.
+    Translate
+};
+
 // What the dataset layer needs to know about a connection's database, read
 // once when the connection is made and fixed from then on.
 struct TDbCapabilities {
@@ -190,9 +204,12 @@ struct TDbCapabilities {
     // A row-value comparison ((a, b) > (x, y)) is sought in an index on its
     // leading column (otherwise an equality and a range are better).
     bool RowValues = false;
-    // LIKE ignores letter case (a case-sensitive pattern match is then
-    // written with GLOB).
+    // LIKE ignores the case of a to z (a case-sensitive pattern match is
+    // then written with GLOB).
     bool LikeIgnoresCase = false;
+    // How statements upper-case text as velt does (FoldSql writes it).
+    TDbFold Fold = TDbFold::Upper;
+    std::string FoldCollation;
     // The statements of one dataset operation are worth bracketing (a local
     // database reads them in one transaction instead of one each).
     bool Batches = false;

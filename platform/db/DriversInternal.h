@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/Drivers.h"
 
@@ -11,6 +12,12 @@ namespace platform {
 
 std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Params);
 std::shared_ptr<TDbConnection> OpenPostgresConnection(const TDbConnectParams& Params);
+
+// The collations a PostgreSQL connection tries, in order, for upper-casing
+// text as velt does (TDbFold::Collation): it takes the first one that the
+// server has and whose upper() gives the whole simple mapping, else
+// translate(). Tests change the list to reach the other ways.
+std::vector<std::string>& PostgresFoldCollations();
 
 // The field type of an SQLite declared column type (see SqliteDriver.cpp);
 // Size gets the declared length of a string or the scale of a decimal.

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DriversInternal.h"
 
 namespace platform {
@@ -199,8 +200,58 @@ private:
 
 // ---- Connection ----------------------------------------------------------------------
 
-TDbCapabilities PgCapabilities() {
+// Runs one query of the driver's own on a fresh connection; nullptr when it
+// failed.
+TResultHandle RunOwn(PGconn* Conn, const char* Sql, const std::vector<std::string>& Params) {
+    std::vector<const char*> Values;
+    std::vector<int> Lengths;
+    for (auto& P : Params) {
+        Values.push_back(P.c_str());
+        Lengths.push_back(int(P.size()));
+    }
+    TResultHandle R(PQexecParams(Conn, Sql, int(Params.size()), nullptr, Values.data(), Lengths.data(), nullptr, 0));
+    if (!R || PQresultStatus(R.get()) != PGRES_TUPLES_OK) return nullptr;
+    return R;
+}
+
+// The server's upper() follows the collation: C changes a to z only, a
+// linguistic (ICU) one maps ß to SS, a Turkish one i to İ. A collation is
+// taken only when its upper() gives exactly the simple mapping of every
+// letter the mapping changes (and leaves alone a few it must not change);
+// otherwise statements fold with translate().
+void ChooseFold(PGconn* Conn, TDbCapabilities& Caps) {
+    Caps.Fold = TDbFold::Translate;
+    const std::vector<std::string>& Names = PostgresFoldCollations();
+    if (Names.empty()) return;
+    std::string List;
+    for (auto& N : Names) List += (List.empty() ? "" : ",") + N;
+    TResultHandle Have = RunOwn(Conn,
+                                "SELECT collname FROM pg_collation WHERE collname = ANY (string_to_array($1, ','))"
+                                " AND collencoding IN (-1, pg_char_to_encoding(getdatabaseencoding()))"
+                                " AND getdatabaseencoding() = 'UTF8'",
+                                {List});
+    if (!Have) return;
+    std::string From, To;
+    UnicodeUpperPairs(From, To);
+    From = "abcdefghijklmnopqrstuvwxyzßŉİ" + From;
+    To = "ABCDEFGHIJKLMNOPQRSTUVWXYZßŉİ" + To;
+    for (auto& N : Names) {
+        bool Present = false;
+        for (int I = 0; I < PQntuples(Have.get()); ++I) Present = Present || N == PQgetvalue(Have.get(), I, 0);
+        if (!Present) continue;
+        std::string Sql = "SELECT upper($1::text COLLATE " + QuoteIdentifier(N) + ") = $2::text";
+        TResultHandle R = RunOwn(Conn, Sql.c_str(), {From, To});
+        if (R && PQntuples(R.get()) == 1 && std::strcmp(PQgetvalue(R.get(), 0, 0), "t") == 0) {
+            Caps.Fold = TDbFold::Collation;
+            Caps.FoldCollation = N;
+            return;
+        }
+    }
+}
+
+TDbCapabilities PgCapabilities(PGconn* Conn) {
     TDbCapabilities C;
+    ChooseFold(Conn, C);
     C.Local = false;
     C.NullsSortFirst = false;
     C.RowValues = true;
@@ -214,7 +265,7 @@ TDbCapabilities PgCapabilities() {
 class TPgConnection : public TDbConnection {
 public:
     TPgConnection(TConnHandle C, std::string Display)
-        : TDbConnection(PgCapabilities()), FConn(std::move(C)), FDisplay(std::move(Display)) {}
+        : TDbConnection(PgCapabilities(C.get())), FConn(std::move(C)), FDisplay(std::move(Display)) {}
 
     bool IsBroken() const override { return FBroken || PQstatus(FConn.get()) != CONNECTION_OK; }
     std::string DisplayName() const override { return FDisplay; }
@@ -513,6 +564,12 @@ std::string DescribeKeywords(const TDbConnectParams& P) {
 } // namespace
 
 // ---- Entry -------------------------------------------------------------------------------
+
+std::vector<std::string>& PostgresFoldCollations() {
+    // pg_c_utf8 is the server's own (from version 17), the others glibc's.
+    static std::vector<std::string> Names{"pg_c_utf8", "C.utf8", "C.UTF-8"};
+    return Names;
+}
 
 std::shared_ptr<TDbConnection> OpenPostgresConnection(const TDbConnectParams& Params) {
     std::vector<const char*> Keys, Values;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DriversInternal.h"
 
 namespace platform {
@@ -596,6 +597,43 @@ bool TSqliteCursor::Next(TDbRow& Row) {
 
 // ---- Entry -------------------------------------------------------------------------------
 
+namespace {
+
+// upper() as velt ignores case: every letter by Unicode's simple uppercase
+// mapping, where SQLite's own changes a to z only. Registered on every
+// connection, so that SQL an application writes itself (an fkSQL filter)
+// means what velt's own filters and Locate mean.
+void SqlUpper(sqlite3_context* Ctx, int, sqlite3_value** Argv) {
+    if (sqlite3_value_type(Argv[0]) == SQLITE_NULL) return;   // the result stays NULL
+    const unsigned char* P = sqlite3_value_text(Argv[0]);
+    const int N = sqlite3_value_bytes(Argv[0]);
+    if (!P) {
+        sqlite3_result_error_nomem(Ctx);
+        return;
+    }
+    size_t I = 0;
+    while (I < size_t(N) && P[I] < 0x80) ++I;
+    if (I == size_t(N)) {
+        // Plain ASCII, the usual case: one buffer, handed over to SQLite.
+        char* R = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(N) + 1));
+        if (!R) {
+            sqlite3_result_error_nomem(Ctx);
+            return;
+        }
+        for (size_t K = 0; K < size_t(N); ++K) {
+            const unsigned char C = P[K];
+            R[K] = char(C >= 'a' && C <= 'z' ? C - 32 : C);
+        }
+        R[N] = 0;
+        sqlite3_result_text64(Ctx, R, sqlite3_uint64(N), sqlite3_free, SQLITE_UTF8);
+        return;
+    }
+    const std::string U = UnicodeUpperCase(std::string(reinterpret_cast<const char*>(P), size_t(N)));
+    sqlite3_result_text64(Ctx, U.data(), U.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+} // namespace
+
 std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Params) {
     if (Params.Path.empty()) throw EDatabaseError("No SQLite database file given.");
     sqlite3* Raw = nullptr;
@@ -609,6 +647,9 @@ std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Para
     sqlite3_db_config(Db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(Db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(Db.get(), 2000);
+    Rc = sqlite3_create_function_v2(Db.get(), "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, SqlUpper, nullptr, nullptr, nullptr);
+    if (Rc != SQLITE_OK) Raise(Db.get(), Rc, "Cannot open database '" + Params.Path + "'");
     // A file that is not a database fails here rather than at the first query.
     Rc = sqlite3_exec(Db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (Rc != SQLITE_OK) Raise(Db.get(), Rc, "Cannot open database '" + Params.Path + "'");

@@ -87,8 +87,9 @@ const TCase WorkedExamples[] = {
     {"qty = 1 AND qty = 2", {}},
     {"qty BETWEEN 1 and 5", {1, 2, 3, 9, 10, 11, 18, 19, 20}},
     // The same meaning on every database.
-    {"UPPER(name) = 'A\xC3\xA9'", {19}},                 // UPPER changes a to z only
-    {"name CONTAINING '\xC3\x89'", {20}},                // and so does CONTAINING's case
+    {"UPPER(name) = 'A\xC3\x89'", {19, 20}},             // UPPER changes every letter
+    {"UPPER(name) = 'A\xC3\xA9'", {}},
+    {"name CONTAINING '\xC3\xA9'", {19, 20}},            // and CONTAINING ignores every letter's case
     {"name LIKE 'ab%'", {1, 3, 22}},                     // LIKE matches case
     {"name STARTING WITH 'A'", {2, 4, 20, 21}},          // and so does STARTING WITH
     {"name < 'B'", {2, 4, 9, 10, 15, 20, 21}},           // text orders by bytes

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DBTables.h"
 #include "support/DbFixture.h"
 
@@ -28,7 +29,11 @@ protected:
         const std::vector<std::string> Names = {
             "abc",  "ABC",   "Abd",     "aBc",     "ab",      "abcd",  "ABCD",   "a%c",   "a_c",  "aXc",
             "it's", "It'S",  "O'Brien", "o'brien", "",        "zzz",   "Zeta",   "\xC3\xA9" "clair",
-            "\xC3\x89" "clair", "abc", "ABC", "Name 12", "NAME 123", "name 12", "nAmE 2", "%", "_", "'"};
+            "\xC3\x89" "clair", "abc", "ABC", "Name 12", "NAME 123", "name 12", "nAmE 2", "%", "_", "'",
+            // Letters that upper-case to ASCII (dotless i, long s): an ASCII
+            // key ignoring case matches them, with no ASCII spelling here.
+            "\xC4\xB1s", "mi\xC5\xBF\xC5\xBF", "MISS", "\xC4\x8C" "a\xC4\x8D" "ak", "\xC4\x8D" "a\xC4\x8D" "ak",
+            "\xCE\xA3\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x82"};
         std::string Sql;
         int Id = 0;
         for (auto& N : Names) {
@@ -47,7 +52,7 @@ protected:
     }
 
     static bool Matches(const std::string& V, const std::string& Key, bool IgnoreCase, bool Partial) {
-        std::string A = IgnoreCase ? UpperCase(V) : V, B = IgnoreCase ? UpperCase(Key) : Key;
+        std::string A = IgnoreCase ? UnicodeUpperCase(V) : V, B = IgnoreCase ? UnicodeUpperCase(Key) : Key;
         return Partial ? A.compare(0, B.size(), B) == 0 : A == B;
     }
 
@@ -65,7 +70,9 @@ protected:
             "", "a", "A", "ab", "AB", "aB", "Ab", "abc", "ABC", "aBC", "abcd", "ABCD", "abcde", "abd", "ABD",
             "a%", "a%c", "A_", "a_C", "ax", "it'", "IT'S", "it's", "o'b", "O'BRIEN", "'", "%", "_", "z", "Z",
             "zeta", "ZZZ", "zzzz", "~", "\x7F", "\xC3\xA9", "\xC3\x89" "CLAIR", "name 12", "NAME 12", "nAmE",
-            "Name 123", "name 2", "n", "b", "B"};
+            "Name 123", "name 2", "n", "b", "B", "is", "IS", "\xC4\xB1", "mis", "MISS", "mi\xC5\xBF",
+            "\xC4\x8D" "A\xC4\x8C", "\xC4\x8C" "A\xC4\x8C" "AK", "\xC4\x8D" "a", "\xCF\x83\xCE\xAF\xCF\x83",
+            "\xCF\x83\xCE\x8A\xCF\x83\xCF\x85\xCF\x86\xCE\x9F\xCE\xA3", "\xC3\xA9" "CLAIR"};
         for (auto& Key : Keys)
             for (bool IgnoreCase : {false, true})
                 for (bool Partial : {false, true}) {

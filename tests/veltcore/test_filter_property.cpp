@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UnicodeCase.h"
 #include "platform/db/DBFilter.h"
 #include "platform/db/DBTables.h"
 #include "tests/support/DbFixture.h"
@@ -103,12 +104,8 @@ struct TCondition {
     std::string Connector;     // to the condition before
 };
 
-std::string FoldAz(const std::string& S) {
-    std::string R = S;
-    for (char& C : R)
-        if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
-    return R;
-}
+// Ignoring case folds every letter, on every database.
+std::string FoldCase(const std::string& S) { return UnicodeUpperCase(S); }
 
 // A literal exactly as QuoteString leaves one alone: it opens with the
 // apostrophe and its first unescaped apostrophe after that is its last
@@ -229,7 +226,7 @@ int Holds(const TCondition& C, const TTableRow& R) {
         return 0;
     }
     if (!R.V) return 2;
-    const std::string X = C.Upper ? FoldAz(*R.V) : *R.V;
+    const std::string X = C.Upper ? FoldCase(*R.V) : *R.V;
     const std::string& L = C.Literal;
     const int Cmp = CompareBytes(X, L);
     if (C.Operator == "=") return Cmp == 0;
@@ -240,7 +237,7 @@ int Holds(const TCondition& C, const TTableRow& R) {
     if (C.Operator == ">=") return Cmp >= 0;
     if (C.Operator == "LIKE") return LikeMatch(X, L);
     if (C.Operator == "STARTING WITH") return X.compare(0, L.size(), L) == 0;
-    if (C.Operator == "CONTAINING") return FoldAz(X).find(FoldAz(L)) != std::string::npos;
+    if (C.Operator == "CONTAINING") return FoldCase(X).find(FoldCase(L)) != std::string::npos;
     ADD_FAILURE() << "operator " << C.Operator;
     return 0;
 }
@@ -265,7 +262,7 @@ bool Selected(const std::vector<TCondition>& Cs, const TTableRow& R) {
 bool OnlyStatementWords(const std::string& Where, std::string& Stray) {
     static const std::vector<std::string> Words = {
         "\"v\"", "\"n\"", "AND", "OR", "NOT", "LIKE", "GLOB", "ESCAPE", "IS", "NULL", "=", "<>", "<", ">", "<=",
-        ">=", "0", "1", "upper", "translate", "'abcdefghijklmnopqrstuvwxyz'", "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'",
+        ">=", "0", "1", "upper", "translate", "\"C.utf8\"", "\"C.UTF-8\"", "\"pg_c_utf8\"",
         "instr", "strpos", "COLLATE", "\"C\"", "BINARY", "CAST", "AS", "TEXT", "substr", "length", "?"};
     std::string W;
     auto Check = [&] {
@@ -380,7 +377,7 @@ void CheckFilters(TWorld& W) {
                         if (C.Literal[I] == '\\' && ++I == C.Literal.size()) Lone = true;
                     B.Refused = B.Refused || Lone;
                 }
-                for (const std::string& S : {R.Value, Value, C.Literal, FoldAz(C.Literal), C.Literal + "x",
+                for (const std::string& S : {R.Value, Value, C.Literal, FoldCase(C.Literal), C.Literal + "x",
                                              "x" + C.Literal, Prefix(C.Literal, 2)})
                     AddText(S);
             }
@@ -420,7 +417,7 @@ void CheckFilters(TWorld& W) {
                 RC_ASSERT(V.Kind() == TDbValueKind::Integer);
                 RC_ASSERT(V.AsInteger() == C.Number);
             } else if (C.Operator == "CONTAINING") {
-                RC_ASSERT(V.AsText() == FoldAz(C.Literal));
+                RC_ASSERT(V.AsText() == FoldCase(C.Literal));
             } else if (C.Operator != "LIKE" && C.Operator != "STARTING WITH") {
                 if (V.AsText() != C.Literal)
                     RC_FAIL("[" + V.AsText() + "] read, [" + C.Literal + "] meant, in " + B.Text);
