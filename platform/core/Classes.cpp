@@ -114,7 +114,8 @@ void TComponent::SendFreeNotices(const TComponent* PassingOwner) {
             continue;
         }
         TComponent* Other = FFreeNotifies.Items()[I];
-        if (PassingOwner && Other->FOwner == PassingOwner) continue;
+        // The owner and its components hear when the owner is told.
+        if (PassingOwner && (Other == PassingOwner || Other->FOwner == PassingOwner)) continue;
         FFreeNotifies.Remove(Other);
         Other->FFreeNotifies.Remove(this);
         Other->Notification(this, TOperation::opRemove);

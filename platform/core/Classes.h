@@ -189,8 +189,8 @@ private:
         // Positions in FItems, once there are more than a few.
         std::unique_ptr<std::unordered_map<const TComponent*, size_t>> FIndex;
     };
-    // Tells the watchers of this component's removal, except those owned by
-    // PassingOwner: they hear through that owner's Notification.
+    // Tells the watchers of this component's removal, except PassingOwner and
+    // those it owns: they hear through that owner's Notification.
     void SendFreeNotices(const TComponent* PassingOwner);
     // The destroying owner's pass-on: the owned components that asked.
     void PassRemovalToWatchers(TComponent* AComponent);
