@@ -315,35 +315,67 @@ std::string TDBFilterGrid::GetFilterExpression() {
         return Result;
     }
     const bool Sql = FFilterKind == TFilterKind::fkSQL;
+    const bool Correct = HasOption(*this, TFilterGridOption::fgoCorrect);
+    const bool KeepTarget = HasOption(*this, TFilterGridOption::fgoCorrectTranslateWildcards);
+    // One row's condition appended to Filter; the texts come back corrected.
+    auto Append = [&](const std::string& Filter, std::string& Bool, std::string& Field, std::string& Op,
+                      std::string& Value, std::string& Corrected) {
+        if (Trim(Op).empty()) Op = Value.empty() && Sql ? "IS NULL" : OperatorIndexTOSQLOperator(FDefaultOperator);
+        std::string Wild = Sql ? FWildcards : std::string();
+        std::string TargetWild = Sql ? FTargetWildcards : std::string();
+        Corrected.clear();
+        bool Quoted = QuotedType(Field);
+        if (!Sql && !Quoted) {
+            std::string Original = Value;
+            if (ToFilterSyntax(Value) && D->FieldByName(UnbracketString(Field))->DataType() != TFieldType::ftBoolean)
+                throw Exception("TDBFilterGrid.GetFilterExpression() Value '" + Original +
+                                "' is not a number for field \"" + Field + "\".");
+        }
+        return AppendFilter(Filter, Bool, Field, Op, Value, Corrected, Quoted,
+                            HasOption(*this, TFilterGridOption::fgoCaseSensitive), Wild, TargetWild,
+                            HasOption(*this, TFilterGridOption::fgoCaseSensitiveContaining),
+                            HasOption(*this, TFilterGridOption::fgoExceptions));
+    };
+    // The condition of one row alone, as its cells read now.
+    auto ReadAlone = [&](int Row) {
+        std::string Bool, Corrected;
+        std::string Field = GetCell(TFilterColumnIndex::fciLeftArg, Row);
+        std::string Op = GetOpCell(TFilterColumnIndex::fciOperator, Row, Field);
+        std::string Value = GetCell(TFilterColumnIndex::fciRightArg, Row);
+        return Append("", Bool, Field, Op, Value, Corrected);
+    };
+    auto ReadsAs = [&](int Row, const std::string& Condition) {
+        try {
+            return ReadAlone(Row) == Condition;
+        } catch (const Exception&) {
+            return false;
+        }
+    };
     std::string PrevBool;
     for (int Row = FixedRows(); Row < RowCount(); ++Row) {
         std::string Field = GetCell(TFilterColumnIndex::fciLeftArg, Row);
         std::string Op = GetOpCell(TFilterColumnIndex::fciOperator, Row, Field);
         std::string Value = GetCell(TFilterColumnIndex::fciRightArg, Row);
         if (!Field.empty()) {
-            if (Trim(Op).empty())
-                Op = Value.empty() && Sql ? "IS NULL" : OperatorIndexTOSQLOperator(FDefaultOperator);
-            std::string Wild = Sql ? FWildcards : std::string();
-            std::string TargetWild = Sql ? FTargetWildcards : std::string();
+            std::string TypedOp = GetCell(TFilterColumnIndex::fciOperator, Row), TypedValue = Value;
+            std::string Alone;
+            if (Correct && !KeepTarget) Alone = ReadAlone(Row);
             std::string Corrected;
-            bool Quoted = QuotedType(Field);
-            if (!Sql && !Quoted) {
-                std::string Original = Value;
-                if (ToFilterSyntax(Value) &&
-                    D->FieldByName(UnbracketString(Field))->DataType() != TFieldType::ftBoolean)
-                    throw Exception("TDBFilterGrid.GetFilterExpression() Value '" + Original +
-                                    "' is not a number for field \"" + Field + "\".");
-            }
-            Result = AppendFilter(Result, PrevBool, Field, Op, Value, Corrected, Quoted,
-                                  HasOption(*this, TFilterGridOption::fgoCaseSensitive), Wild, TargetWild,
-                                  HasOption(*this, TFilterGridOption::fgoCaseSensitiveContaining),
-                                  HasOption(*this, TFilterGridOption::fgoExceptions));
-            if (HasOption(*this, TFilterGridOption::fgoCorrect)) {
+            Result = Append(Result, PrevBool, Field, Op, Value, Corrected);
+            if (Correct) {
                 if (Row > FixedRows()) SetCell(TFilterColumnIndex::fciBoolOperator, Row - 1, PrevBool);
                 SetCell(TFilterColumnIndex::fciLeftArg, Row, Field);
                 SetCell(TFilterColumnIndex::fciOperator, Row, Op);
-                SetCell(TFilterColumnIndex::fciRightArg, Row,
-                        HasOption(*this, TFilterGridOption::fgoCorrectTranslateWildcards) ? Value : Corrected);
+                SetCell(TFilterColumnIndex::fciRightArg, Row, KeepTarget ? Value : Corrected);
+                // A correction that would read back as another condition (a
+                // blank beside a wildcard that moved into the operator is
+                // trimmed away; CONTAINING that became LIKE) gives way to
+                // the value as typed, and then to the operator as typed:
+                // the row always reads again as the condition it gave.
+                if (!KeepTarget && !ReadsAs(Row, Alone)) {
+                    SetCell(TFilterColumnIndex::fciRightArg, Row, TypedValue);
+                    if (!ReadsAs(Row, Alone)) SetCell(TFilterColumnIndex::fciOperator, Row, TypedOp);
+                }
             }
         }
         PrevBool = GetCell(TFilterColumnIndex::fciBoolOperator, Row);

@@ -10,6 +10,7 @@
 
 #include "platform/controls/Keyboard.h"
 #include "platform/db/DBTables.h"
+#include "veltcore/Velt_SharedInternal.h"
 #include "platform/design/Designer.h"
 
 namespace velt {
@@ -152,31 +153,24 @@ bool TDBGridTitleSort::IsMultiColumnClick() const {
 
 std::string TDBGridTitleSort::TableSortList(TTable* Table, const std::string& F, bool Multi) const {
     std::string C = ExtractSortFieldNames(Table);
+    std::string M = LeadingSortFieldNames(Table);
     if (Multi) {
         std::vector<std::string> Items = SplitList(C);
         auto It = std::find(Items.begin(), Items.end(), F);
         if (It == Items.end()) return C.empty() ? F : C + ";" + F;
         // A master link field stays in the order.
-        if (GetMasterSource(Table) && LinkedFields(Table).compare(0, F.size(), F) == 0) return C;
+        if (!M.empty() && M.compare(0, F.size(), F) == 0) return C;
         if (C == F) return "";
         Items.erase(It);
         return JoinList(Items);
     }
-    if (GetMasterSource(Table) && !LinkedFields(Table).empty()) {
-        std::string M = LinkedFields(Table);
+    if (!M.empty()) {
         std::string N = M == F ? F : M + ";" + F;
         if (FUnSort && C == N) N = M;
         return N;
     }
     if (FUnSort && C == F) return "";
     return F;
-}
-
-// The detail table's own fields of its master link: its DetailFields, else
-// the fields named like the master's.
-std::string TDBGridTitleSort::LinkedFields(TTable* Table) const {
-    if (!Table->DetailFields().empty()) return Table->DetailFields();
-    return GetMasterFields(Table);
 }
 
 bool TDBGridTitleSort::IndexAccepts(TTable* Table, const std::string& N) const {

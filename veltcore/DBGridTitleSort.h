@@ -144,7 +144,6 @@ private:
     void ForgetGrid(const platform::TCustomDBGrid* Grid, bool GridAlive);
     void ColumnsRebuilt(platform::TCustomDBGrid& Grid);
     void Remark(platform::TDBGrid* Grid);
-    std::string LinkedFields(platform::TTable* Table) const;
     bool IsMultiColumnClick() const;
     std::string TableSortList(platform::TTable* Table, const std::string& Field, bool Multi) const;
     bool IndexAccepts(platform::TTable* Table, const std::string& List) const;

@@ -6,6 +6,7 @@
 
 #include "platform/controls/Keyboard.h"
 #include "platform/design/Designer.h"
+#include "veltcore/Velt_SharedInternal.h"
 
 namespace velt {
 
@@ -17,11 +18,6 @@ namespace {
 bool LeadsWith(const std::string& List, const std::string& M) {
     if (List == M) return true;
     return List.size() > M.size() && List.compare(0, M.size(), M) == 0 && List[M.size()] == ';';
-}
-
-// A detail table's master fields; empty for a table without a master source.
-std::string MasterFieldsOf(TTable* Table) {
-    return GetMasterSource(Table) ? GetMasterFields(Table) : std::string();
 }
 
 bool IsSortableField(const TField* F) { return F->FieldKind() == TFieldKind::fkData && !F->IsBlob(); }
@@ -101,15 +97,15 @@ void TDBSortComboBox::FillItems(TDataSet* DataSet) {
             if (IsSortableField(F)) L->Add(F->FieldName());
         return;
     }
-    bool HasMaster = GetMasterSource(Table) != nullptr;
-    std::string M = MasterFieldsOf(Table);
+    // A detail table's orders lead with its own fields of the master link.
+    std::string M = LeadingSortFieldNames(Table);
     if (Table->IsSequenced() || FStrictServerIndexing) {
         TIndexDefs* Defs = Table->IndexDefs();
         Defs->Update();
         L->Clear();
         for (int I = 0; I < Defs->Count(); ++I) {
             const std::string& F = Defs->Items(I)->Fields();
-            if (!HasMaster || M.empty() || LeadsWith(F, M)) L->Add(F);
+            if (M.empty() || LeadsWith(F, M)) L->Add(F);
         }
         return;
     }
@@ -117,7 +113,7 @@ void TDBSortComboBox::FillItems(TDataSet* DataSet) {
     for (TField* F : *Table->Fields()) {
         if (!IsSortableField(F)) continue;
         const std::string& N = F->FieldName();
-        if (HasMaster && !M.empty())
+        if (!M.empty())
             L->Add(N == M ? N : M + ";" + N);
         else
             L->Add(N);
@@ -147,7 +143,7 @@ void TDBSortComboBox::Sort() {
     if (IsValidTableDataSource()) {
         auto* Table = static_cast<TTable*>(Source->DataSet());
         try {
-            std::string M = MasterFieldsOf(Table);
+            std::string M = LeadingSortFieldNames(Table);
             if (!M.empty() && !LeadsWith(Text(), M)) SetText(Text().empty() ? M : M + ";" + Text());
             std::string Old = Table->IndexFieldNames();
             try {

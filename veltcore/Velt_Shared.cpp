@@ -453,6 +453,12 @@ std::string ExtractFirstSortFieldName(const platform::TDataSet* DataSet) {
     return T->GetIndexField(K)->FieldName();
 }
 
+std::string LeadingSortFieldNames(const platform::TDataSet* DataSet) {
+    auto* T = dynamic_cast<const platform::TTable*>(DataSet);
+    if (!T || !T->MasterSource()) return "";
+    return T->DetailFields().empty() ? T->MasterFields() : T->DetailFields();
+}
+
 void TSortDataLink::DataSetChanged() {
     platform::TDataSet* D = DataSet();
     if (!D || !dynamic_cast<platform::TTable*>(D)) return;

@@ -72,4 +72,11 @@ std::string TranslateWildcards(const std::string& Text, char MultiWildcard,
 // one, a position that is both counting once. No trimming.
 int CountFieldNames(const std::string& FieldNames);
 
+// The fields every order of a detail table keeps first, as a ";" list: the
+// table's own fields of its master link (its DetailFields, else the fields
+// named like the master's MasterFields). Empty for a table without a master
+// source and for anything that is not a table. The title sort and the sort
+// combo box both build their orders on it.
+std::string LeadingSortFieldNames(const platform::TDataSet* DataSet);
+
 } // namespace velt

@@ -85,8 +85,10 @@ void TControl::RemoveFromParent() {
     if (!FParent) return;
     if (auto* R = dynamic_cast<TWinControl*>(Root())) R->DefocusControl(this, false);
     DetachPeers();
+    // From the newest: a form frees its controls in reverse order of creation.
     auto& L = FParent->FControls;
-    L.erase(std::remove(L.begin(), L.end(), this), L.end());
+    auto It = std::find(L.rbegin(), L.rend(), this);
+    if (It != L.rend()) L.erase(std::next(It).base());
     FParent = nullptr;
 }
 

@@ -52,26 +52,103 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
     Destroying();
-    // Components of other owners that asked for it hear of the removal first.
-    SendFreeNotices();
+    // Those that asked for the notice hear first, while the component is
+    // still registered with its owner; its siblings hear through the owner.
+    SendFreeNotices(FOwner);
     DestroyComponents();
     if (FOwner) FOwner->RemoveComponent(this);
+    // Whoever asked and has not heard yet.
+    SendFreeNotices(nullptr);
 }
 
-void TComponent::SendFreeNotices() {
-    while (!FFreeNotifies.empty()) {
-        TComponent* Other = FFreeNotifies.back();
-        FFreeNotifies.pop_back();
-        auto& Theirs = Other->FFreeNotifies;
-        Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
+namespace {
+// Past this many, a watcher list keeps an index of positions.
+constexpr size_t KUnindexedWatchers = 8;
+} // namespace
+
+bool TComponent::TWatchers::Contains(const TComponent* C) const {
+    if (FIndex) return FIndex->count(C) != 0;
+    return std::find(FItems.rbegin(), FItems.rend(), C) != FItems.rend();
+}
+
+void TComponent::TWatchers::Add(TComponent* C) {
+    FItems.push_back(C);
+    try {
+        if (FIndex) {
+            FIndex->emplace(C, FItems.size() - 1);
+        } else if (FItems.size() > KUnindexedWatchers) {
+            auto Index = std::make_unique<std::unordered_map<const TComponent*, size_t>>();
+            for (size_t I = 0; I < FItems.size(); ++I) Index->emplace(FItems[I], I);
+            FIndex = std::move(Index);
+        }
+    } catch (...) {
+        FItems.pop_back();
+        throw;
+    }
+}
+
+void TComponent::TWatchers::Remove(const TComponent* C) {
+    if (!FIndex) {
+        // From the newest: watchers usually go in reverse order of creation.
+        auto It = std::find(FItems.rbegin(), FItems.rend(), C);
+        if (It != FItems.rend()) FItems.erase(std::next(It).base());
+        return;
+    }
+    auto It = FIndex->find(C);
+    if (It == FIndex->end()) return;
+    size_t Pos = It->second;
+    FIndex->erase(It);
+    if (Pos + 1 != FItems.size()) {
+        FItems[Pos] = FItems.back();
+        FIndex->find(FItems[Pos])->second = Pos;
+    }
+    FItems.pop_back();
+    if (FItems.empty()) FIndex.reset();
+}
+
+void TComponent::SendFreeNotices(const TComponent* PassingOwner) {
+    // From the newest; a notice may change the list, so the position is
+    // checked again each time.
+    for (size_t I = FFreeNotifies.Size(); I > 0;) {
+        if (--I >= FFreeNotifies.Size()) {
+            I = FFreeNotifies.Size();
+            continue;
+        }
+        TComponent* Other = FFreeNotifies.Items()[I];
+        // The owner and its components hear when the owner is told.
+        if (PassingOwner && (Other == PassingOwner || Other->FOwner == PassingOwner)) continue;
+        FFreeNotifies.Remove(Other);
+        Other->FFreeNotifies.Remove(this);
         Other->Notification(this, TOperation::opRemove);
+    }
+}
+
+void TComponent::PassRemovalToWatchers(TComponent* AComponent) {
+    const TWatchers& W = AComponent->FFreeNotifies;
+    if (W.Empty() || FComponents.empty()) return;
+    // From whichever side is shorter.
+    std::vector<TComponent*> Hearers;
+    if (W.Size() <= FComponents.size()) {
+        for (TComponent* C : W.Items())
+            if (C->FOwner == this) Hearers.push_back(C);
+    } else {
+        for (TComponent* C : FComponents)
+            if (W.Contains(C)) Hearers.push_back(C);
+    }
+    // A notice may free other hearers: one that no longer asks is skipped
+    // before it is looked at.
+    for (TComponent* C : Hearers) {
+        if (!AComponent->FFreeNotifies.Contains(C) || C->FOwner != this) continue;
+        C->RemoveFreeNotification(AComponent);
+        C->Notification(AComponent, TOperation::opRemove);
     }
 }
 
 void TComponent::NotifyRemoval() {
     Destroying();
-    SendFreeNotices();
+    SendFreeNotices(FOwner);
     if (FOwner) FOwner->RemoveComponent(this);
+    SendFreeNotices(nullptr);
 }
 
 void TComponent::Destroying() {
@@ -151,6 +228,17 @@ void TComponent::RemoveComponent(TComponent* C) {
 
 void TComponent::DestroyComponents() {
     // Newest first; a component may free siblings while it goes.
+    auto Life = LifeToken();
+    bool Was = FFreeingOwned;
+    FFreeingOwned = true;
+    struct TRestore {
+        std::weak_ptr<void>& Life;
+        bool& Flag;
+        bool Was;
+        ~TRestore() {
+            if (!Life.expired()) Flag = Was;
+        }
+    } Restore{Life, FFreeingOwned, Was};
     while (!FComponents.empty()) {
         TComponent* C = FComponents.back();
         FComponents.pop_back();
@@ -162,7 +250,14 @@ void TComponent::DestroyComponents() {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == TOperation::opRemove && AComponent) RemoveFreeNotification(AComponent);
+    if (Operation == TOperation::opRemove && AComponent) {
+        RemoveFreeNotification(AComponent);
+        // Everything owned goes as well: only what asked needs to hear.
+        if (IsDestroying() || FFreeingOwned) {
+            PassRemovalToWatchers(AComponent);
+            return;
+        }
+    }
     // Passed on to every owned component; the list may shrink meanwhile.
     for (int I = int(FComponents.size()) - 1; I >= 0; --I) {
         if (I >= int(FComponents.size())) {
@@ -176,29 +271,21 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TComponent::FreeNotification(TComponent* AComponent) {
     if (!AComponent || AComponent == this) return;
-    if (FOwner && AComponent->FOwner == FOwner) {
-        // Same owner: the owner already passes the notice on.
-        AComponent->IncludeState(TComponentStateItem::csFreeNotification);
-        return;
-    }
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-        // Both sides or neither: a one-sided watch would dangle.
-        FFreeNotifies.push_back(AComponent);
-        try {
-            AComponent->FFreeNotifies.push_back(this);
-        } catch (...) {
-            FFreeNotifies.pop_back();
-            throw;
-        }
+    AComponent->IncludeState(TComponentStateItem::csFreeNotification);
+    if (FFreeNotifies.Contains(AComponent)) return;
+    // Both sides or neither: a one-sided watch would dangle.
+    FFreeNotifies.Add(AComponent);
+    try {
+        AComponent->FFreeNotifies.Add(this);
+    } catch (...) {
+        FFreeNotifies.Remove(AComponent);
+        throw;
     }
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-    auto Drop = [](std::vector<TComponent*>& L, TComponent* C) {
-        L.erase(std::remove(L.begin(), L.end(), C), L.end());
-    };
-    Drop(FFreeNotifies, AComponent);
-    Drop(AComponent->FFreeNotifies, this);
+    FFreeNotifies.Remove(AComponent);
+    AComponent->FFreeNotifies.Remove(this);
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {

@@ -132,8 +132,14 @@ public:
     void BeginLoading();
     // Called once after a form file was read and all references resolved.
     virtual void Loaded();
+    // A removal passes on to every owned component; while this component is
+    // being destroyed or frees all it owns (DestroyComponents), only to the
+    // owned ones that asked for it with FreeNotification, so freeing a form
+    // is linear in its size. The owner's own override always hears.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
-    // Asks for AComponent's removal notice although it has another owner.
+    // Asks for AComponent's removal notice, whoever owns it; AComponent hears
+    // of this one's removal as well. A component that keeps a reference to
+    // another asks, so that it hears also while their owner frees both.
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
 
@@ -156,8 +162,8 @@ public:
 protected:
     virtual void Destroying();
     // Sends the removal notice now, to the components of other owners that
-    // asked for it and, through the owner, to the siblings, and leaves the
-    // owner. The destructor does it after the subclasses' destructors; a
+    // asked for it and, through the owner, to the siblings (while the owner
+    // goes too, to those that asked), and leaves the owner. The destructor does it after the subclasses' destructors; a
     // class whose notice must come while it still stands whole calls it
     // first in its own destructor.
     void NotifyRemoval();
@@ -166,16 +172,39 @@ protected:
 
 private:
     friend class TReader;
-    void SendFreeNotices();
+    // The components that asked for each other's removal notice: both sides
+    // hold the pair. Finding and removing one is constant-time however many
+    // watch one component (a data source under thousands of grids).
+    class TWatchers {
+    public:
+        bool Empty() const { return FItems.empty(); }
+        size_t Size() const { return FItems.size(); }
+        bool Contains(const TComponent* C) const;
+        void Add(TComponent* C); // not held yet; all or nothing
+        void Remove(const TComponent* C);
+        const std::vector<TComponent*>& Items() const { return FItems; }
+
+    private:
+        std::vector<TComponent*> FItems;
+        // Positions in FItems, once there are more than a few.
+        std::unique_ptr<std::unordered_map<const TComponent*, size_t>> FIndex;
+    };
+    // Tells the watchers of this component's removal, except PassingOwner and
+    // those it owns: they hear through that owner's Notification.
+    void SendFreeNotices(const TComponent* PassingOwner);
+    // The destroying owner's pass-on: the owned components that asked.
+    void PassRemovalToWatchers(TComponent* AComponent);
     TComponent* FOwner = nullptr;
     std::string FName;
     int FTag = 0;
+    // Inside DestroyComponents: everything owned goes.
+    bool FFreeingOwned = false;
     TComponentState FState;
     std::vector<TComponent*> FComponents;
     // The owned components by upper-cased name: a form file of many
     // components is read in time linear in its size.
     std::unordered_map<std::string, TComponent*> FNameIndex;
-    std::vector<TComponent*> FFreeNotifies;
+    TWatchers FFreeNotifies;
     std::unique_ptr<std::map<std::string, std::any>> FHandlers;
     TLife FLife;
 };

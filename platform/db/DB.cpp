@@ -576,6 +576,8 @@ void TDataSet::DoOpen() {
         for (TField* F : FFields)
             if (F->FFieldKind == TFieldKind::fkData && F->FSlot < 0)
                 throw EDatabaseError(Prefix() + "Field '" + F->FFieldName + "' not found.");
+        // What shows the dataset may refuse its fields before it is open.
+        for (TDataSource* S : FDataSources) S->CheckLinks(this, S->Enabled());
         BuildCalcFields();
         FState = TDataSetState::dsBrowse;
         ClearWindow();
@@ -1336,6 +1338,7 @@ TDataSetState TDataSource::State() const {
 
 void TDataSource::SetDataSet(TDataSet* Value) {
     if (Value == FDataSet) return;
+    if (Value && Value->Active()) CheckLinks(Value, FEnabled);
     TDataSetState Old = State();
     if (FDataSet) {
         auto& V = FDataSet->FDataSources;
@@ -1354,6 +1357,7 @@ void TDataSource::SetDataSet(TDataSet* Value) {
 
 void TDataSource::SetEnabled(bool Value) {
     if (Value == FEnabled) return;
+    if (Value && FDataSet && FDataSet->Active()) CheckLinks(FDataSet, true);
     TDataSetState Old = State();
     FEnabled = Value;
     if (!NotifyLinksActive()) return;
@@ -1368,6 +1372,11 @@ bool TDataSource::NotifyLinksActive() {
         if (std::find(FLinks.begin(), FLinks.end(), L) != FLinks.end()) L->UpdateState();
     }
     return !Life.expired();
+}
+
+void TDataSource::CheckLinks(const TDataSet* DataSet, bool Enabled) const {
+    if (!DataSet || !Enabled) return;
+    for (TDataLink* L : FLinks) L->CheckDataSet(*DataSet);
 }
 
 void TDataSource::DataEvent(TDataEvent Event, int Info) {
@@ -1418,6 +1427,8 @@ TDataSet* TDataLink::DataSet() const { return FDataSource ? FDataSource->DataSet
 
 void TDataLink::SetDataSource(TDataSource* Value) {
     if (Value == FDataSource) return;
+    if (Value && Value->Enabled())
+        if (TDataSet* D = Value->DataSet(); D && D->Active()) CheckDataSet(*D);
     if (FDataSource) {
         auto& V = FDataSource->FLinks;
         V.erase(std::remove(V.begin(), V.end(), this), V.end());

@@ -524,6 +524,8 @@ private:
     void DataEvent(TDataEvent Event, int Info);
     // False when a link's handler freed the source meanwhile.
     bool NotifyLinksActive();
+    // Each link's CheckDataSet for DataSet, when the source would show it.
+    void CheckLinks(const TDataSet* DataSet, bool Enabled) const;
 
     TDataSet* FDataSet = nullptr;
     bool FEnabled = true;
@@ -568,6 +570,10 @@ protected:
     virtual void RecordChanged(TField* Field) {}
     // The field is being freed (its dataset closed).
     virtual void FieldRemoved(TField* Field) {}
+    // Raises when the link cannot show DataSet's fields. Asked before the
+    // link turns active for DataSet (it opens, or the link or its source is
+    // connected to it open), so a refusal leaves everything as it was.
+    virtual void CheckDataSet(const TDataSet& DataSet) const {}
 
 private:
     friend class TDataSource;

@@ -117,6 +117,7 @@ TField* TColumn::Field() const {
 
 void TColumn::SetFieldName(const std::string& Value) {
     if (Value == FFieldName) return;
+    if (TCustomDBGrid* G = Grid()) G->CheckColumnName(Index(), Value);
     FFieldName = Value;
     Changed();
 }
@@ -229,6 +230,7 @@ protected:
     void DataSetScrolled(int) override { FGrid->Scrolled(); }
     void LayoutChanged() override { FGrid->LayoutChanged(); }
     void RecordChanged(TField*) override { FGrid->Invalidate(); }
+    void CheckDataSet(const TDataSet& DataSet) const override { FGrid->CheckColumns(DataSet); }
 
 private:
     TCustomDBGrid* FGrid;
@@ -256,8 +258,9 @@ TDataSource* TCustomDBGrid::DataSource() const { return FDataLink->DataSource();
 
 void TCustomDBGrid::SetDataSource(TDataSource* Value) {
     if (Value == FDataLink->DataSource()) return;
-    if (TDataSource* Old = FDataLink->DataSource()) RemoveFreeNotification(Old);
-    FDataLink->SetDataSource(Value);
+    TDataSource* Old = FDataLink->DataSource();
+    FDataLink->SetDataSource(Value); // an open dataset that lacks a column's field raises here
+    if (Old) RemoveFreeNotification(Old);
     if (Value) FreeNotification(Value);
     LinkActive();
 }
@@ -300,7 +303,30 @@ void TCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TCustomDBGrid::Loaded() {
     TCustomGrid::Loaded();
+    // Columns read after the grid was given an open dataset are checked now.
+    if (FDataLink->Active()) CheckColumns(*FDataLink->DataSet());
     LinkActive();
+}
+
+// Persistent columns name their fields; default ones are built from them.
+void TCustomDBGrid::CheckColumns(const TDataSet& DataSet) const {
+    if (FColumns->State() != TDBGridColumnsState::csCustomized) return;
+    for (int I = 0; I < FColumns->Count(); ++I) {
+        const std::string& N = FColumns->Items(I)->FieldName();
+        if (!N.empty() && !DataSet.FindField(N))
+            throw EDatabaseError(ColumnPrefix(I) + "Field '" + N + "' not found.");
+    }
+}
+
+void TCustomDBGrid::CheckColumnName(int Index, const std::string& Name) const {
+    if (Name.empty() || !FDataLink->Active() || IsLoading()) return;
+    if (TDataSet* D = FDataLink->DataSet(); D && !D->FindField(Name))
+        throw EDatabaseError(ColumnPrefix(Index) + "Field '" + Name + "' not found.");
+}
+
+// "<Grid>.Columns[<i>]: ", as a dataset names itself in its messages.
+std::string TCustomDBGrid::ColumnPrefix(int Index) const {
+    return (Name().empty() ? ClassName() : Name()) + ".Columns[" + std::to_string(Index) + "]: ";
 }
 
 TColumn* TCustomDBGrid::ColumnAt(int ACol) const {

@@ -74,6 +74,9 @@ public:
     // is absent or closed without such a field.
     TField* Field() const;
     const std::string& FieldName() const { return FFieldName; }
+    // A name that the grid's open dataset lacks raises and changes nothing;
+    // so does opening a dataset (or showing an open one) that lacks the
+    // field of a persistent column. An empty name is always allowed.
     void SetFieldName(const std::string& Value);
     TColumnTitle* Title() const { return FTitle.get(); }
     int Width() const;
@@ -201,6 +204,11 @@ private:
     void LayoutChanged();
     void ColumnsChanged();
     void ColumnsRebuilt();
+    // Raises for a column whose FieldName names no field of DataSet.
+    void CheckColumns(const TDataSet& DataSet) const;
+    // Raises when the open dataset has no field Name for the column at Index.
+    void CheckColumnName(int Index, const std::string& Name) const;
+    std::string ColumnPrefix(int Index) const;
     void TitleFontChanged();
     void SyncBufferCount();
     void UpdateRowCount();

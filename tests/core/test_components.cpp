@@ -143,6 +143,67 @@ TEST(ComponentLifetime, ComponentFreedByASiblingWhileTheOwnerIsDestroyed) {
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "free Victim"), 1);
 }
 
+TEST(ComponentLifetime, WhileTheOwnerGoesARemovalReachesTheOwnerAndThoseThatAskedOnly) {
+    // Freeing a form of many components tells each removal to the form and
+    // to the components that asked for it, not to every sibling.
+    // A form's own override hears while the form is still whole.
+    struct TRoot : TWatcher {
+        using TWatcher::TWatcher;
+        ~TRoot() override { DestroyComponents(); }
+    };
+    std::vector<std::string> Log;
+    TComponent Other(nullptr);
+    auto* Root = new TRoot(nullptr, &Log);
+    Root->SetName("Root");
+    TWatcher* Asker = Make(Root, "Asker", &Log);
+    TWatcher* Quiet = Make(Root, "Quiet", &Log);
+    TWatcher* Far = Make(&Other, "Far", &Log);
+    TWatcher* B = Make(Root, "B", &Log);
+    Make(Root, "C", &Log);
+    Asker->Ref = B;
+    Asker->FreeNotification(B);
+    Far->Ref = B;
+    Far->FreeNotification(B);
+    Quiet->Ref = B; // kept without asking: hears only while the owner stays
+    Log.clear();
+    delete Root;
+    auto Heard = [&](const std::string& L) { return std::find(Log.begin(), Log.end(), L) != Log.end(); };
+    for (const char* L : {"Root remove C", "Root remove B", "Root remove Quiet", "Asker remove B", "Far remove B"})
+        EXPECT_TRUE(Heard(L)) << L;
+    for (const char* L : {"Asker remove C", "Quiet remove C", "Quiet remove B", "B remove C"})
+        EXPECT_FALSE(Heard(L)) << L;
+    EXPECT_EQ(Far->Ref, nullptr);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "Asker remove B"), 1);  // once, not again from B itself
+}
+
+TEST(ComponentLifetime, ManyWatchersOfOneComponentEachHearOnceInEitherOrder) {
+    // One component watched by many siblings, freed before them or after.
+    for (bool WatchedFirst : {true, false}) {
+        SCOPED_TRACE(WatchedFirst ? "watched one created first" : "watched one created last");
+        std::vector<std::string> Log;
+        auto* Root = new TComponent(nullptr);
+        TWatcher* Hub = WatchedFirst ? Make(Root, "Hub", &Log) : nullptr;
+        std::vector<TWatcher*> Watchers;
+        for (int I = 0; I < 40; ++I) Watchers.push_back(Make(Root, ("W" + std::to_string(I)).c_str(), &Log));
+        if (!Hub) Hub = Make(Root, "Hub", &Log);
+        for (TWatcher* W : Watchers) {
+            W->Ref = Hub;
+            W->FreeNotification(Hub);
+        }
+        for (int I = 0; I < 40; I += 4) Watchers[size_t(I)]->RemoveFreeNotification(Hub);
+        Log.clear();
+        delete Root;
+        for (int I = 0; I < 40; ++I) {
+            std::string Told = "W" + std::to_string(I) + " remove Hub";
+            // A watcher freed before the hub has nothing left to hear.
+            int Expected = WatchedFirst || I % 4 == 0 ? 0 : 1;
+            EXPECT_EQ(std::count(Log.begin(), Log.end(), Told), Expected) << Told;
+            std::string Back = "Hub remove W" + std::to_string(I);
+            EXPECT_EQ(std::count(Log.begin(), Log.end(), Back), WatchedFirst && I % 4 ? 1 : 0) << Back;
+        }
+    }
+}
+
 TEST(ComponentLifetime, DestroyingStateIsSetBeforeOwnedComponentsGo) {
     struct TProbe : TComponent {
         using TComponent::TComponent;

@@ -207,8 +207,9 @@ TEST_P(DbGridTest, TheFirstAddedColumnReplacesTheDefaultOnesAndSurvivesReopening
     EXPECT_EQ(FieldNames(Grid), (std::vector<std::string>{"city"}));
     EXPECT_EQ(Grid->Columns()->State(), TDBGridColumnsState::csCustomized);
     EXPECT_EQ(Grid->ColCount(), 1 + 1);
-    TColumn* Missing = Grid->Columns()->Add();
-    Missing->SetFieldName("nosuch");
+    TColumn* Missing = Grid->Columns()->Add();  // a column without a field
+    EXPECT_THROW(Missing->SetFieldName("nosuch"), EDatabaseError);
+    EXPECT_EQ(Missing->FieldName(), "");
     EXPECT_EQ(Missing->Field(), nullptr);
     EXPECT_EQ(Grid->CellText(1, 0), "");
     EXPECT_EQ(Grid->ColCount(), 1 + 2);
@@ -218,7 +219,7 @@ TEST_P(DbGridTest, TheFirstAddedColumnReplacesTheDefaultOnesAndSurvivesReopening
     EXPECT_EQ(City->Field(), nullptr); // no field while the dataset is closed
     EXPECT_EQ(Grid->CellText(0, 0), "");
     Table->Open();
-    ASSERT_EQ(FieldNames(Grid), (std::vector<std::string>{"city", "nosuch"}));
+    ASSERT_EQ(FieldNames(Grid), (std::vector<std::string>{"city", ""}));
     EXPECT_EQ(Grid->Columns()->FindItemID(CityId), City);
     EXPECT_EQ(City->Field(), Table->FieldByName("city")); // the reopened dataset's field
     EXPECT_EQ(Grid->CellText(0, 1), "Bern");
@@ -701,6 +702,110 @@ TEST_P(DbGridTest, AGridFreedBeforeItsDataSourceIsForgotten) {
     delete Source; // must not reach the freed grid
     Source = nullptr;
     EXPECT_EQ(Grid->DataSource(), nullptr);
+}
+
+// ---- Columns that name no field ---------------------------------------------
+
+TEST_P(DbGridTest, OpeningUnderAColumnThatNamesNoFieldRaisesAndLeavesNothingOpen) {
+    Grid->Columns()->Add()->SetFieldName("name");
+    Grid->Columns()->Add()->SetFieldName("");  // an empty column stays allowed
+    Grid->Columns()->Add()->SetFieldName("nosuch");
+    // Another link on the same source hears nothing of the failed open.
+    struct TCounting : TDataLink {
+        int Changes = 0;
+        void ActiveChanged() override { ++Changes; }
+    } Other;
+    Other.SetDataSource(Source);
+    std::string Message;
+    try {
+        Table->Open();
+    } catch (const EDatabaseError& E) {
+        Message = E.Message();
+    }
+    EXPECT_EQ(Message, "Grid.Columns[2]: Field 'nosuch' not found.");
+    EXPECT_FALSE(Table->Active());
+    EXPECT_EQ(Table->Fields()->Count(), 0);
+    EXPECT_EQ(Other.Changes, 0);
+    EXPECT_EQ(FieldNames(Grid), (std::vector<std::string>{"name", "", "nosuch"}));
+    EXPECT_EQ(Grid->CellText(0, 0), "");
+    // Put right, the same grid opens and shows its rows.
+    Grid->Columns()->Items(2)->SetFieldName("city");
+    Table->Open();
+    EXPECT_EQ(Other.Changes, 1);
+    EXPECT_EQ(Grid->CellText(0, 0), "N01");
+    EXPECT_EQ(Grid->CellText(1, 0), "");
+    EXPECT_EQ(Grid->CellText(2, 0), "Oslo");
+}
+
+TEST_P(DbGridTest, AColumnThatNamesNoFieldOfAnOpenDatasetIsRefusedAndChangesNothing) {
+    Table->Open();
+    TDBGrid* G = NewGrid(Form.get(), nullptr);
+    G->SetDataSource(nullptr);
+    G->SetName("Orders");
+    G->Columns()->Add()->SetFieldName("city");
+    G->Columns()->Add()->SetFieldName("nosuch");  // no dataset yet: nothing to check against
+    struct TCase {
+        const char* What;
+        std::function<void()> Step;
+        const char* Message;
+    } Cases[] = {
+        {"the grid given the source", [&] { G->SetDataSource(Source); }, "Orders.Columns[1]: Field 'nosuch' not found."},
+        {"a column renamed", [&] { Grid->Columns()->Add()->SetFieldName("name");
+                                   Grid->Columns()->Items(0)->SetFieldName("nosuch"); },
+         "Grid.Columns[0]: Field 'nosuch' not found."},
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        std::string Message;
+        try {
+            C.Step();
+        } catch (const EDatabaseError& E) {
+            Message = E.Message();
+        }
+        EXPECT_EQ(Message, C.Message);
+    }
+    EXPECT_EQ(G->DataSource(), nullptr);
+    EXPECT_EQ(G->CellText(0, 0), "");
+    EXPECT_EQ(FieldNames(Grid), (std::vector<std::string>{"name"}));
+    EXPECT_EQ(Grid->CellText(0, 0), "N01");
+    EXPECT_TRUE(Table->Active());
+    // A source that is given the open dataset, or switched on, refuses too.
+    auto* Off = new TDataSource(Form.get());
+    G->SetDataSource(Off);
+    EXPECT_THROW(Off->SetDataSet(Table), EDatabaseError);
+    EXPECT_EQ(Off->DataSet(), nullptr);
+    Off->SetEnabled(false);
+    Off->SetDataSet(Table);
+    EXPECT_THROW(Off->SetEnabled(true), EDatabaseError);
+    EXPECT_FALSE(Off->Enabled());
+    EXPECT_EQ(G->CellText(0, 0), "");
+}
+
+TEST_P(DbGridTest, AFormFileWhoseColumnNamesNoFieldFailsToRead) {
+    std::string Text = "object GridForm: TComponent\n"
+                       "  object Customers: TTable\n"
+                       "    DatabaseName = " + Quote(Db->DatabaseName()) + "\n"
+                       "    TableName = 'customer'\n"
+                       "    Active = True\n"
+                       "  end\n"
+                       "  object CustomerSource: TDataSource\n    DataSet = Customers\n  end\n"
+                       "  object Persistent: TDBGrid\n"
+                       "    DataSource = CustomerSource\n"
+                       "    Columns = <\n"
+                       "      item\n        FieldName = 'name'\n      end\n"
+                       "      item\n        FieldName = 'town'\n      end>\n"
+                       "  end\n"
+                       "end\n";
+    auto Root = std::make_unique<TComponent>(nullptr);
+    std::string Message;
+    try {
+        TReader::ReadComponent(Root.get(), Text);
+    } catch (const Exception& E) {
+        Message = E.Message();
+    }
+    EXPECT_NE(Message.find("Persistent.Columns[1]: Field 'town' not found."), std::string::npos) << Message;
+    auto* T = dynamic_cast<TTable*>(Root->FindComponent("Customers"));
+    EXPECT_TRUE(!T || !T->Active());
 }
 
 // ---- Form files ------------------------------------------------------------

@@ -3,7 +3,8 @@
 //
 // orders carries index definitions over custno, name;city, custno;orderno
 // and custnox (besides its primary key orderno), a BLOB column, and is a
-// detail of customer by custno where a test links it.
+// detail of customer by custno where a test links it. lines is a detail
+// whose link field has a name of its own (cust).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,7 +36,12 @@ inline std::string CombosSchema(bool Local) {
            "INSERT INTO orders (orderno, custno, custnox, name, city, amount) VALUES (10, 1, 1, 'nut', 'Oslo', 5);"
            "INSERT INTO orders (orderno, custno, custnox, name, city, amount) VALUES (11, 1, 2, 'bolt', 'Bern', 7);"
            "INSERT INTO orders (orderno, custno, custnox, name, city, amount) VALUES (12, 2, 1, 'gear', 'Lyon', 9);"
-           "INSERT INTO orders (orderno, custno, custnox, name, city, amount) VALUES (13, 3, 3, 'cog', 'Rome', 4);";
+           "INSERT INTO orders (orderno, custno, custnox, name, city, amount) VALUES (13, 3, 3, 'cog', 'Rome', 4);"
+           "CREATE TABLE lines (lineno INTEGER PRIMARY KEY, cust INTEGER, item VARCHAR(10));"
+           "CREATE INDEX lines_cust ON lines (cust, item);"
+           "INSERT INTO lines VALUES (1, 1, 'nut');"
+           "INSERT INTO lines VALUES (2, 1, 'bolt');"
+           "INSERT INTO lines VALUES (3, 2, 'gear');";
 }
 
 // Owns what a test creates; components go before the database.

@@ -427,6 +427,44 @@ TEST_P(FilterGridTest, CorrectionRewritesConnectorsFieldsAndValues) {
     EXPECT_EQ(Show(GetRows(*Grid)), Show({{"Name", "=", "Sm*", "or"}, {"Qty", "", "3", ""}}));
 }
 
+TEST_P(FilterGridTest, ARowWrittenBackReadsAgainAsTheSameCondition) {
+    // Whatever the correction writes into the cells, reading them again
+    // gives the condition they gave before: blanks beside a wildcard that
+    // moved into the operator, quotes, escapes, and an operator that became
+    // another one.
+    const char* Values[] = {"abc *", "* abc*", "*abc *", "* abc *", "abc*", "*abc*", "a?c", "a b",
+                            "O'Brien*", "O'B *", "it's", "'ab'", "a\\*b *", "a\\ *", " *", "* *", "abc", "50%*"};
+    const char* Ops[] = {"=", "CONTAINING", "STARTING WITH", "LIKE", "<>"};
+    for (bool CaseSensitive : {false, true}) {
+        TFilterGridOptions Options{O::fgoCorrect, O::fgoNonTableValueList, O::fgoStrictOperators};
+        if (CaseSensitive) Options.Include(O::fgoCaseSensitive);
+        Grid->SetFilterGridOptions(Options);
+        for (const char* Op : Ops)
+            for (const char* V : Values) {
+                SCOPED_TRACE(std::string(Op) + " / " + V + (CaseSensitive ? " (case-sensitive)" : ""));
+                SetRows(*Grid, {{"Qty", ">", "1", "or"}, {"Name", Op, V, ""}});
+                std::string First = Grid->GetFilterExpression();
+                std::vector<TRow> Written = GetRows(*Grid);
+                EXPECT_EQ(Grid->GetFilterExpression(), First) << Show(Written);
+                EXPECT_EQ(Show(GetRows(*Grid)), Show(Written));  // and the cells stay as written
+            }
+    }
+    // What the user sees: the operator the wildcard chose, the value as typed
+    // where its blank matters, the typed operator where the correction was one
+    // of case.
+    Grid->SetFilterGridOptions({O::fgoCorrect, O::fgoStrictOperators});
+    SetRows(*Grid, {{"Name", "=", "abc *", ""}});
+    EXPECT_EQ(Grid->GetFilterExpression(), "UPPER(Name) STARTING WITH 'ABC '");
+    EXPECT_EQ(Show(GetRows(*Grid)), Show({{"Name", "STARTING WITH", "abc *", ""}}));
+    Grid->SetFilterGridOptions({O::fgoCorrect, O::fgoStrictOperators, O::fgoCaseSensitive});
+    SetRows(*Grid, {{"Name", "CONTAINING", "mit", ""}});
+    EXPECT_EQ(Grid->GetFilterExpression(), "Name LIKE '%mit%'");
+    EXPECT_EQ(Show(GetRows(*Grid)), Show({{"Name", "CONTAINING", "mit", ""}}));
+    Table->SetFilter(Grid->GetFilterExpression());
+    Table->SetFiltered(true);
+    EXPECT_EQ(Ids(*Table), (std::vector<int>{1, 5}));
+}
+
 TEST_P(FilterGridTest, StrictOperatorsWithoutCorrectionRaise) {
     Grid->SetFilterGridOptions({O::fgoStrictOperators});
     SetRows(*Grid, {{"Qty", "LIKE", "1", ""}});

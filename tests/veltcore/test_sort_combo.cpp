@@ -172,6 +172,39 @@ TEST_P(SortComboTest, ADetailTablesOrderAlwaysLeadsWithItsMasterFields) {
     }
 }
 
+TEST_P(SortComboTest, ADetailTableLeadsWithItsOwnLinkFieldsWhenTheyAreNamedOtherwise) {
+    // lines.cust holds the master's custno: the table has no field custno.
+    auto* Master = W->Source(OpenCustomers());
+    for (bool Strict : {false, true}) {
+        auto* T = W->Table("lines");
+        T->SetMasterSource(Master);
+        T->SetMasterFields("custno");
+        T->SetDetailFields("cust");
+        T->Open();
+        Box->SetStrictServerIndexing(Strict);
+        Box->SetDataSource(W->Source(T));
+        if (IsLocal() || Strict)
+            EXPECT_EQ(Dropped(), (L{"cust;item"})) << Strict;
+        else
+            EXPECT_EQ(Dropped(), (L{"cust;lineno", "cust", "cust;item"}));
+        struct {
+            const char* Typed;
+            const char* Applied;
+            const char* First;  // customer 1's first line in that order
+        } Cases[] = {{"item", "cust;item", "bolt"}, {"", "cust", "nut"}, {"cust;lineno", "cust;lineno", "nut"}};
+        for (auto& C : Cases) {
+            Calls.clear();
+            Enter(C.Typed);
+            EXPECT_EQ(Box->Text(), C.Applied) << C.Typed;
+            EXPECT_EQ(T->IndexFieldNames(), C.Applied) << C.Typed;
+            T->First();
+            EXPECT_EQ(T->FieldByName("item")->AsString(), C.First) << C.Typed;
+            ASSERT_EQ(Calls.size(), 1u) << C.Typed;
+            EXPECT_EQ(Calls[0].List, C.Applied);
+        }
+    }
+}
+
 TEST_P(SortComboTest, APickedOrTypedOrderIsWrittenAndAnEmptyOneRestoresTheDefault) {
     auto* T = OpenCustomers();
     Box->SetDataSource(W->Source(T));
