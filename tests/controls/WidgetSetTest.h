@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/controls/Forms.h"
+#include "platform/controls/Keyboard.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace veltws {
@@ -45,6 +46,22 @@ public:
     virtual void PickItem(platform::TCustomComboBox& Box, int Index) = 0;
     virtual void CloseList(platform::TCustomComboBox& Box) = 0;
 };
+
+// Plays a key script into a control: H, E, L, R, B and D press Home, End,
+// Left, Right, Backspace and Delete; any other character is typed.
+inline void PlayKeys(TUser& User, platform::TControl& C, const char* Keys) {
+    for (const char* K = Keys; *K; ++K) {
+        switch (*K) {
+        case 'H': User.Key(C, platform::VK_HOME); break;
+        case 'E': User.Key(C, platform::VK_END); break;
+        case 'L': User.Key(C, platform::VK_LEFT); break;
+        case 'R': User.Key(C, platform::VK_RIGHT); break;
+        case 'B': User.Key(C, platform::VK_BACK); break;
+        case 'D': User.Key(C, platform::VK_DELETE); break;
+        default: User.Type(C, std::string(1, *K)); break;
+        }
+    }
+}
 
 std::unique_ptr<TUser> MakeUser(TTestWidgetSet Set);
 // Installs the widget set (the headless one is the default).

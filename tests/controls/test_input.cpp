@@ -173,17 +173,7 @@ TEST_P(EditInput, CaretKeysMoveAndEditWhereTheCaretIs) {
     Show();
     for (const Case& C : Cases) {
         E->SetText("");
-        for (const char* K = C.Keys; *K; ++K) {
-            switch (*K) {
-            case 'H': User().Key(*E, VK_HOME); break;
-            case 'E': User().Key(*E, VK_END); break;
-            case 'L': User().Key(*E, VK_LEFT); break;
-            case 'R': User().Key(*E, VK_RIGHT); break;
-            case 'B': User().Key(*E, VK_BACK); break;
-            case 'D': User().Key(*E, VK_DELETE); break;
-            default: User().Type(*E, std::string(1, *K)); break;
-            }
-        }
+        PlayKeys(User(), *E, C.Keys);
         EXPECT_EQ(E->Text(), C.Text) << C.Keys;
         EXPECT_EQ(E->SelStart(), C.Caret) << C.Keys;
     }

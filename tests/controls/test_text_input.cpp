@@ -58,7 +58,9 @@ TEST_P(TextInput, TypedCharactersReachTheEditAsUtf8) {
         EXPECT_EQ(E->SelStart(), int(std::string(C.Text).size())) << C.Text;
         // One change per character, each with whole characters only.
         EXPECT_EQ(Changes.size(), C.Characters) << C.Text;
-        if (!Changes.empty()) EXPECT_EQ(Changes.back(), C.Text);
+        if (!Changes.empty()) {
+            EXPECT_EQ(Changes.back(), C.Text);
+        }
     }
 }
 
@@ -84,17 +86,7 @@ TEST_P(TextInput, CaretKeysBackspaceAndDeleteTakeWholeCharacters) {
     for (const Case& C : Cases) {
         E->SetText(Start);
         User().Key(*E, VK_END);
-        for (const char* K = C.Keys; *K; ++K) {
-            switch (*K) {
-            case 'H': User().Key(*E, VK_HOME); break;
-            case 'E': User().Key(*E, VK_END); break;
-            case 'L': User().Key(*E, VK_LEFT); break;
-            case 'R': User().Key(*E, VK_RIGHT); break;
-            case 'B': User().Key(*E, VK_BACK); break;
-            case 'D': User().Key(*E, VK_DELETE); break;
-            default: User().Type(*E, std::string(1, *K)); break;
-            }
-        }
+        PlayKeys(User(), *E, C.Keys);
         EXPECT_EQ(E->Text(), C.Text) << C.Keys;
         EXPECT_EQ(E->SelStart(), C.Caret) << C.Keys;
     }

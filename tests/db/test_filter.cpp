@@ -513,7 +513,9 @@ TEST_P(FilterTest, QuotedTextMeetingANumericColumnComparesAsTheDatabaseDoes) {
         std::string Result;
         bool IsNull = true;
         EXPECT_EQ(D->Lookup("code", {"ANDRAE"}, "id", Result, IsNull), IsLocal());
-        if (IsLocal()) EXPECT_EQ(Result, "2");
+        if (IsLocal()) {
+            EXPECT_EQ(Result, "2");
+        }
         EXPECT_EQ(Id(D), 4);
         D->Close();
     }
