@@ -754,17 +754,10 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
     try {
         TBatchScope Batch(this);
         if (TRecordPtr Cur = CurrentRecord()) {
-            // The record as the database has it now: another user may have
-            // changed its key, or deleted it, since it was read. A deleted
-            // one gives way to its neighbour in the new order.
-            TRecordPtr Again = FetchAgain(*Cur);
-            if (!Again) {
-                TRecordList L;
-                FetchAfter(*Cur, 1, L);
-                if (L.empty()) FetchBefore(*Cur, 1, L);
-                if (!L.empty()) Again = L[0];
-            }
-            if (Again)
+            // Another user may have changed its key, or deleted it, since
+            // it was read: a deleted one gives way to its neighbour in the
+            // new order.
+            if (TRecordPtr Again = FetchAgainOrNeighbour(*Cur))
                 ResyncAround(Again);
             else
                 Resync();
@@ -788,6 +781,22 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
         throw;
     }
     if (!Life.expired()) DiscardWindow(std::move(Saved));
+}
+
+// A deleted record gives way to the next one in the current order, or at
+// the end to the one before it.
+TRecordPtr TTable::FetchAgainOrNeighbour(const TRecord& R) {
+    if (TRecordPtr Again = FetchAgain(R)) return Again;
+    TRecordList L;
+    FetchAfter(R, 1, L);
+    if (L.empty()) FetchBefore(R, 1, L);
+    return L.empty() ? nullptr : L[0];
+}
+
+// The current record as the database has it now, or its neighbour when
+// another user deleted it.
+TRecordPtr TTable::RefreshRecords(const TRecord* Current) {
+    return Current ? FetchAgainOrNeighbour(*Current) : nullptr;
 }
 
 int TTable::GetIndexFieldCount() const { return Active() && FEngine ? int(FEngine->IndexFields.size()) : 0; }

@@ -237,6 +237,7 @@ protected:
     void FetchAfter(const TRecord& R, int Count, TRecordList& Out) override;
     void FetchBefore(const TRecord& R, int Count, TRecordList& Out) override;
     TRecordPtr FetchAgain(const TRecord& R) override;
+    TRecordPtr RefreshRecords(const TRecord* Current) override;
     int64_t CountAll() override;
     int64_t CountBefore(const TRecord& R) override;
     bool SameRecord(const TRecord& A, const TRecord& B) const override;
@@ -253,6 +254,8 @@ private:
     friend class TIndexDefs;
     void ApplyOrder(const std::string& FieldNames, const std::string& IndexName);
     void Reorder(const std::string& Names, const std::string& Index);
+    // R as it is now or, when it is gone, its neighbour in the current order.
+    TRecordPtr FetchAgainOrNeighbour(const TRecord& R);
     void RunPage(const TSqlFragment& Q, int Max, TRecordList& Out);
     void MasterChanged(bool Force);
     bool ReadMasterValues(std::vector<TDbValue>& Values, bool& NoRows) const;

@@ -19,8 +19,8 @@ using veltdb::DbTest;
 
 namespace {
 
-const char* Schema =
-    "CREATE TABLE customer (custno INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL);"
+const char* Schema = "CREATE TABLE customer (custno INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL);";
+const char* Rows =
     "INSERT INTO customer VALUES (1, 'Adams'), (2, 'Baker'), (3, 'Clark'), (4, 'Baker'), (5, 'evans'),"
     " (6, 'Fox'), (7, 'Baker'), (8, 'Green');";
 
@@ -38,6 +38,7 @@ protected:
         DbTest::SetUp();
         if (!Db) return;
         Db->Exec(Schema);
+        Db->Exec(Rows);
         Other = Db->NewConnection();
         Owner = std::make_unique<TComponent>(nullptr);
         Customers = new TTable(Owner.get());
@@ -187,6 +188,49 @@ TEST_P(OtherUsersTest, AReorderAsksTheDatabaseForTheCurrentRecord) {
     Customers->SetIndexFieldNames("custno;name");
     EXPECT_EQ(Cust(Customers), 7);
     EXPECT_EQ(Walk(Customers), (std::vector<int>{1, 2, 3, 5, 6, 7}));
+    Link.SetDataSource(nullptr);
+}
+
+TEST_P(OtherUsersTest, ARefreshedTableStandsOnTheCurrentRecordOrItsNeighbour) {
+    auto* Source = new TDataSource(Owner.get());
+    Source->SetDataSet(Customers);
+    TRecordingLink Link;
+    Link.SetDataSource(Source);
+    // In name order: Adams 1, Baker 2, Baker 4, Baker 7, Clark 3, Fox 6,
+    // Green 8, evans 5.
+    struct {
+        const char* Order;
+        int On;
+        const char* Sql;
+        int Then;
+        const char* ThenName;
+        int Before;   // 0: it is the first
+    } Cases[] = {
+        {"", 4, "DELETE FROM customer WHERE custno = 4", 5, "evans", 3},
+        {"", 8, "DELETE FROM customer WHERE custno = 8", 7, "Baker", 6},
+        {"", 3, "UPDATE customer SET name = 'Clarke' WHERE custno = 3", 3, "Clarke", 2},
+        {"name", 4, "DELETE FROM customer WHERE custno = 4", 7, "Baker", 2},
+        {"name", 5, "DELETE FROM customer WHERE custno = 5", 8, "Green", 6},
+        {"name", 3, "UPDATE customer SET name = 'Abbot' WHERE custno = 3", 3, "Abbot", 0},
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Order) + ": " + C.Sql);
+        Change("DELETE FROM customer");
+        Change(Rows);
+        Customers->SetIndexFieldNames(C.Order);
+        Customers->Open();
+        ASSERT_TRUE(Customers->Locate("custno", std::to_string(C.On), {}));
+        Change(C.Sql);
+        const int Heard = Link.Changes;
+        Customers->Refresh();
+        EXPECT_GT(Link.Changes, Heard);
+        EXPECT_EQ(Cust(Customers), C.Then);
+        EXPECT_EQ(Name(Customers), C.ThenName);
+        Customers->Prior();
+        EXPECT_EQ(Customers->BOF(), C.Before == 0);
+        EXPECT_EQ(Cust(Customers), C.Before ? C.Before : C.Then);
+        Customers->Close();
+    }
     Link.SetDataSource(nullptr);
 }
 
