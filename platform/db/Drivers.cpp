@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/core/SysUtils.h"
+#include "platform/db/DBDialectInternal.h"
 #include "platform/db/DriversInternal.h"
 
 namespace platform {
@@ -222,6 +223,11 @@ void DbSetFaultHook(TDbFaultHook H) {
     DbBoundary::FaultHookSet.store(false);
     DbBoundary::Hook() = std::move(H);
     DbBoundary::FaultHookSet.store(bool(DbBoundary::Hook()));
+}
+
+std::string DbDistinctValuesSql(const TDbConnection& C, const std::string& Written, const std::string& Exact,
+                                const std::string& Table) {
+    return DbDialect(C).DistinctValues(Written, Exact, Table);
 }
 
 std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params) {
