@@ -416,7 +416,7 @@ private:
             return F;
         }
         F << Value(L, R);
-        if (Op != "=" && Op != "<>") F << Collate(L, R);
+        if (Op != "=" && Op != "<>") F << Ordering(L, R);
         F << " " << Op << " " << Value(R, L) << ")";
         return F;
     }
@@ -456,7 +456,7 @@ private:
 
     // How text is ordered: the dialect says, knowing whether the columns
     // compared already sort by bytes.
-    std::string Collate(const TOperand& A, const TOperand& B) const {
+    std::string Ordering(const TOperand& A, const TOperand& B) const {
         if (!(IsText(A) || IsText(B))) return "";
         return Dialect().ComparisonCollation(SortsByBytes(A) && SortsByBytes(B));
     }
@@ -507,7 +507,7 @@ private:
                   << "))";
                 return F;
             }
-            F << Value(L, Other) << Collate(L, Other) << (Negated ? " NOT" : "") << " BETWEEN " << Value(A, L)
+            F << Value(L, Other) << Ordering(L, Other) << (Negated ? " NOT" : "") << " BETWEEN " << Value(A, L)
               << " AND " << Value(B, L) << ")";
             return F;
         }

@@ -188,9 +188,10 @@ enum class TDbFold : uint8_t {
     // upper() under the collation FoldCollation does; the server driver
     // checks that at connect against the whole mapping.
     Collation,
-    // No collation does: upper() under "C" changes a to z, translate()
-    // every other letter, with the pairs of UnicodeUpperPairs bound.
-    Translate
+    // No collation does: upper() under byte order changes a to z, and a
+    // character-for-character mapping every other letter, with the pairs of
+    // UnicodeUpperPairs bound.
+    Mapping
 };
 
 // What the dataset layer needs to know about a connection's database, read

@@ -221,7 +221,7 @@ TResultHandle RunOwn(PGconn* Conn, const char* Sql, const std::vector<std::strin
 // letter the mapping changes (and leaves alone a few it must not change);
 // otherwise statements fold with translate().
 void ChooseFold(PGconn* Conn, TDbCapabilities& Caps) {
-    Caps.Fold = TDbFold::Translate;
+    Caps.Fold = TDbFold::Mapping;
     const std::vector<std::string>& Names = PostgresFoldCollations();
     if (Names.empty()) return;
     std::string List;
@@ -250,6 +250,59 @@ void ChooseFold(PGconn* Conn, TDbCapabilities& Caps) {
     }
 }
 
+} // namespace
+
+// ---- Names the server reads bare ----------------------------------------------------
+
+namespace {
+
+// Words a server's grammar reserves, or takes as type names or functions
+// where a column name could stand: quoted wherever they name a column.
+bool IsKeyword(const std::string& Lower) {
+    static const char* const Words[] = {
+        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "authorization",
+        "between", "bigint", "binary", "bit", "boolean", "both", "case", "cast", "char", "character", "check",
+        "coalesce", "collate", "collation", "column", "concurrently", "constraint", "create", "cross",
+        "current_catalog", "current_date", "current_role", "current_schema", "current_time", "current_timestamp",
+        "current_user", "dec", "decimal", "default", "deferrable", "desc", "distinct", "do", "else", "end",
+        "except", "exists", "extract", "false", "fetch", "float", "for", "foreign", "freeze", "from", "full",
+        "grant", "greatest", "group", "grouping", "having", "ilike", "in", "initially", "inner", "inout", "int",
+        "integer", "intersect", "interval", "into", "is", "isnull", "join", "lateral", "leading", "least", "left",
+        "like", "limit", "localtime", "localtimestamp", "national", "natural", "nchar", "none", "normalize", "not",
+        "notnull", "null", "nullif", "numeric", "offset", "on", "only", "or", "order", "out", "outer", "overlaps",
+        "overlay", "placing", "position", "precision", "primary", "real", "references", "returning", "right", "row",
+        "select", "session_user", "setof", "similar", "smallint", "some", "substring", "symmetric", "system_user",
+        "table", "tablesample", "then", "time", "timestamp", "to", "trailing", "treat", "trim", "true", "union",
+        "unique", "user", "using", "values", "varchar", "variadic", "verbose", "when", "where", "window", "with",
+        "xmlattributes", "xmlconcat", "xmlelement", "xmlexists", "xmlforest", "xmlnamespaces", "xmlparse", "xmlpi",
+        "xmlroot", "xmlserialize", "xmltable"};
+    for (const char* W : Words)
+        if (Lower == W) return true;
+    return false;
+}
+
+} // namespace
+
+std::string QuoteIdentifierWhereNeeded(const std::string& Written, const std::string& Exact) {
+    bool Bare = !Written.empty() && !(Written[0] >= '0' && Written[0] <= '9') && Written[0] != '$';
+    std::string Folded;
+    for (char C : Written) {
+        bool Ok = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' || C == '$';
+        if (!Ok) Bare = false;
+        Folded += C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
+    }
+    return Bare && Folded == Exact && !IsKeyword(Folded) ? Written : QuoteIdentifier(Exact);
+}
+
+std::string QuoteQualifiedNameWhereNeeded(const std::string& Name) {
+    auto P = Name.find('.');
+    if (P == std::string::npos) return QuoteIdentifierWhereNeeded(Name, Name);
+    std::string Schema = Name.substr(0, P), Table = Name.substr(P + 1);
+    return QuoteIdentifierWhereNeeded(Schema, Schema) + "." + QuoteIdentifierWhereNeeded(Table, Table);
+}
+
+namespace {
+
 // ---- Dialect -------------------------------------------------------------------------
 
 class TPgDialect final : public TDbDialect {
@@ -259,7 +312,7 @@ public:
         switch (Caps.Fold) {
         case TDbFold::Upper: F << "upper(" << Text << ")"; break;
         case TDbFold::Collation: F << "upper((" << Text << ") COLLATE " << Quote(Caps.FoldCollation) << ")"; break;
-        case TDbFold::Translate: {
+        case TDbFold::Mapping: {
             static const std::pair<std::string, std::string> Pairs = [] {
                 std::pair<std::string, std::string> P;
                 UnicodeUpperPairs(P.first, P.second);
