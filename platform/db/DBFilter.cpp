@@ -367,17 +367,17 @@ private:
         return !O.Upper && O.Field && !IsStringType(O.Field->DataType()) && O.Field->DataType() != TFieldType::ftBlob;
     }
 
-    // Quoted text that the type of the field it meets cannot read: text
-    // held in a local column of numeric affinity, or text no server column
-    // of that type holds.
+    // Quoted text that the type of the field it meets cannot read: text a
+    // column compares by its affinity, or text a column holding only its
+    // own type never holds (TDbDialect::StrictTypes).
     static bool ForeignText(const TOperand& O, const TOperand& Against) {
         TDbValue V;
         return O.Literal && !O.Number && Typed(Against) && !TryTextToValue(Against.Field->DataType(), O.Text, V);
     }
 
     // A literal operand's SQL: its value, typed by what it meets. Quoted
-    // text the type cannot read stays text, so that the local database
-    // compares it as it compares the column's values (by its affinity); an
+    // text the type cannot read stays text, so that a database comparing by
+    // affinity compares it as it compares the column's values; an
     // unquoted number the type cannot read is refused.
     TSqlFragment Value(const TOperand& O, const TOperand& Against) {
         if (!O.Literal) return O.Sql;
@@ -401,9 +401,9 @@ private:
         return F;
     }
 
-    // L op R. On a server, quoted text that the type of the field on the
-    // other side cannot read is no value of that column: the comparison
-    // holds as it does on the local database, where text differs from
+    // L op R. Where a column holds only its own type, quoted text that the
+    // type of the field on the other side cannot read is no value of that
+    // column: the comparison holds as it does by affinity, where text differs from
     // every number and sorts after them all, and it is NULL where the
     // field is NULL, so NOT keeps meaning what it says.
     TSqlFragment Comparison(const TOperand& L, const std::string& Op, const TOperand& R) {
