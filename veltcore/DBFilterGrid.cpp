@@ -64,16 +64,6 @@ void FocusIfPossible(TWinControl& C) {
     if (C.CanFocus()) C.SetFocus();
 }
 
-// A name inside double quotation marks, an inner mark doubled, so that no
-// name can end the quoted identifier early.
-std::string DoubleQuoted(const std::string& Name) {
-    std::string R = "\"";
-    for (char Ch : Name) {
-        if (Ch == '"') R += '"';
-        R += Ch;
-    }
-    return R + '"';
-}
 
 char UpperChar(char Ch) { return Ch >= 'a' && Ch <= 'z' ? char(Ch - 'a' + 'A') : Ch; }
 
@@ -618,15 +608,12 @@ void TDBFilterGridComboBox::FillValueList(TDBFilterGrid& G, TDataSet& D, int Row
     if (auto* T = dynamic_cast<TTable*>(&D)) {
         TQuery* Q = G.ValueQuery();
         if (!Q) return;
-        // On a server a name stands bare where the server reads it so, and
-        // is quoted (in the field's own spelling) where it would not be:
-        // blanks, capitals, keywords.
-        std::string Column = T->IsSequenced() ? F : QuoteIdentifierWhereNeeded(F, Field->FieldName());
-        std::string Sql = T->IsSequenced()
-            ? "SELECT DISTINCT ValueTable." + DoubleQuoted(F) + " ValueField FROM " + DoubleQuoted(T->TableName()) +
-                  " ValueTable ORDER BY ValueField"
-            : "SELECT DISTINCT " + Column + " FROM " + QuoteQualifiedNameWhereNeeded(T->TableName()) + " ORDER BY " +
-                  Column;
+        // The table's database writes the statement, the name as typed
+        // where it can.
+        std::shared_ptr<TDbConnection> Held;
+        TDbConnection* Db = T->Connection();
+        if (!Db) Db = (Held = ConnectDatabase(T->DatabaseName())).get();
+        std::string Sql = DbDistinctValuesSql(*Db, F, Field->FieldName(), T->TableName());
         // Replacing the text closes the query left open by the last list.
         Q->SQL()->SetText(Sql);
         if (Q->DatabaseName() != T->DatabaseName()) Q->SetDatabaseName(T->DatabaseName());

@@ -36,8 +36,8 @@ int UnicodeCollateText(const std::string& A, const std::string& B);
 std::vector<char32_t> UnicodeCaseVariants(char32_t C);
 
 // Every code point beyond ASCII that UnicodeUpper changes (From) and what
-// it becomes (To), as UTF-8 texts of as many characters each, ready for
-// SQL's translate().
+// it becomes (To), as UTF-8 texts of as many characters each, ready for a
+// database's character-for-character mapping.
 void UnicodeUpperPairs(std::string& From, std::string& To);
 
 // UTF-8 decoding as this unit reads text: the code point at S[I] and its

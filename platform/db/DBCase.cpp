@@ -1,32 +1,10 @@
-// Ignoring letter case in the database: the SQL that upper-cases text as
-// velt does, and the key variants a case-ignoring seek tries.
+// Ignoring letter case in the database: the key variants a case-ignoring
+// seek tries (the SQL that upper-cases text is the dialect's Fold).
 
 #include "platform/core/UnicodeCase.h"
 #include "platform/db/DBTablesInternal.h"
 
 namespace platform {
-
-TSqlFragment FoldSql(const TDbCapabilities& Caps, const TSqlFragment& Text) {
-    TSqlFragment F;
-    switch (Caps.Fold) {
-    case TDbFold::Upper: F << "upper(" << Text << ")"; break;
-    case TDbFold::Collation: F << "upper((" << Text << ") COLLATE " << QuoteIdentifier(Caps.FoldCollation) << ")"; break;
-    case TDbFold::Translate: {
-        static const std::pair<std::string, std::string> Pairs = [] {
-            std::pair<std::string, std::string> P;
-            UnicodeUpperPairs(P.first, P.second);
-            return P;
-        }();
-        F << "translate(upper((" << Text << ") COLLATE \"C\"), ";
-        F.Bind(TDbValue::Text(Pairs.first));
-        F << ", ";
-        F.Bind(TDbValue::Text(Pairs.second));
-        F << ")";
-        break;
-    }
-    }
-    return F;
-}
 
 namespace {
 

@@ -157,38 +157,6 @@ std::string LikeLiteral(const std::string& S) {
     return R;
 }
 
-// A text taken literally, as a GLOB pattern.
-std::string GlobLiteral(const std::string& S) {
-    std::string R;
-    R.reserve(S.size());
-    for (char C : S) {
-        if (C == '*' || C == '?' || C == '[')
-            R += std::string("[") + C + "]";
-        else
-            R += C;
-    }
-    return R;
-}
-
-// A LIKE pattern (backslash escapes) as a case-sensitive GLOB pattern.
-std::string GlobPattern(const std::string& Like) {
-    std::string G;
-    G.reserve(Like.size());
-    for (size_t I = 0; I < Like.size(); ++I) {
-        char C = Like[I];
-        if (C == '\\' && I + 1 < Like.size()) {
-            G += GlobLiteral(std::string(1, Like[++I]));
-        } else if (C == '%') {
-            G += '*';
-        } else if (C == '_') {
-            G += '?';
-        } else {
-            G += GlobLiteral(std::string(1, C));
-        }
-    }
-    return G;
-}
-
 // True when the pattern's last character is an escape with nothing to escape.
 bool EndsInLoneEscape(const std::string& Like) {
     for (size_t I = 0; I < Like.size(); ++I)
@@ -271,7 +239,7 @@ public:
     }
 
 private:
-    bool Local() const { return FContext.Dialect == TFilterDialect::Local; }
+    const TDbDialect& Dialect() const { return *FContext.Dialect; }
     const TToken& Peek() const { return FTokens[std::min(FPos, FTokens.size() - 1)]; }
     const TToken& Take() { return FTokens[std::min(FPos++, FTokens.size() - 1)]; }
     bool IsKeyword(const TToken& T, const char* K) const {
@@ -343,7 +311,7 @@ private:
     }
 
     // SQL that upper-cases every letter of a text, as UnicodeUpperCase does.
-    TSqlFragment UpperSql(const TSqlFragment& Text) const { return FoldSql(FContext.Capabilities, Text); }
+    TSqlFragment UpperSql(const TSqlFragment& Text) const { return Dialect().Fold(FContext.Capabilities, Text); }
 
     TOperand Operand() {
         const TToken& T = Take();
@@ -399,17 +367,17 @@ private:
         return !O.Upper && O.Field && !IsStringType(O.Field->DataType()) && O.Field->DataType() != TFieldType::ftBlob;
     }
 
-    // Quoted text that the type of the field it meets cannot read: text
-    // held in a local column of numeric affinity, or text no server column
-    // of that type holds.
+    // Quoted text that the type of the field it meets cannot read: text a
+    // column compares by its affinity, or text a column holding only its
+    // own type never holds (TDbDialect::StrictTypes).
     static bool ForeignText(const TOperand& O, const TOperand& Against) {
         TDbValue V;
         return O.Literal && !O.Number && Typed(Against) && !TryTextToValue(Against.Field->DataType(), O.Text, V);
     }
 
     // A literal operand's SQL: its value, typed by what it meets. Quoted
-    // text the type cannot read stays text, so that the local database
-    // compares it as it compares the column's values (by its affinity); an
+    // text the type cannot read stays text, so that a database comparing by
+    // affinity compares it as it compares the column's values; an
     // unquoted number the type cannot read is refused.
     TSqlFragment Value(const TOperand& O, const TOperand& Against) {
         if (!O.Literal) return O.Sql;
@@ -433,14 +401,14 @@ private:
         return F;
     }
 
-    // L op R. On a server, quoted text that the type of the field on the
-    // other side cannot read is no value of that column: the comparison
-    // holds as it does on the local database, where text differs from
+    // L op R. Where a column holds only its own type, quoted text that the
+    // type of the field on the other side cannot read is no value of that
+    // column: the comparison holds as it does by affinity, where text differs from
     // every number and sorts after them all, and it is NULL where the
     // field is NULL, so NOT keeps meaning what it says.
     TSqlFragment Comparison(const TOperand& L, const std::string& Op, const TOperand& R) {
         TSqlFragment F("(");
-        if (!Local() && (ForeignText(R, L) || ForeignText(L, R))) {
+        if (Dialect().StrictTypes() && (ForeignText(R, L) || ForeignText(L, R))) {
             const bool TextRight = ForeignText(R, L);
             const bool Holds = Op == "<>" || (TextRight ? Op == "<" || Op == "<=" : Op == ">" || Op == ">=");
             F << "CASE WHEN " << (TextRight ? L : R).Sql << " IS NULL THEN NULL ELSE " << (Holds ? "TRUE" : "FALSE")
@@ -448,7 +416,7 @@ private:
             return F;
         }
         F << Value(L, R);
-        if (Op != "=" && Op != "<>") F << Collate(L, R);
+        if (Op != "=" && Op != "<>") F << Ordering(L, R);
         F << " " << Op << " " << Value(R, L) << ")";
         return F;
     }
@@ -466,24 +434,11 @@ private:
         return F;
     }
 
-    // A column the local database keeps every value of as text (its type
-    // gives text affinity), so that a range of texts holds all its matches.
-    static bool StoredAsText(const TOperand& O) {
+    // A plain text column whose texts beginning with Prefix the database
+    // can seek as a range of its index.
+    bool PrefixRange(const TOperand& O, const std::string& Prefix) const {
         if (O.Literal || O.Upper || !O.Field || !IsStringType(O.Field->DataType())) return false;
-        const std::string T = UpperCase(O.Field->TypeName());
-        return T.find("CHAR") != std::string::npos || T.find("CLOB") != std::string::npos ||
-               T.find("TEXT") != std::string::npos;
-    }
-
-    // On a server, the range of a prefix is written for a column sorting by
-    // bytes whose text keeps its trailing blanks (not a fixed-length
-    // character type), and only when the range's upper end is still valid
-    // text: the prefix ends in a plain ASCII character.
-    static bool ServerRange(const TOperand& O, const std::string& Prefix) {
-        const std::string T = UpperCase(O.Field->TypeName());
-        bool Varying = T.find("TEXT") != std::string::npos || T.find("VARYING") != std::string::npos ||
-                       T.find("VARCHAR") != std::string::npos;
-        return Varying && (Prefix.empty() || static_cast<unsigned char>(Prefix.back()) < 0x7F);
+        return Dialect().PrefixRange(O.Field->TypeName(), Prefix, SortsByBytes(O));
     }
 
     // The least text above every text that begins with Prefix, in byte
@@ -499,17 +454,11 @@ private:
         return O.Literal || (!O.Upper && O.Field && FContext.ByteOrder && FContext.ByteOrder(*O.Field));
     }
 
-    // Text order is byte order on both databases; a server is told so
-    // unless the columns compared already sort that way.
-    const char* Collate(const TOperand& A, const TOperand& B) const {
-        if (Local() || !(IsText(A) || IsText(B)) || (SortsByBytes(A) && SortsByBytes(B))) return "";
-        return " COLLATE \"C\"";
-    }
-
-    TSqlFragment EscapeBound() const {
-        TSqlFragment F(" ESCAPE ");
-        F.Bind(TDbValue::Text("\\"));
-        return F;
+    // How text is ordered: the dialect says, knowing whether the columns
+    // compared already sort by bytes.
+    std::string Ordering(const TOperand& A, const TOperand& B) const {
+        if (!(IsText(A) || IsText(B))) return "";
+        return Dialect().ComparisonCollation(SortsByBytes(A) && SortsByBytes(B));
     }
 
     TSqlFragment Predicate() {
@@ -531,14 +480,7 @@ private:
             if (!P.Literal) Fail(P.Pos, "LIKE takes quoted text");
             NeedField(L, P);
             if (EndsInLoneEscape(P.Raw)) Fail(P.Pos, "the LIKE pattern ends in an escape character with nothing to escape");
-            TSqlFragment Pattern;
-            if (Local()) {
-                Pattern.Bind(TDbValue::Text(GlobPattern(P.Raw)));
-                F << AsText(L) << (Negated ? " NOT" : "") << " GLOB " << Pattern << ")";
-            } else {
-                Pattern.Bind(TDbValue::Text(P.Raw));
-                F << AsText(L) << (Negated ? " NOT" : "") << " LIKE " << Pattern << EscapeBound() << ")";
-            }
+            F << Dialect().MatchesCase(AsText(L), P.Raw, Negated) << ")";
             return F;
         }
         if (Accept("CONTAINING")) {
@@ -549,8 +491,7 @@ private:
                 Needle.Bind(TDbValue::Text(UnicodeUpperCase(P.Text)));
             else
                 Needle = UpperSql(AsText(P));
-            F << (Negated ? "NOT " : "") << (Local() ? "instr(" : "strpos(") << UpperSql(AsText(L)) << ", "
-              << Needle << ") > 0)";
+            F << (Negated ? "NOT (" : "(") << Dialect().Contains(UpperSql(AsText(L)), Needle) << "))";
             return F;
         }
         if (Accept("BETWEEN")) {
@@ -559,14 +500,14 @@ private:
             TOperand B = Operand();
             if (L.Literal && A.Literal && B.Literal) Fail(L.Pos, "a comparison needs a field");
             const TOperand& Other = !A.Literal ? A : B;
-            if (!Local() && (ForeignText(A, L) || ForeignText(B, L) || ForeignText(L, Other))) {
+            if (Dialect().StrictTypes() && (ForeignText(A, L) || ForeignText(B, L) || ForeignText(L, Other))) {
                 // Each end as a comparison of its own, which knows text the
                 // column cannot hold.
                 F << (Negated ? "NOT " : "") << "(" << Comparison(L, ">=", A) << " AND " << Comparison(L, "<=", B)
                   << "))";
                 return F;
             }
-            F << Value(L, Other) << Collate(L, Other) << (Negated ? " NOT" : "") << " BETWEEN " << Value(A, L)
+            F << Value(L, Other) << Ordering(L, Other) << (Negated ? " NOT" : "") << " BETWEEN " << Value(A, L)
               << " AND " << Value(B, L) << ")";
             return F;
         }
@@ -578,9 +519,8 @@ private:
             if (P.Literal) {
                 // A pattern with a fixed prefix, or the range of texts that
                 // begin with it, which the database can seek in an index.
-                TSqlFragment Pattern;
-                if (StoredAsText(L) && (Local() || (SortsByBytes(L) && ServerRange(L, P.Text)))) {
-                    const char* Coll = Local() ? " COLLATE BINARY" : "";
+                if (PrefixRange(L, P.Text)) {
+                    const std::string Coll = Dialect().ByteCollation();
                     const std::string Upto = PrefixEnd(P.Text);
                     TSqlFragment Low, High;
                     Low.Bind(TDbValue::Text(P.Text));
@@ -590,12 +530,8 @@ private:
                         F << " AND " << L.Sql << Coll << " < " << High;
                     }
                     F << ")";
-                } else if (Local()) {
-                    Pattern.Bind(TDbValue::Text(GlobLiteral(P.Text) + "*"));
-                    F << AsText(L) << " GLOB " << Pattern << ")";
                 } else {
-                    Pattern.Bind(TDbValue::Text(LikeLiteral(P.Text) + "%"));
-                    F << AsText(L) << " LIKE " << Pattern << EscapeBound() << ")";
+                    F << Dialect().MatchesCase(AsText(L), LikeLiteral(P.Text) + "%", false) << ")";
                 }
             } else {
                 F << "substr(" << AsText(L) << ", 1, length(" << AsText(P) << ")) = " << AsText(P) << ")";
@@ -622,6 +558,7 @@ private:
 } // namespace
 
 TSqlFragment FilterToSql(const std::string& Filter, const TFilterContext& Context) {
+    if (!Context.Dialect) throw EDatabaseError("FilterToSql: the context names no dialect.");
     TParser P(Filter, Context);
     return P.Parse();
 }

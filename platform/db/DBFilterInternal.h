@@ -6,19 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "platform/db/DBTablesInternal.h"
+#include "platform/db/DBDialectInternal.h"
 
 namespace platform {
 
 // How deep parentheses, NOT and UPPER may nest in a filter; deeper text is
 // refused with its position rather than read by ever deeper recursion.
 constexpr int KFilterMaxDepth = 256;
-
-// The SQL a condition becomes differs where the databases differ: the local
-// database's LIKE ignores the case of a to z; a server's UPPER and text
-// order follow its locale and collations. UPPER and CONTAINING fold text
-// the connection's way (TDbCapabilities::Fold), which is the same on both.
-enum class TFilterDialect { Local, Server };
 
 struct TFilterContext {
     // The field a name in the filter stands for, nullptr when none.
@@ -30,8 +24,10 @@ struct TFilterContext {
     // collation, so that a comparison needs no collation of its own and can
     // use the column's index; unset: not known.
     std::function<bool(const TField& Field)> ByteOrder;
-    TFilterDialect Dialect = TFilterDialect::Local;
-    // The connection's, for how its SQL upper-cases text.
+    // The connection's: where the databases differ, the SQL a condition
+    // becomes is written through its dialect, so that a condition means the
+    // same on every database.
+    const TDbDialect* Dialect = nullptr;
     TDbCapabilities Capabilities;
 };
 

@@ -559,7 +559,7 @@ TFilterContext DataSetFilterContext(const TDBDataSet& D) {
     C.Column = [&D](TField& F) { return D.FilterColumn(F); };
     C.ByteOrder = [&D](const TField& F) { return D.FilterByteOrder(F); };
     C.Capabilities = DbCapabilities(*D.Connection());
-    C.Dialect = C.Capabilities.Local ? TFilterDialect::Local : TFilterDialect::Server;
+    C.Dialect = &DbDialect(*D.Connection());
     return C;
 }
 
@@ -866,16 +866,7 @@ int64_t RunCount(TDbConnection& C, const TSqlFragment& Q) {
 // that uses it (within one batch the schema cannot change).
 void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& Table, const std::string& Prefix) {
     if (E.Info.RowIdName.empty()) return;
-    size_t Dot = Table.find('.');
-    TSqlFragment Q("SELECT COUNT(*) FROM pragma_table_info(");
-    Q.Bind(TDbValue::Text(Dot == std::string::npos ? Table : Table.substr(Dot + 1)));
-    if (Dot != std::string::npos) {
-        Q << ", ";
-        Q.Bind(TDbValue::Text(Table.substr(0, Dot)));
-    }
-    Q << ") WHERE name = ";
-    Q.Bind(TDbValue::Text(E.Info.RowIdName));
-    if (RunCount(C, Q << " COLLATE NOCASE") > 0)
+    if (RunCount(C, DbDialect(C).ColumnNamed(Table, E.Info.RowIdName)) > 0)
         throw EDatabaseError(Prefix + "Table '" + Table + "' has gained a column named " + E.Info.RowIdName +
                              " since it was opened; close and open it again.");
 }
@@ -978,16 +969,17 @@ namespace {
 
 // The value a key text is compared with: the field's own type where the
 // text reads as one; else the text itself, which a local column compares
-// by its affinity (it may hold that very text beside its numbers). A
-// server's typed column holds no such value: false, nothing matches.
-bool KeyValue(const TField& F, const std::string& Text, bool Local, TDbValue& Out) {
+// by its affinity (it may hold that very text beside its numbers). Where a
+// column holds only its own type there is no such value: false, nothing
+// matches.
+bool KeyValue(const TField& F, const std::string& Text, const TDbDialect& Dialect, TDbValue& Out) {
     if (IsStringType(F.DataType())) {
         Out = TDbValue::Text(Text);
         return true;
     }
     if (TryTextToValue(F.DataType(), Text, Out)) return true;
     Out = TDbValue::Text(Text);
-    return Local;
+    return !Dialect.StrictTypes();
 }
 
 } // namespace
@@ -997,7 +989,7 @@ bool KeyValue(const TField& F, const std::string& Text, bool Local, TDbValue& Ou
 // key, and for one ignoring case, a seek per case variant of the key that
 // is not ruled out by an earlier seek. In any other order the database
 // scans the order for the first match; nothing is stepped through here.
-// Ignoring case, both ways fold the column and the key alike (FoldSql,
+// Ignoring case, both ways fold the column and the key alike (the dialect's Fold,
 // UnicodeUpperCase), so seek and scan give the same record.
 TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) {
     if (Field.FieldKind() != TFieldKind::fkData || Field.FSlot < 0)
@@ -1031,12 +1023,13 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
     }
     std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
     const TDbCapabilities& Caps = DbCapabilities(*Connection());
+    const TDbDialect& Dialect = DbDialect(*Connection());
     TSqlFragment M;
     if (IsStringType(Field.DataType()) && (Insensitive || Partial)) {
         TSqlFragment Text("CAST(" + Col + " AS TEXT)");
         if (Partial) {
             // A prefix match of a value sorts at or after the value itself.
-            if (!Insensitive && Caps.Local) {
+            if (!Insensitive && Dialect.PrefixSortsFirst()) {
                 M << Col << " >= ";
                 M.Bind(TDbValue::Text(Value));
                 M << " AND ";
@@ -1049,17 +1042,17 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
         }
         // The simple mapping keeps the number of characters, so the
         // column's prefix folded is the folded key's length.
-        M << (Insensitive ? FoldSql(Caps, Text) : Text) << " = CAST(";
+        M << (Insensitive ? Dialect.Fold(Caps, Text) : Text) << " = CAST(";
         M.Bind(TDbValue::Text(Insensitive ? UnicodeUpperCase(Value) : Value));
         M << " AS TEXT)";
     } else {
         TDbValue Key;
-        if (!KeyValue(Field, Value, DbCapabilities(*Connection()).Local, Key)) return nullptr;
+        if (!KeyValue(Field, Value, Dialect, Key)) return nullptr;
         M << Col << " = ";
         M.Bind(Key);
-        // A local column may compare ignoring case (NOCASE); this search
-        // does not.
-        if (IsStringType(Field.DataType()) && Caps.Local) M << " COLLATE BINARY";
+        // A column may compare ignoring case under its own collation; this
+        // search does not.
+        if (IsStringType(Field.DataType())) M << Dialect.ByteCollation();
     }
     TRecordList L;
     RunPage(PageQuery(*FEngine, &M, true, 1), 1, L);
@@ -1079,7 +1072,7 @@ bool TTable::Lookup(const std::string& KeyFields, const std::vector<std::string>
         if (F->FieldKind() != TFieldKind::fkData) return TDataSet::Lookup(KeyFields, Values, ResultField, Result, IsNull);
         if (I) M << " AND ";
         TDbValue Key;
-        if (!KeyValue(*F, Values[I], DbCapabilities(*Connection()).Local, Key)) NoMatch = true;
+        if (!KeyValue(*F, Values[I], DbDialect(*Connection()), Key)) NoMatch = true;
         M << QuoteIdentifier(FEngine->Info.Columns[size_t(F->FSlot)].Name) << " = ";
         M.Bind(Key);
     }
@@ -1348,9 +1341,9 @@ void TQuery::InternalOpen() {
     TDbConnection& C = Connect();
     TDbParams Bound;
     std::string Sql = PrepareSql(C, Bound);
-    // A server runs a statement as it opens it: while a filter is to
-    // narrow it, its columns come from a probe that returns no rows.
-    if (FilterApplies(*this) && !DbCapabilities(C).Local) Sql = SubSelect(Sql) + " WHERE 1 = 0";
+    // Where opening runs the statement, while a filter is to narrow it, its
+    // columns come from a probe that returns no rows.
+    if (FilterApplies(*this) && DbDialect(C).OpenRuns()) Sql = SubSelect(Sql) + " WHERE 1 = 0";
     FCursor = DbOpenCursor(C, Sql, Bound);
     FRows.clear();
     FColumns.clear();

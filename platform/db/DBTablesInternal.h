@@ -80,10 +80,6 @@ struct TTableEngine {
 
 // ---- Ignoring letter case (DBCase.cpp) ----------------------------------------
 
-// Text upper-cased in SQL as UnicodeUpperCase does it, the same on every
-// database whatever its locale or the column's collation (see TDbFold).
-TSqlFragment FoldSql(const TDbCapabilities& Caps, const TSqlFragment& Text);
-
 // The variants of a located key that a seek in a byte-ordered index tries:
 // per place of the key, the units a matching value may hold there, in byte
 // order (ignoring case, every code point with the same uppercase, so "i"

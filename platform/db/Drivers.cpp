@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/core/SysUtils.h"
+#include "platform/db/DBDialectInternal.h"
 #include "platform/db/DriversInternal.h"
 
 namespace platform {
@@ -71,52 +72,6 @@ std::string QuoteQualifiedName(const std::string& Name) {
     return QuoteIdentifier(Name.substr(0, P)) + "." + QuoteIdentifier(Name.substr(P + 1));
 }
 
-namespace {
-
-// Words a server's grammar reserves, or takes as type names or functions
-// where a column name could stand: quoted wherever they name a column.
-bool IsKeyword(const std::string& Lower) {
-    static const char* const Words[] = {
-        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "authorization",
-        "between", "bigint", "binary", "bit", "boolean", "both", "case", "cast", "char", "character", "check",
-        "coalesce", "collate", "collation", "column", "concurrently", "constraint", "create", "cross",
-        "current_catalog", "current_date", "current_role", "current_schema", "current_time", "current_timestamp",
-        "current_user", "dec", "decimal", "default", "deferrable", "desc", "distinct", "do", "else", "end",
-        "except", "exists", "extract", "false", "fetch", "float", "for", "foreign", "freeze", "from", "full",
-        "grant", "greatest", "group", "grouping", "having", "ilike", "in", "initially", "inner", "inout", "int",
-        "integer", "intersect", "interval", "into", "is", "isnull", "join", "lateral", "leading", "least", "left",
-        "like", "limit", "localtime", "localtimestamp", "national", "natural", "nchar", "none", "normalize", "not",
-        "notnull", "null", "nullif", "numeric", "offset", "on", "only", "or", "order", "out", "outer", "overlaps",
-        "overlay", "placing", "position", "precision", "primary", "real", "references", "returning", "right", "row",
-        "select", "session_user", "setof", "similar", "smallint", "some", "substring", "symmetric", "system_user",
-        "table", "tablesample", "then", "time", "timestamp", "to", "trailing", "treat", "trim", "true", "union",
-        "unique", "user", "using", "values", "varchar", "variadic", "verbose", "when", "where", "window", "with",
-        "xmlattributes", "xmlconcat", "xmlelement", "xmlexists", "xmlforest", "xmlnamespaces", "xmlparse", "xmlpi",
-        "xmlroot", "xmlserialize", "xmltable"};
-    for (const char* W : Words)
-        if (Lower == W) return true;
-    return false;
-}
-
-} // namespace
-
-std::string QuoteIdentifierWhereNeeded(const std::string& Written, const std::string& Exact) {
-    bool Bare = !Written.empty() && !(Written[0] >= '0' && Written[0] <= '9') && Written[0] != '$';
-    std::string Folded;
-    for (char C : Written) {
-        bool Ok = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' || C == '$';
-        if (!Ok) Bare = false;
-        Folded += C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
-    }
-    return Bare && Folded == Exact && !IsKeyword(Folded) ? Written : QuoteIdentifier(Exact);
-}
-
-std::string QuoteQualifiedNameWhereNeeded(const std::string& Name) {
-    auto P = Name.find('.');
-    if (P == std::string::npos) return QuoteIdentifierWhereNeeded(Name, Name);
-    std::string Schema = Name.substr(0, P), Table = Name.substr(P + 1);
-    return QuoteIdentifierWhereNeeded(Schema, Schema) + "." + QuoteIdentifierWhereNeeded(Table, Table);
-}
 
 namespace {
 
@@ -222,6 +177,11 @@ void DbSetFaultHook(TDbFaultHook H) {
     DbBoundary::FaultHookSet.store(false);
     DbBoundary::Hook() = std::move(H);
     DbBoundary::FaultHookSet.store(bool(DbBoundary::Hook()));
+}
+
+std::string DbDistinctValuesSql(const TDbConnection& C, const std::string& Written, const std::string& Exact,
+                                const std::string& Table) {
+    return DbDialect(C).DistinctValues(Written, Exact, Table);
 }
 
 std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params) {

@@ -188,9 +188,10 @@ enum class TDbFold : uint8_t {
     // upper() under the collation FoldCollation does; the server driver
     // checks that at connect against the whole mapping.
     Collation,
-    // No collation does: upper() under "C" changes a to z, translate()
-    // every other letter, with the pairs of UnicodeUpperPairs bound.
-    Translate
+    // No collation does: upper() under byte order changes a to z, and a
+    // character-for-character mapping every other letter, with the pairs of
+    // UnicodeUpperPairs bound.
+    Mapping
 };
 
 // What the dataset layer needs to know about a connection's database, read
@@ -204,10 +205,8 @@ struct TDbCapabilities {
     // A row-value comparison ((a, b) > (x, y)) is sought in an index on its
     // leading column (otherwise an equality and a range are better).
     bool RowValues = false;
-    // LIKE ignores the case of a to z (a case-sensitive pattern match is
-    // then written with GLOB).
-    bool LikeIgnoresCase = false;
-    // How statements upper-case text as velt does (FoldSql writes it).
+    // How statements upper-case text as velt does (the dialect's Fold
+    // writes it).
     TDbFold Fold = TDbFold::Upper;
     std::string FoldCollation;
     // The statements of one dataset operation are worth bracketing (a local
@@ -223,6 +222,8 @@ struct TDbCapabilities {
 
 class TDbCursor;
 class TDbConnection;
+// The SQL a database writes its own way (an internal of the dataset layer).
+class TDbDialect;
 
 // ---- The call boundary ---------------------------------------------------------
 //
@@ -246,8 +247,15 @@ std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table);
 inline void DbBeginBatch(TDbConnection& C);
 inline void DbEndBatch(TDbConnection& C) noexcept;
 inline const TDbCapabilities& DbCapabilities(const TDbConnection& C) noexcept;
+// The connection's dialect, fixed with its capabilities.
+inline const TDbDialect& DbDialect(const TDbConnection& C) noexcept;
 // The marker of parameter N (counted from 1) in statement text.
 inline std::string DbPlaceholder(const TDbConnection& C, int N);
+// The statement listing the distinct values of a column of Table, sorted,
+// as the connection's database writes it: Written is the column's name as
+// the user wrote it, Exact its name as the database holds it.
+std::string DbDistinctValuesSql(const TDbConnection& C, const std::string& Written, const std::string& Exact,
+                                const std::string& Table);
 // The link to the database was lost; the connection cannot be used again.
 inline bool DbIsBroken(const TDbConnection& C);
 // Names the database for messages; never holds a password.
@@ -297,7 +305,7 @@ public:
     TDbConnection& operator=(const TDbConnection&) = delete;
 
 protected:
-    explicit TDbConnection(const TDbCapabilities& Caps) : FCaps(Caps) {}
+    TDbConnection(const TDbCapabilities& Caps, const TDbDialect& Dialect) : FCaps(Caps), FDialect(Dialect) {}
 
 private:
     friend int64_t DbExecute(TDbConnection&, const std::string&, const TDbParams&);
@@ -307,6 +315,7 @@ private:
     friend void DbBeginBatch(TDbConnection&);
     friend void DbEndBatch(TDbConnection&) noexcept;
     friend const TDbCapabilities& DbCapabilities(const TDbConnection&) noexcept;
+    friend const TDbDialect& DbDialect(const TDbConnection&) noexcept;
     friend bool DbIsBroken(const TDbConnection&);
     friend std::string DbDisplayName(const TDbConnection&);
 
@@ -324,6 +333,7 @@ private:
     virtual std::string DisplayName() const = 0;
 
     const TDbCapabilities FCaps;
+    const TDbDialect& FDialect;
 };
 
 // ---- The inline wrappers ---------------------------------------------------------
@@ -352,6 +362,8 @@ inline void DbEndBatch(TDbConnection& C) noexcept {
 }
 
 inline const TDbCapabilities& DbCapabilities(const TDbConnection& C) noexcept { return C.FCaps; }
+
+inline const TDbDialect& DbDialect(const TDbConnection& C) noexcept { return C.FDialect; }
 
 inline std::string DbPlaceholder(const TDbConnection& C, int N) {
     return DbCapabilities(C).ParamMarker + std::to_string(N);

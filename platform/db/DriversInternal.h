@@ -15,8 +15,9 @@ std::shared_ptr<TDbConnection> OpenPostgresConnection(const TDbConnectParams& Pa
 
 // The collations a PostgreSQL connection tries, in order, for upper-casing
 // text as velt does (TDbFold::Collation): it takes the first one that the
-// server has and whose upper() gives the whole simple mapping, else
-// translate(). Tests change the list to reach the other ways.
+// server has and whose upper() gives the whole simple mapping, else maps
+// the letters itself (TDbFold::Mapping). Tests change the list to reach the
+// other ways.
 std::vector<std::string>& PostgresFoldCollations();
 
 // The field type of an SQLite declared column type (see SqliteDriver.cpp);

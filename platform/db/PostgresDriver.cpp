@@ -16,6 +16,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/UnicodeCase.h"
+#include "platform/db/DBDialectInternal.h"
 #include "platform/db/DriversInternal.h"
 
 namespace platform {
@@ -220,7 +221,7 @@ TResultHandle RunOwn(PGconn* Conn, const char* Sql, const std::vector<std::strin
 // letter the mapping changes (and leaves alone a few it must not change);
 // otherwise statements fold with translate().
 void ChooseFold(PGconn* Conn, TDbCapabilities& Caps) {
-    Caps.Fold = TDbFold::Translate;
+    Caps.Fold = TDbFold::Mapping;
     const std::vector<std::string>& Names = PostgresFoldCollations();
     if (Names.empty()) return;
     std::string List;
@@ -249,13 +250,156 @@ void ChooseFold(PGconn* Conn, TDbCapabilities& Caps) {
     }
 }
 
+} // namespace
+
+// ---- Names the server reads bare ----------------------------------------------------
+
+namespace {
+
+// Words a server's grammar reserves, or takes as type names or functions
+// where a column name could stand: quoted wherever they name a column.
+bool IsKeyword(const std::string& Lower) {
+    static const char* const Words[] = {
+        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "authorization",
+        "between", "bigint", "binary", "bit", "boolean", "both", "case", "cast", "char", "character", "check",
+        "coalesce", "collate", "collation", "column", "concurrently", "constraint", "create", "cross",
+        "current_catalog", "current_date", "current_role", "current_schema", "current_time", "current_timestamp",
+        "current_user", "dec", "decimal", "default", "deferrable", "desc", "distinct", "do", "else", "end",
+        "except", "exists", "extract", "false", "fetch", "float", "for", "foreign", "freeze", "from", "full",
+        "grant", "greatest", "group", "grouping", "having", "ilike", "in", "initially", "inner", "inout", "int",
+        "integer", "intersect", "interval", "into", "is", "isnull", "join", "lateral", "leading", "least", "left",
+        "like", "limit", "localtime", "localtimestamp", "national", "natural", "nchar", "none", "normalize", "not",
+        "notnull", "null", "nullif", "numeric", "offset", "on", "only", "or", "order", "out", "outer", "overlaps",
+        "overlay", "placing", "position", "precision", "primary", "real", "references", "returning", "right", "row",
+        "select", "session_user", "setof", "similar", "smallint", "some", "substring", "symmetric", "system_user",
+        "table", "tablesample", "then", "time", "timestamp", "to", "trailing", "treat", "trim", "true", "union",
+        "unique", "user", "using", "values", "varchar", "variadic", "verbose", "when", "where", "window", "with",
+        "xmlattributes", "xmlconcat", "xmlelement", "xmlexists", "xmlforest", "xmlnamespaces", "xmlparse", "xmlpi",
+        "xmlroot", "xmlserialize", "xmltable"};
+    for (const char* W : Words)
+        if (Lower == W) return true;
+    return false;
+}
+
+} // namespace
+
+std::string QuoteIdentifierWhereNeeded(const std::string& Written, const std::string& Exact) {
+    bool Bare = !Written.empty() && !(Written[0] >= '0' && Written[0] <= '9') && Written[0] != '$';
+    std::string Folded;
+    for (char C : Written) {
+        bool Ok = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' || C == '$';
+        if (!Ok) Bare = false;
+        Folded += C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
+    }
+    return Bare && Folded == Exact && !IsKeyword(Folded) ? Written : QuoteIdentifier(Exact);
+}
+
+std::string QuoteQualifiedNameWhereNeeded(const std::string& Name) {
+    auto P = Name.find('.');
+    if (P == std::string::npos) return QuoteIdentifierWhereNeeded(Name, Name);
+    std::string Schema = Name.substr(0, P), Table = Name.substr(P + 1);
+    return QuoteIdentifierWhereNeeded(Schema, Schema) + "." + QuoteIdentifierWhereNeeded(Table, Table);
+}
+
+namespace {
+
+// ---- Dialect -------------------------------------------------------------------------
+
+class TPgDialect final : public TDbDialect {
+public:
+    TSqlFragment Fold(const TDbCapabilities& Caps, const TSqlFragment& Text) const override {
+        TSqlFragment F;
+        switch (Caps.Fold) {
+        case TDbFold::Upper: F << "upper(" << Text << ")"; break;
+        case TDbFold::Collation: F << "upper((" << Text << ") COLLATE " << Quote(Caps.FoldCollation) << ")"; break;
+        case TDbFold::Mapping: {
+            static const std::pair<std::string, std::string> Pairs = [] {
+                std::pair<std::string, std::string> P;
+                UnicodeUpperPairs(P.first, P.second);
+                return P;
+            }();
+            F << "translate(upper((" << Text << ") COLLATE \"C\"), ";
+            F.Bind(TDbValue::Text(Pairs.first));
+            F << ", ";
+            F.Bind(TDbValue::Text(Pairs.second));
+            F << ")";
+            break;
+        }
+        }
+        return F;
+    }
+    TSqlFragment Contains(const TSqlFragment& Haystack, const TSqlFragment& Needle) const override {
+        TSqlFragment F("strpos(");
+        F << Haystack << ", " << Needle << ") > 0";
+        return F;
+    }
+    // LIKE keeps the case of every letter here.
+    TSqlFragment MatchesCase(const TSqlFragment& Text, const std::string& Like, bool Negated) const override {
+        TSqlFragment F;
+        F << Text << (Negated ? " NOT" : "") << " LIKE ";
+        F.Bind(TDbValue::Text(Like));
+        F << " ESCAPE ";
+        F.Bind(TDbValue::Text("\\"));
+        return F;
+    }
+    // Text order follows the server's collations; byte order is asked for
+    // unless the columns compared already sort that way.
+    std::string ComparisonCollation(bool Bytes) const override { return Bytes ? "" : " COLLATE \"C\""; }
+    // Equality under a deterministic collation is byte equality already.
+    std::string ByteCollation() const override { return ""; }
+    // The range is written for a column sorting by bytes whose text keeps
+    // its trailing blanks (not a fixed-length character type), and only
+    // when the range's upper end is still valid text: the prefix ends in a
+    // plain ASCII character.
+    bool PrefixRange(const std::string& TypeName, const std::string& Prefix, bool Bytes) const override {
+        const std::string T = UpperCase(TypeName);
+        bool Varying = T.find("TEXT") != std::string::npos || T.find("VARYING") != std::string::npos ||
+                       T.find("VARCHAR") != std::string::npos;
+        return Bytes && Varying && (Prefix.empty() || static_cast<unsigned char>(Prefix.back()) < 0x7F);
+    }
+    bool StrictTypes() const override { return true; }
+    // A linguistic collation need not.
+    bool PrefixSortsFirst() const override { return false; }
+    bool OpenRuns() const override { return true; }
+    TSqlFragment ColumnNamed(const std::string& Table, const std::string& Name) const override {
+        size_t Dot = Table.find('.');
+        TSqlFragment Q("SELECT COUNT(*) FROM information_schema.columns WHERE table_name = ");
+        Q.Bind(TDbValue::Text(Dot == std::string::npos ? Table : Table.substr(Dot + 1)));
+        Q << " AND table_schema = ";
+        if (Dot != std::string::npos)
+            Q.Bind(TDbValue::Text(Table.substr(0, Dot)));
+        else
+            Q << "current_schema()";
+        Q << " AND lower(column_name) = lower(";
+        Q.Bind(TDbValue::Text(Name));
+        Q << ")";
+        return Q;
+    }
+    // A name stands bare where the server reads it so, and is quoted (in
+    // the field's own spelling) where it would not be: blanks, capitals,
+    // keywords.
+    std::string DistinctValues(const std::string& Written, const std::string& Exact,
+                               const std::string& Table) const override {
+        const std::string Column = QuoteWhereNeeded(Written, Exact);
+        return "SELECT DISTINCT " + Column + " FROM " + QuoteQualifiedNameWhereNeeded(Table) + " ORDER BY " + Column;
+    }
+};
+
+} // namespace
+
+const TDbDialect& PostgresDialect() {
+    static const TPgDialect D;
+    return D;
+}
+
+namespace {
+
 TDbCapabilities PgCapabilities(PGconn* Conn) {
     TDbCapabilities C;
     ChooseFold(Conn, C);
     C.Local = false;
     C.NullsSortFirst = false;
     C.RowValues = true;
-    C.LikeIgnoresCase = false;
     C.Batches = false;   // each statement is one round trip either way
     C.LiteralLimits = true;
     C.ParamMarker = '$';
@@ -265,7 +409,7 @@ TDbCapabilities PgCapabilities(PGconn* Conn) {
 class TPgConnection : public TDbConnection {
 public:
     TPgConnection(TConnHandle C, std::string Display)
-        : TDbConnection(PgCapabilities(C.get())), FConn(std::move(C)), FDisplay(std::move(Display)) {}
+        : TDbConnection(PgCapabilities(C.get()), PostgresDialect()), FConn(std::move(C)), FDisplay(std::move(Display)) {}
 
     bool IsBroken() const override { return FBroken || PQstatus(FConn.get()) != CONNECTION_OK; }
     std::string DisplayName() const override { return FDisplay; }

@@ -15,6 +15,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/UnicodeCase.h"
+#include "platform/db/DBDialectInternal.h"
 #include "platform/db/DriversInternal.h"
 
 namespace platform {
@@ -228,16 +229,116 @@ TDbCapabilities SqliteCapabilities() {
     TDbCapabilities C;
     C.Local = true;
     C.NullsSortFirst = true;
-    C.LikeIgnoresCase = true;
     C.Batches = true;
     C.ParamMarker = '?';
     return C;
 }
 
+// ---- Dialect -------------------------------------------------------------------------
+
+// A text taken literally, as a GLOB pattern.
+std::string GlobLiteral(const std::string& S) {
+    std::string R;
+    R.reserve(S.size());
+    for (char C : S) {
+        if (C == '*' || C == '?' || C == '[')
+            R += std::string("[") + C + "]";
+        else
+            R += C;
+    }
+    return R;
+}
+
+// A LIKE pattern (backslash escapes) as a GLOB pattern: LIKE here ignores
+// the case of a to z, GLOB never does.
+std::string GlobPattern(const std::string& Like) {
+    std::string G;
+    G.reserve(Like.size());
+    for (size_t I = 0; I < Like.size(); ++I) {
+        char C = Like[I];
+        if (C == '\\' && I + 1 < Like.size()) {
+            G += GlobLiteral(std::string(1, Like[++I]));
+        } else if (C == '%') {
+            G += '*';
+        } else if (C == '_') {
+            G += '?';
+        } else {
+            G += GlobLiteral(std::string(1, C));
+        }
+    }
+    return G;
+}
+
+class TSqliteDialect final : public TDbDialect {
+public:
+    // The connection registers its own upper(), which folds every letter.
+    TSqlFragment Fold(const TDbCapabilities&, const TSqlFragment& Text) const override {
+        TSqlFragment F("upper(");
+        F << Text << ")";
+        return F;
+    }
+    TSqlFragment Contains(const TSqlFragment& Haystack, const TSqlFragment& Needle) const override {
+        TSqlFragment F("instr(");
+        F << Haystack << ", " << Needle << ") > 0";
+        return F;
+    }
+    TSqlFragment MatchesCase(const TSqlFragment& Text, const std::string& Like, bool Negated) const override {
+        TSqlFragment F;
+        F << Text << (Negated ? " NOT" : "") << " GLOB ";
+        F.Bind(TDbValue::Text(GlobPattern(Like)));
+        return F;
+    }
+    // Text compares under the column's declared collation, as it always has.
+    std::string ComparisonCollation(bool) const override { return ""; }
+    // A column may compare ignoring case (NOCASE).
+    std::string ByteCollation() const override { return " COLLATE BINARY"; }
+    // A column whose type gives it text affinity keeps every value as
+    // text, so a range of texts holds all its matches.
+    bool PrefixRange(const std::string& TypeName, const std::string&, bool) const override {
+        const std::string T = UpperCase(TypeName);
+        return T.find("CHAR") != std::string::npos || T.find("CLOB") != std::string::npos ||
+               T.find("TEXT") != std::string::npos;
+    }
+    // A column compares a text by its affinity: it may hold that very text
+    // beside its numbers.
+    bool StrictTypes() const override { return false; }
+    // Its collations (BINARY, NOCASE, RTRIM) all do.
+    bool PrefixSortsFirst() const override { return true; }
+    // Preparing a statement tells its columns without running it.
+    bool OpenRuns() const override { return false; }
+    TSqlFragment ColumnNamed(const std::string& Table, const std::string& Name) const override {
+        size_t Dot = Table.find('.');
+        TSqlFragment Q("SELECT COUNT(*) FROM pragma_table_info(");
+        Q.Bind(TDbValue::Text(Dot == std::string::npos ? Table : Table.substr(Dot + 1)));
+        if (Dot != std::string::npos) {
+            Q << ", ";
+            Q.Bind(TDbValue::Text(Table.substr(0, Dot)));
+        }
+        Q << ") WHERE name = ";
+        Q.Bind(TDbValue::Text(Name));
+        Q << " COLLATE NOCASE";
+        return Q;
+    }
+    // The value list's own statement, its names quoted as written.
+    std::string DistinctValues(const std::string& Written, const std::string&, const std::string& Table) const override {
+        return "SELECT DISTINCT ValueTable." + Quote(Written) + " ValueField FROM " + Quote(Table) +
+               " ValueTable ORDER BY ValueField";
+    }
+};
+
+} // namespace
+
+const TDbDialect& SqliteDialect() {
+    static const TSqliteDialect D;
+    return D;
+}
+
+namespace {
+
 class TSqliteConnection : public TDbConnection, public std::enable_shared_from_this<TSqliteConnection> {
 public:
     TSqliteConnection(TDbHandle Db, std::string Path)
-        : TDbConnection(SqliteCapabilities()), FDb(std::move(Db)), FPath(std::move(Path)) {}
+        : TDbConnection(SqliteCapabilities(), SqliteDialect()), FDb(std::move(Db)), FPath(std::move(Path)) {}
     ~TSqliteConnection() override {
         FCache.clear();   // statements before the database handle
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBDialectInternal.h"
 #include "platform/db/DBTables.h"
 #include "tests/support/DbFixture.h"
 
@@ -98,17 +99,90 @@ TEST_P(DriverBoundary, CapabilitiesSayWhatTheDatabaseDoes) {
     ASSERT_TRUE(DbFetch(*First, Row));
     EXPECT_EQ(Row[0].IsNull(), Caps.NullsSortFirst);
 
-    auto Like = DbOpenCursor(C, "SELECT CASE WHEN 'abc' LIKE 'ABC' THEN 1 ELSE 0 END");
-    ASSERT_TRUE(DbFetch(*Like, Row));
-    EXPECT_EQ(Row[0].Kind() == TDbValueKind::Integer ? Row[0].AsInteger() == 1 : Row[0].AsText() == "1",
-              Caps.LikeIgnoresCase);
-
     auto Marked = DbOpenCursor(C, "SELECT CAST(" + DbPlaceholder(C, 1) + " AS TEXT) || CAST(" +
                                       DbPlaceholder(C, 2) + " AS TEXT)",
                                {TDbValue::Text("a"), TDbValue::Text("b")});
     ASSERT_TRUE(DbFetch(*Marked, Row));
     EXPECT_EQ(Row[0].AsText(), "ab");
 
+}
+
+// Whether a condition the dialect wrote holds, run by the database.
+bool Holds(TDbConnection& C, const TSqlFragment& Condition) {
+    TSqlFragment Q("SELECT CASE WHEN ");
+    Q << Condition << " THEN 1 ELSE 0 END";
+    TDbParams P;
+    const std::string Sql = Q.Render(C, P);
+    auto Cursor = DbOpenCursor(C, Sql, P);
+    TDbRow Row;
+    EXPECT_TRUE(DbFetch(*Cursor, Row));
+    return Row[0].Kind() == TDbValueKind::Integer ? Row[0].AsInteger() == 1 : Row[0].AsText() == "1";
+}
+
+TSqlFragment Bound(const std::string& Text) {
+    TSqlFragment F;
+    F.Bind(TDbValue::Text(Text));
+    return F;
+}
+
+TEST_P(DriverBoundary, TheDialectWritesWhatEveryDatabaseMeansByIt) {
+    TDbConnection& C = Db->Connection();
+    const TDbDialect& D = DbDialect(C);
+    EXPECT_EQ(&D, &DbDialect(C));
+    // A case-sensitive pattern: LIKE's wildcards and escapes, every letter
+    // in its own case.
+    struct TPattern {
+        const char* Text;
+        const char* Like;
+        bool Matches;
+    };
+    const TPattern Patterns[] = {
+        {"abc", "abc", true},      {"abc", "ABC", false},     {"abc", "a_c", true},   {"abc", "a%", true},
+        {"a%c", "a\\%c", true},  {"abc", "a\\%c", false}, {"a*c", "a*c", true},   {"abc", "a*c", false},
+        {"a?c", "a?c", true},      {"abc", "a?c", false},     {"a[b]", "a[b]", true}, {"ab", "a[b]", false},
+        {"Comité", "%é", true},   {"Comité", "%É", false},
+    };
+    for (const TPattern& P : Patterns) {
+        EXPECT_EQ(Holds(C, D.MatchesCase(Bound(P.Text), P.Like, false)), P.Matches) << P.Text << " " << P.Like;
+        EXPECT_EQ(Holds(C, D.MatchesCase(Bound(P.Text), P.Like, true)), !P.Matches) << P.Text << " " << P.Like;
+    }
+    EXPECT_TRUE(Holds(C, D.Contains(Bound("abcd"), Bound("bc"))));
+    EXPECT_FALSE(Holds(C, D.Contains(Bound("abcd"), Bound("BC"))));
+    EXPECT_FALSE(Holds(C, D.Contains(Bound("abcd"), Bound("%"))));
+    TSqlFragment Folded = D.Fold(DbCapabilities(C), Bound("comité čačak ωμέγα"));
+    EXPECT_TRUE(Holds(C, Folded << " = " << Bound("COMITÉ ČAČAK ΩΜΈΓΑ")));
+    // Byte order, not the database's linguistic one.
+    TSqlFragment Lower("CAST(");
+    Lower << Bound("B") << " AS TEXT)" << D.ComparisonCollation(false) << " < " << Bound("a");
+    EXPECT_TRUE(Holds(C, Lower));
+
+    Db->Exec("CREATE TABLE probe (id INTEGER PRIMARY KEY, \"First Name\" VARCHAR(20), city VARCHAR(20));"
+             "INSERT INTO probe VALUES (1, 'b', 'Zürich'), (2, 'a', 'Zürich'), (3, 'b', 'Čačak');");
+    auto Count = [&](const std::string& Name) {
+        TDbParams P;
+        auto Cursor = DbOpenCursor(C, D.ColumnNamed("probe", Name).Render(C, P), P);
+        TDbRow Row;
+        EXPECT_TRUE(DbFetch(*Cursor, Row));
+        return Row[0].Kind() == TDbValueKind::Integer ? Row[0].AsInteger() : std::stoll(Row[0].AsText());
+    };
+    EXPECT_EQ(Count("CITY"), 1);
+    EXPECT_EQ(Count("first name"), 1);
+    EXPECT_EQ(Count("town"), 0);
+    // The distinct values, sorted, whichever way the name is written.
+    const std::pair<const char*, const char*> Columns[] = {{"First Name", "First Name"}, {"city", "city"}, {"CITY", "city"}};
+    for (auto& [Written, Exact] : Columns) {
+        auto Cursor = DbOpenCursor(C, DbDistinctValuesSql(C, Written, Exact, "probe"));
+        std::vector<std::string> Values;
+        TDbRow Row;
+        while (DbFetch(*Cursor, Row)) Values.push_back(Row[0].AsText());
+        // Text beyond ASCII sorts as the database's collation has it.
+        std::vector<std::string> Expected{"a", "b"};
+        if (std::string(Exact) == "city") {
+            std::sort(Values.begin(), Values.end());
+            Expected = {"Zürich", "Čačak"};
+        }
+        EXPECT_EQ(Values, Expected) << Written;
+    }
 }
 
 TEST_P(DriverBoundary, AConnectionNamesItsDatabaseForMessages) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/db/DBTables.h"
+#include "platform/db/DBDialectInternal.h"
 #include "platform/db/DBTablesInternal.h"
 #include "platform/db/DriversInternal.h"
 #include "tests/support/DbFixture.h"
@@ -222,7 +223,7 @@ TDbCapabilities FakeCapabilities() {
 
 class TFakeConnection : public TDbConnection {
 public:
-    TFakeConnection() : TDbConnection(FakeCapabilities()) {}
+    TFakeConnection() : TDbConnection(FakeCapabilities(), SqliteDialect()) {}
     int64_t Execute(const std::string&, const TDbParams&) override { return 0; }
     std::unique_ptr<TDbCursor> OpenCursor(const std::string&, const TDbParams&) override { return nullptr; }
     TDbTableInfo TableInfo(const std::string&) override { return {}; }

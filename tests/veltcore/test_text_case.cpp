@@ -184,7 +184,7 @@ TEST_P(TextCaseTest, TheSameRowsWhenTheServerFoldsWithTranslate) {
     PostgresFoldCollations().clear();
     Fill("VARCHAR(40)");
     TTable& T = OpenTable();
-    ASSERT_EQ(DbCapabilities(*T.Connection()).Fold, TDbFold::Translate);
+    ASSERT_EQ(DbCapabilities(*T.Connection()).Fold, TDbFold::Mapping);
     CheckFilters(T);
     CheckLocate(T);
 }
@@ -328,7 +328,7 @@ TEST_P(TextCaseTest, AServerCollationIsTakenOnlyWhenItFoldsAsVeltDoes) {
     if (IsLocal()) GTEST_SKIP() << "the local database folds with its own upper()";
     auto Connect = [&] { return Db->NewConnection(); };
     PostgresFoldCollations() = {"C", "und-x-icu", "no such collation"};
-    EXPECT_EQ(DbCapabilities(*Connect()).Fold, TDbFold::Translate);
+    EXPECT_EQ(DbCapabilities(*Connect()).Fold, TDbFold::Mapping);
     auto Have = DbOpenCursor(Db->Connection(), "SELECT 1 FROM pg_collation WHERE collname = 'C.utf8'");
     TDbRow Row;
     if (!DbFetch(*Have, Row)) GTEST_SKIP() << "the server has no C.utf8 collation";
