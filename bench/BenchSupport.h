@@ -105,19 +105,19 @@ struct TComparison {
     double Ours, Reference, Ratio;
 };
 
-inline TComparison Compare(int Rounds, int Batch, const std::function<void()>& Reference,
-                           const std::function<void()>& Ours) {
-    Reference();
-    Ours();
+// The same by turns for two sides that time themselves (setup left out of
+// the time): each gives the seconds of one round.
+inline TComparison CompareTimed(int Rounds, const std::function<double()>& Reference,
+                                const std::function<double()>& Ours) {
     std::vector<double> R, O, Q;
     for (int I = 0; I < Rounds; ++I) {
         double Ref, Our;
         if (I % 2 == 0) {
-            Ref = Median(1, Batch, Reference);
-            Our = Median(1, Batch, Ours);
+            Ref = Reference();
+            Our = Ours();
         } else {
-            Our = Median(1, Batch, Ours);
-            Ref = Median(1, Batch, Reference);
+            Our = Ours();
+            Ref = Reference();
         }
         R.push_back(Ref);
         O.push_back(Our);
@@ -126,7 +126,16 @@ inline TComparison Compare(int Rounds, int Batch, const std::function<void()>& R
     std::sort(R.begin(), R.end());
     std::sort(O.begin(), O.end());
     std::sort(Q.begin(), Q.end());
-    return {O[O.size() / 2] / Batch, R[R.size() / 2] / Batch, Q[Q.size() / 2]};
+    return {O[O.size() / 2], R[R.size() / 2], Q[Q.size() / 2]};
+}
+
+inline TComparison Compare(int Rounds, int Batch, const std::function<void()>& Reference,
+                           const std::function<void()>& Ours) {
+    Reference();
+    Ours();
+    TComparison C = CompareTimed(
+        Rounds, [&] { return Median(1, Batch, Reference); }, [&] { return Median(1, Batch, Ours); });
+    return {C.Ours / Batch, C.Reference / Batch, C.Ratio};
 }
 
 inline long RssKb() {

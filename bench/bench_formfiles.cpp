@@ -63,24 +63,7 @@ TComparison CompareFreeing(int Rounds, const std::string& Small, const std::stri
         std::unique_ptr<TForm> Form = ReadForm(Big);
         return Seconds([&] { Form.reset(); });
     };
-    std::vector<double> R, O, Q;
-    for (int I = 0; I < Rounds; ++I) {
-        double Ref, Our;
-        if (I % 2 == 0) {
-            Ref = FreeSmall();
-            Our = FreeBig();
-        } else {
-            Our = FreeBig();
-            Ref = FreeSmall();
-        }
-        R.push_back(Ref);
-        O.push_back(Our);
-        Q.push_back(Our / Ref);
-    }
-    std::sort(R.begin(), R.end());
-    std::sort(O.begin(), O.end());
-    std::sort(Q.begin(), Q.end());
-    return {O[O.size() / 2], R[R.size() / 2], Q[Q.size() / 2]};
+    return CompareTimed(Rounds, FreeSmall, FreeBig);
 }
 
 std::vector<std::unique_ptr<TComponent>> Roots;
