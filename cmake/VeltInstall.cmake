@@ -34,6 +34,7 @@ set(VELT_PUBLIC_HEADERS
   platform/db/DB.h
   platform/db/DBFilter.h
   platform/db/DBGrids.h
+  platform/db/DBRecordWindow.h
   platform/db/DBTables.h
   platform/db/Drivers.h
   platform/design/Designer.h

@@ -10,12 +10,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/db/DBRecordWindow.h"
 
 // The dataset's end flag is called EOF; the C library's macro of that name
 // is withdrawn (std::char_traits<char>::eof() spells it portably).
@@ -234,9 +235,9 @@ public:
     void Last();
     // Moves by Distance records; returns how far it got.
     int MoveBy(int Distance);
-    bool EOF() const { return FEOF; }
-    bool BOF() const { return FBOF; }
-    bool IsEmpty() const { return Active() && FWindow.empty(); }
+    bool EOF() const { return FRecords.AtEOF(); }
+    bool BOF() const { return FRecords.AtBOF(); }
+    bool IsEmpty() const { return Active() && FRecords.Empty(); }
     // 1-based position of the current record, 0 on an empty or closed dataset.
     int RecNo() const;
     int RecordCount() const;
@@ -362,8 +363,7 @@ protected:
     // R as it is now, nullptr when it is gone.
     virtual TRecordPtr FetchAgain(const TRecord& R) = 0;
     // Refresh's read: the record to stand on afterwards (Current as it is
-    // now), nullptr for the first one. A dataset holding the rows it read
-    // (a query) runs its statement again here.
+    // now, or where it stood), nullptr for the first one.
     virtual TRecordPtr RefreshRecords(const TRecord* Current) { return Current ? FetchAgain(*Current) : nullptr; }
     virtual int64_t CountAll() = 0;
     virtual int64_t CountBefore(const TRecord& R) = 0;
@@ -404,35 +404,42 @@ protected:
     void Resync();
     // The most records any link shows: the size of a first page.
     int MaxBufferCount() const;
-    // Resync from a first page already fetched, of Asked records at most
-    // (none asked: fetched here).
-    void ResyncFrom(TRecordList FirstPage, int Asked);
-    // Rebuilds the window around Current (a record of the new order).
-    void ResyncAround(const TRecordPtr& Current);
-    TRecordPtr CurrentRecord() const;
+    TRecordPtr CurrentRecord() const { return FRecords.Current(); }
     // A record to fill, reusing one the window has let go of.
-    TRecordPtr NewRecord();
-    void Recycle(TRecordPtr R);
+    TRecordPtr NewRecord() { return FRecords.NewRecord(); }
+    void Recycle(TRecordPtr R) { FRecords.Recycle(std::move(R)); }
     void DataEvent(TDataEvent Event, int Info = 0);
     void CheckActive(const char* Operation) const;
     std::string Prefix() const;   // "<Name>: " or empty
     virtual void DoAfterScroll();
     virtual void DoBeforeScroll();
-    // Hidden persistent state the window is built on; a subclass that
-    // re-queries resets it through these.
-    void ClearWindow();
-    // The window as it stands, for a subclass that must restore it when a
-    // change fails.
-    struct TWindowState {
-        std::deque<TRecordPtr> Window;
-        int Cur;
-        bool BofKnown, EofKnown, AtBOF, AtEOF;
-        int64_t RecNoBase;
+
+    // Where the window stands once the result has changed: around a record
+    // of the new result, or else on its first page (read already when Asked
+    // is not 0).
+    struct TResultPlace {
+        TRecordPtr Around;
+        TRecordList FirstPage;
+        int Asked = 0;
     };
-    TWindowState SaveWindow() const;
-    void RestoreWindow(TWindowState S);
-    // A saved window no longer needed: its records go back to be refilled.
-    void DiscardWindow(TWindowState S);
+    // Puts back what a change of the result changed; false when there is
+    // nothing to put back (the dataset was closed or opened again
+    // meanwhile).
+    using TResultUndo = std::function<bool()>;
+    // A change of the result (a filter, an order, a master's values, the
+    // statement run again) as one step: Apply changes it, raising before it
+    // has changed anything, and returns its undo; Place reads where the
+    // current record (null on an empty dataset) stands in the new result;
+    // the window is rebuilt there and the links hear of it. On any failure
+    // after Apply the undo runs, the window is put back as it was, and the
+    // failure goes on to the caller. AfterScroll follows unless Quiet.
+    void ChangeResult(const std::function<TResultUndo()>& Apply,
+                      const std::function<TResultPlace(const TRecordPtr& Current)>& Place, bool Quiet = false);
+    // Refresh's change of the result: a dataset holding the rows it read (a
+    // query) runs its statement again here. Nothing to undo by default.
+    virtual TResultUndo Rerun() {
+        return [] { return true; };
+    }
     // Statements run inside one scope share one read of the database. A
     // notice inside the batch may free the dataset, which ends its batch as
     // it closes.
@@ -452,44 +459,40 @@ private:
     friend class TDataSource;
     friend class TDataLink;
 
+    friend class TRecordWindow;
+
     void DoOpen();
     void DoClose(bool Quiet);
     void DetachForDestroy();
     void CheckFilter() const;
-    void TrimBehind(bool Forward);
-    int FindInWindow(const TRecord& R) const;
-    void MoveToRecord(const TRecordPtr& R);
     void LinkBufferChanged();
     void FreeDefaultFields();
     void AddField(TField* F);
     void RemoveField(TField* F);
-    void EnsureAround(int Distance = 0);
-    void FillAfter(int Want);
-    void FillBefore(int Want);
-    void SetDisplayRecord(int Offset);   // relative to current, for links
-    TRecord* DisplayRecord() const;
+    // Each active link showing several rows: its row count and the row the
+    // current record will stand on once it has moved by Distance.
+    struct TShownRows {
+        int Count;
+        int Row;
+    };
+    void ShownRows(int Distance, std::vector<TShownRows>& Out) const;
+    void SetDisplayRecord(int Offset) { FRecords.SetShownOffset(Offset); }
+    TRecord* DisplayRecord() const { return FCalcRecord ? FCalcRecord : FRecords.Shown(); }
     void CalculateFields(TRecord& R);
     void BuildCalcFields();
     void SendToLinks(TDataEvent Event, int Info);
     // Whether a scroll now could run anybody's code (a handler or a link).
     bool Heard() const;
+    // Moves to R, a record of the result, with the notices of a move.
+    bool MoveToRecord(const TRecordPtr& R);
 
     TDataSetState FState = TDataSetState::dsInactive;
     TFields FFields;
     std::vector<std::unique_ptr<TField>> FDefaultFields;
     std::vector<TDataSource*> FDataSources;
-    std::deque<TRecordPtr> FWindow;
-    std::vector<TRecordPtr> FPool;     // records to reuse
-    int FCur = 0;
-    bool FBofKnown = false, FEofKnown = false;
-    bool FBOF = true, FEOF = true;
-    mutable int64_t FRecNoBase = -1;   // record number of FWindow[0], -1 unknown
-    mutable int64_t FRecordCount = -1;
-    int FForwardPage = 0, FBackwardPage = 0;
-    int FDisplayOffset = 0;            // links reading another window row
+    TRecordWindow FRecords{*this};
     int FDisableCount = 0;
     bool FDisabledActive = false;      // Active when controls were disabled
-    bool FPendingChange = false;
     int FCalcSlots = 0;
     TRecord* FCalcRecord = nullptr;    // the record OnCalcFields works on
     bool FStreamedActive = false;

@@ -32,6 +32,13 @@ bool TryTextToValue(TFieldType T, const std::string& Text, TDbValue& Out);
 // floats in their shortest exact form).
 std::string ValueToText(TFieldType T, const TDbValue& V);
 
+// Text read as a value (blanks around it and a leading plus sign allowed);
+// false when it does not read as one.
+bool ParseInt(const std::string& S, int64_t& V);
+bool ParseFloat(const std::string& S, double& V);
+// t, true, 1, yes, y and f, false, 0, no, n, ignoring case.
+bool ParseBool(const std::string& S, bool& V);
+
 bool IsStringType(TFieldType T);
 bool IsIntegerType(TFieldType T);
 bool IsBlobType(TFieldType T);

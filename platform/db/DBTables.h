@@ -339,6 +339,7 @@ protected:
     void FetchAfter(const TRecord& R, int Count, TRecordList& Out) override;
     void FetchBefore(const TRecord& R, int Count, TRecordList& Out) override;
     TRecordPtr FetchAgain(const TRecord& R) override;
+    TResultUndo Rerun() override;
     TRecordPtr RefreshRecords(const TRecord* Current) override;
     int64_t CountAll() override;
     int64_t CountBefore(const TRecord& R) override;
@@ -349,10 +350,9 @@ protected:
 
 private:
     void SQLChanged(TObject* Sender);
-    // Runs the statement again; the row holding Current's values, or with
-    // SamePlace the row at Current's place when none does (nullptr: none).
-    // A failure leaves the rows read before.
-    TRecordPtr Requery(const TRecord* Current, bool SamePlace);
+    // The row of the new result holding Current's values, or with SamePlace
+    // the row at Current's place when none does (nullptr: none).
+    TRecordPtr FindAgain(const TRecord* Current, bool SamePlace);
     std::string PrepareSql(TDbConnection& C, TDbParams& Bound) const;
     // The statement's cursor, narrowed by the filter when one applies.
     std::unique_ptr<TDbCursor> OpenFiltered(TDbConnection& C);
@@ -364,6 +364,7 @@ private:
     std::vector<TRecordPtr> FRows;
     std::vector<std::string> FColumns;   // quoted result column names
     int64_t FRowsAffected = 0;
+    uint64_t FOpenings = 0;              // tells one opening from the next
 };
 
 } // namespace platform

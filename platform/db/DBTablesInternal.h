@@ -1,6 +1,7 @@
 // Internals of DBTables: SQL fragments with bound values, the keyset
 // conditions a table pages with, the table's engine state and the parameter
-// marker scanner of queries. Shared by DBTables.cpp and the tests.
+// marker scanner of queries. Shared by the table, query and
+// keyset sources and the tests.
 #pragma once
 
 #include <string>
@@ -106,5 +107,26 @@ bool NextVariant(const std::string& W, const TKeyUnits& Units, std::string& Out)
 // text, quoted names, comments, dollar-quoted text and "::" casts are not
 // markers.
 std::vector<std::string> SplitParamMarkers(const std::string& Sql, std::vector<std::string>& Names);
+
+// ---- The statements a table reads with ----
+
+// WHERE <restriction> [AND (<extra>)]: the master link, the filter, and
+// what the caller adds.
+void AppendWhere(TSqlFragment& Q, const TTableEngine& E, const TSqlFragment* Extra);
+// SELECT ... WHERE <restriction> [AND (<extra>)] ORDER BY ... LIMIT n.
+TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Forward, int Limit);
+TSqlFragment CountQuery(const TTableEngine& E, const TSqlFragment* Extra);
+int64_t RunCount(TDbConnection& C, const TSqlFragment& Q);
+// Raises when the table has gained a column of the rowid's name since it
+// was opened.
+void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& Table, const std::string& Prefix);
+
+// ---- Filters of database datasets ----
+
+// The condition of a dataset's filter, its errors named by the dataset
+// (Prefix).
+TSqlFragment DataSetFilter(const TDBDataSet& D, const std::string& Prefix);
+// Whether the dataset's filter narrows its records.
+bool FilterApplies(const TDataSet& D);
 
 } // namespace platform

@@ -1,0 +1,125 @@
+// The record window of a dataset: the records it holds around its current
+// one, how it pages through its result as the current record moves, and how
+// it is refilled when the result changes.
+//
+// A dataset never holds its whole result. It holds a window: the records its
+// links show and a page for navigation, fetched through the dataset's fetch
+// hooks and trimmed behind the current record as it moves on. A change of
+// the result (a filter, an order, a statement run again) rebuilds the window
+// in the new result; a change that fails puts the saved window back whole.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class TDataSet;
+struct TRecord;
+using TRecordPtr = std::shared_ptr<TRecord>;
+using TRecordList = std::vector<TRecordPtr>;
+
+class TRecordWindow {
+public:
+    explicit TRecordWindow(TDataSet& Owner) : FOwner(Owner) {}
+    TRecordWindow(const TRecordWindow&) = delete;
+    TRecordWindow& operator=(const TRecordWindow&) = delete;
+
+    bool Empty() const { return FRecords.empty(); }
+    int Size() const { return int(FRecords.size()); }
+    int Cur() const { return FCur; }
+    // Records held before and after the current one.
+    int Before() const { return FRecords.empty() ? 0 : FCur; }
+    int After() const { return FRecords.empty() ? 0 : int(FRecords.size()) - FCur - 1; }
+    bool AtBOF() const { return FBOF; }
+    bool AtEOF() const { return FEOF; }
+    TRecordPtr Current() const { return FRecords.empty() ? nullptr : FRecords[size_t(FCur)]; }
+    // The record a link reads: the current one, or the row of the window a
+    // link asked for (an offset from the current one) while it paints.
+    TRecord* Shown() const {
+        if (FRecords.empty()) return nullptr;
+        int I = FCur + FShownOffset;
+        if (I < 0 || I >= int(FRecords.size())) I = FCur;
+        return FRecords[size_t(I)].get();
+    }
+    void SetShownOffset(int Offset) { FShownOffset = Offset; }
+    // One step to a record already held, with no rows of links to keep
+    // filled: the walk's step. False when the next record is not held.
+    bool StepInside();
+
+    // ---- Refills ----
+    // Drops every record; nothing is known of the result.
+    void Clear();
+    // The window from a first page already read, of Asked records at most
+    // (none asked: read here): the current record is the first one.
+    void StartAt(TRecordList FirstPage, int Asked);
+    // The window around Current, a record of the result.
+    void StartAround(const TRecordPtr& Current);
+    // To the first or the last record. The old window stays until the new
+    // one is read: a failed fetch leaves the position where it was.
+    void ToFirst();
+    void ToLast();
+    // Moves by Distance records, paging as it goes; returns how far it got
+    // (signed).
+    int Move(int Distance);
+    // To R, a record of the result: inside the window when it is held there.
+    void MoveTo(const TRecordPtr& R);
+    // Fetches the rows links show once the current record has moved by
+    // Distance.
+    void EnsureAround(int Distance = 0);
+    // The window's index of R, -1 when it holds no such record.
+    int Find(const TRecord& R) const;
+
+    // ---- Counting ----
+    int64_t RecNo();
+    int64_t Count();
+    // The result changed as a whole (a notice of it went out): the count
+    // kept is no longer known.
+    void ForgetCount() { FCount = -1; }
+
+    // ---- Records ----
+    // A record to fill, reusing one the window has let go of.
+    TRecordPtr NewRecord();
+    // Only a record nobody else holds (a bookmark, a query's rows) is reused.
+    void Recycle(TRecordPtr R);
+
+    // ---- Saving ----
+    // The window as it stands, to put back when a change of the result
+    // fails.
+    struct TSaved {
+        std::deque<TRecordPtr> Records;
+        int Cur;
+        bool BofKnown, EofKnown, AtBOF, AtEOF;
+        int64_t RecNoBase;
+    };
+    TSaved Save() const;
+    void Restore(TSaved S);
+    // A saved window no longer needed: its records go back to be refilled.
+    void Discard(TSaved S);
+
+    // Page sizes: the first page of a walk, the largest one.
+    static constexpr int KMinPage = 32;
+    static constexpr int KMaxPage = 16384;
+
+private:
+    void FillAfter(int Want);
+    void FillBefore(int Want);
+    // Drops records the motion has left behind, beyond what links show.
+    void TrimBehind(bool Forward);
+    int GrowPage(int P) const;
+
+    TDataSet& FOwner;
+    std::deque<TRecordPtr> FRecords;
+    std::vector<TRecordPtr> FPool;   // records to reuse
+    int FCur = 0;
+    bool FBofKnown = false, FEofKnown = false;
+    bool FBOF = true, FEOF = true;
+    int64_t FRecNoBase = -1;         // record number of the first record held, -1 unknown
+    int64_t FCount = -1;
+    int FForwardPage = 0, FBackwardPage = 0;
+    int FShownOffset = 0;
+};
+
+} // namespace platform
