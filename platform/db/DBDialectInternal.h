@@ -52,6 +52,8 @@ public:
     // A name as an identifier: always quoted; or quoted only where the
     // database would not read it bare as the same name.
     virtual std::string Quote(const std::string& Name) const { return QuoteIdentifier(Name); }
+    // A table's name, schema.table read as two names.
+    virtual std::string QuoteQualified(const std::string& Name) const { return QuoteQualifiedName(Name); }
     virtual std::string QuoteWhereNeeded(const std::string& Written, const std::string& Exact) const {
         return QuoteIdentifierWhereNeeded(Written, Exact);
     }

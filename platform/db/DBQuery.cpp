@@ -198,7 +198,7 @@ void TQuery::InternalOpen() {
     for (int I = 0, N = DbColumnCount(*FCursor); I < N; ++I) {
         const TDbColumnInfo& Col = DbColumn(*FCursor, I);
         AddColumn(Col.Name, Col.DataType, Col.Size, Col.TypeName, I);
-        FColumns.push_back(QuoteIdentifier(Col.Name));
+        FColumns.push_back(DbDialect(C).Quote(Col.Name));
     }
     // The fields a filter names exist only now.
     if (FilterApplies(*this)) FCursor = OpenFiltered(C);

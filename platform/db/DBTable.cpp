@@ -136,7 +136,7 @@ void TTable::InternalOpen() {
         Missing.SetPropertyName("TableName");
         throw Missing;
     }
-    E->From = QuoteQualifiedName(FTableName);
+    E->From = DbDialect(C).QuoteQualified(FTableName);
     E->LiteralLimits = DbCapabilities(C).LiteralLimits;
     if (!E->Info.RowIdName.empty()) {
         E->Identity.push_back(int(E->Info.Columns.size()));
@@ -166,7 +166,10 @@ void TTable::InternalOpen() {
 
     const auto& Cols = E->Info.Columns;
     std::string List;
-    for (auto& Col : Cols) List += (List.empty() ? "" : ", ") + QuoteIdentifier(Col.Name);
+    for (auto& Col : Cols) {
+        E->Columns.push_back(DbDialect(C).Quote(Col.Name));
+        List += (List.empty() ? "" : ", ") + E->Columns.back();
+    }
     if (!E->Info.RowIdName.empty()) List += ", " + E->Info.RowIdName;
     E->Select = "SELECT " + List + " FROM " + E->From;
     for (size_t I = 0; I < Cols.size(); ++I)
@@ -180,7 +183,7 @@ void TTable::InternalOpen() {
             TField* F = FieldByName(N);
             if (F->FieldKind() != TFieldKind::fkData)
                 throw EDatabaseError(Prefix() + "Field '" + N + "' is not a data field.");
-            E->DetailColumns.push_back(QuoteIdentifier(Cols[size_t(F->FSlot)].Name));
+            E->DetailColumns.push_back(E->Columns[size_t(F->FSlot)]);
         }
         if (TDataSet* M = FMasterSource->DataSet(); M && M->Active())
             for (auto& N : SplitFieldNames(FMasterFields)) M->FieldByName(N);
@@ -206,7 +209,7 @@ bool TTable::FilterByteOrder(const TField& F) const {
 std::string TTable::FilterColumn(const TField& F) const {
     int Slot = FieldSlot(F);
     if (!FEngine || Slot < 0 || size_t(Slot) >= FEngine->Info.Columns.size()) return TDBDataSet::FilterColumn(F);
-    return QuoteIdentifier(FEngine->Info.Columns[size_t(Slot)].Name);
+    return FEngine->Columns[size_t(Slot)];
 }
 
 namespace {
@@ -314,7 +317,7 @@ void TTable::ApplyOrder(const std::string& FieldNames, const std::string& IndexN
             C.Sql = E.Info.RowIdName;
             C.NotNull = true;
         } else {
-            C.Sql = QuoteIdentifier(E.Info.Columns[size_t(Slot)].Name);
+            C.Sql = E.Columns[size_t(Slot)];
             // Only the row identity is taken as never NULL: a description
             // kept from earlier must not make NULL rows drop out of paging.
             C.NotNull = std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
@@ -477,7 +480,7 @@ TRecordPtr TTable::FetchAgain(const TRecord& R) {
         if (I) Match << " AND ";
         std::string Col = Slot == int(FEngine->Info.Columns.size())
                               ? FEngine->Info.RowIdName
-                              : QuoteIdentifier(FEngine->Info.Columns[size_t(Slot)].Name);
+                              : FEngine->Columns[size_t(Slot)];
         Match << Col << " = ";
         Match.Bind(R.Values[size_t(Slot)]);
     }
@@ -549,7 +552,7 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
                     FEngine->Info.Columns[size_t(Field.FSlot)].ByteOrder && !FEngine->Order.empty() &&
                     FEngine->Order[0].Slot == Field.FSlot && KeyUnits(Value, Insensitive, Units);
     if (Seekable) {
-        std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
+        std::string Col = FEngine->Columns[size_t(Field.FSlot)];
         std::string Candidate = LowestVariant(Units);
         // Past this many seeks (a key of many letters in many case mixes)
         // one scan costs less.
@@ -568,7 +571,7 @@ TRecordPtr TTable::FindFirst(TField& Field, const std::string& Value, TLocateOpt
             if (!NextVariant(V.AsText(), Units, Candidate)) return nullptr;
         }
     }
-    std::string Col = QuoteIdentifier(FEngine->Info.Columns[size_t(Field.FSlot)].Name);
+    std::string Col = FEngine->Columns[size_t(Field.FSlot)];
     const TDbCapabilities& Caps = DbCapabilities(*Connection());
     const TDbDialect& Dialect = DbDialect(*Connection());
     TSqlFragment M;
@@ -620,7 +623,7 @@ bool TTable::Lookup(const std::string& KeyFields, const std::vector<std::string>
         if (I) M << " AND ";
         TDbValue Key;
         if (!KeyValue(*F, Values[I], DbDialect(*Connection()), Key)) NoMatch = true;
-        M << QuoteIdentifier(FEngine->Info.Columns[size_t(F->FSlot)].Name) << " = ";
+        M << FEngine->Columns[size_t(F->FSlot)] << " = ";
         M.Bind(Key);
     }
     TField* Res = FieldByName(ResultField);

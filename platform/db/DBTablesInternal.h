@@ -62,6 +62,7 @@ std::string OrderByList(const std::vector<TOrderColumn>& Order, bool Forward);
 struct TTableEngine {
     TDbTableInfo Info;
     std::string From;                    // quoted table name
+    std::vector<std::string> Columns;    // quoted column names, by slot
     std::string Select;                  // SELECT <columns> FROM <table>
     std::vector<int> Identity;           // record slots of the row identity
     std::vector<TOrderColumn> Order;     // current order with the identity appended
