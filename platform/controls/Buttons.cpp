@@ -1,3 +1,5 @@
+// The speed button: its states, its group, and how it paints its glyph.
+
 #include "platform/controls/Buttons.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// TControl and TWinControl: bounds, parents, visibility, focus, painting
+// and the input messages the widget set delivers.
+
 #include "platform/controls/Controls.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Forms and the application: top-level windows, the active form and the
+// event loop.
+
 #include "platform/controls/Forms.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Graphics: colours, fonts, brushes and pens, the drawing surface, and
+// bitmaps read from their files.
+
 #include "platform/controls/Graphics.h"
 
 #include <cstring>

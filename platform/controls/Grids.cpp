@@ -1,3 +1,6 @@
+// Grids: cells, rows and columns, fixed rows, the cell cursor, scrolling,
+// mouse and keyboard, and the string grid's cells.
+
 #include "platform/controls/Grids.h"
 
 #include <climits>

@@ -1,3 +1,6 @@
+// The keyboard state: which keys and modifiers are down, as the widget set
+// reports them.
+
 #include "platform/controls/Keyboard.h"
 
 #include "platform/controls/WidgetSet.h"

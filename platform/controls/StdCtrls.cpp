@@ -1,3 +1,6 @@
+// The standard controls: the edit box (text, caret, selection) and the
+// combo box (its items and its drop-down list).
+
 #include "platform/controls/StdCtrls.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The widget-set seam: choosing the widget set, and the headless widget
+// set that runs every control without a display.
+
 #include "platform/controls/WidgetSet.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The component model: persistent objects, components and their owners,
+// notifications, collections and string lists.
+
 #include "platform/core/Classes.h"
 
 #include "platform/core/SysUtils.h"

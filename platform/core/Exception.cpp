@@ -1,3 +1,5 @@
+// Failures of the component layer and their messages.
+
 #include "platform/core/Exception.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Named resources embedded in a module, found by name at run time.
+
 #include "platform/core/Resources.h"
 
 #include <map>

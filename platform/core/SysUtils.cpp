@@ -1,3 +1,6 @@
+// String routines of the component layer: trimming, case of ASCII
+// letters, comparisons and number text.
+
 #include "platform/core/SysUtils.h"
 
 #include <cerrno>

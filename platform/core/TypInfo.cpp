@@ -1,3 +1,6 @@
+// Published properties by name, and the class registry that creates
+// components from their class names.
+
 #include "platform/core/TypInfo.h"
 
 #include <map>

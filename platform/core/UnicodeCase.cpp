@@ -1,3 +1,6 @@
+// Letter case of UTF-8 text: Unicode's simple uppercase mapping, a
+// case-ignoring comparison and the order of a sorted list.
+
 #include "platform/core/UnicodeCase.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The data-aware grid: its columns, the rows it reads through its link,
+// painting, and moving the current record from the grid.
+
 #include "platform/db/DBGrids.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Designer services: the palette, property editors and their
+// registration.
+
 #include "platform/design/Designer.h"
 
 #include <algorithm>

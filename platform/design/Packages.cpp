@@ -1,3 +1,6 @@
+// Packages: loading a shared library of components and the units it
+// registers.
+
 #include "platform/design/Packages.h"
 
 #include <dlfcn.h>
