@@ -175,6 +175,7 @@ void TApplication::AddReleased(TForm* Form) {
 }
 
 void TApplication::HandleException(const std::exception& E) {
+    if (dynamic_cast<const EAbort*>(&E)) return;
     if (OnException) {
         OnException(this, E);
         return;

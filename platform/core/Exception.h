@@ -29,6 +29,13 @@ public:
     using Exception::Exception;
 };
 
+// A silent failure: the operation stops where it is and nobody is shown a
+// message (an application's handler chose to abort it).
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted.") {}
+};
+
 // A checked cast that found another class.
 class EInvalidCast : public Exception {
 public:

@@ -9,6 +9,7 @@
 // million-row table costs what is shown, not what is stored.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,7 +63,15 @@ enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggreg
 VELT_ENUM_NAMES(TFieldKind, fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate)
 using TFieldKinds = Set<TFieldKind, 8>;
 
-enum class TDataSetState { dsInactive, dsBrowse, dsCalcFields };
+// What a dataset is doing: closed; showing records; editing its current
+// record; inserting a new one; working out calculated fields.
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+VELT_ENUM_NAMES(TDataSetState, dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields)
+
+// What an error handler of a post or a delete chooses: the error goes on
+// (fail), the operation stops silently (abort, EAbort), or it is tried
+// again (retry).
+enum class TDataAction { daFail, daAbort, daRetry };
 
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
 VELT_ENUM_NAMES(TLocateOption, loCaseInsensitive, loPartialKey)
@@ -90,6 +99,10 @@ class TDataSet;
 class TDataSource;
 class TDataLink;
 class TDbValue;
+class TField;
+using TFieldNotifyEvent = Event<void(TField* Sender)>;
+// A date and time as a record holds it: local civil time, no zone.
+using TDateTime = std::chrono::local_time<std::chrono::microseconds>;
 struct TRecord;
 using TRecordPtr = std::shared_ptr<TRecord>;
 using TRecordList = std::vector<TRecordPtr>;
@@ -99,8 +112,11 @@ using TRecordList = std::vector<TRecordPtr>;
 // One column of a dataset. Data fields are created by the dataset when it
 // opens (default fields, freed when it closes) or added before Open as
 // persistent fields (new TField(Form), then SetDataSet); calculated and lookup
-// fields are always persistent. Values are read-only except for calculated
-// fields inside OnCalcFields.
+// fields are always persistent. A data field takes values while its dataset
+// edits or inserts (unless the field or the dataset is read-only); a
+// calculated field only inside OnCalcFields. A value written is checked
+// against the field's type and size first, then OnValidate may refuse it,
+// then links hear of it and OnChange follows.
 class TField : public TComponent {
     VELT_CLASS(TField, TComponent)
 public:
@@ -151,21 +167,48 @@ public:
     int64_t AsLargeInt() const;
     double AsFloat() const;
     bool AsBoolean() const;
-    // Calculated fields, inside OnCalcFields only.
+    // Dates and times as the record holds them: local civil time, no zone.
+    // A date reads as its midnight; a NULL as the epoch.
+    TDateTime AsDateTime() const;
+    // The value as the record holds it.
+    const TDbValue& Value() const;
+    // While the dataset edits: the value as it was read (OldValue), and as
+    // it now stands (NewValue). Inserting, OldValue is NULL.
+    const TDbValue& OldValue() const;
+    const TDbValue& NewValue() const { return Value(); }
+
+    // Writing: see the class comment. Text is read as the field's type
+    // reads it ("'x' is not a valid integer value." naming the field);
+    // text longer than Size characters is refused.
     void SetAsString(const std::string& Value);
     void SetAsInteger(int64_t Value);
     void SetAsFloat(double Value);
     void SetAsBoolean(bool Value);
+    void SetAsDateTime(TDateTime Value);
+    void SetValue(const TDbValue& Value);
     void Clear();
+
+    // A NULL is refused at Post. Data fields of columns that are NOT NULL
+    // without a default are Required from Open.
+    bool Required() const { return FRequired; }
+    void SetRequired(bool Value) { FRequired = Value; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+
+    // Before a written value is kept: raising refuses it and the old value
+    // stays. Value() reads the new value meanwhile.
+    TFieldNotifyEvent OnValidate;
+    // After a written value is kept and links heard of it.
+    TFieldNotifyEvent OnChange;
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     friend class TDataSet;
     friend class TTable;
-    const TDbValue& Value() const;
-    void SetValue(const TDbValue& V);
     [[noreturn]] void Fail(const std::string& What) const;
+    // V as a value of this field's type and size; raises naming the field.
+    TDbValue Checked(const TDbValue& V) const;
 
     std::string FFieldName;
     std::string FDisplayLabel;
@@ -174,6 +217,8 @@ private:
     TFieldType FDataType = TFieldType::ftUnknown;
     int FSize = 0;
     bool FVisible = true;
+    bool FRequired = false;
+    bool FReadOnly = false;
     bool FDefault = false;   // created by the dataset at Open
     TDataSet* FDataSet = nullptr;
     TDataSet* FLookupDataSet = nullptr;
@@ -201,6 +246,8 @@ private:
 // ---- TDataSet ----------------------------------------------------------------
 
 using TDataSetNotifyEvent = Event<void(TDataSet* DataSet)>;
+// Action starts as daFail; the handler may set it to daAbort or daRetry.
+using TDataSetErrorEvent = Event<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 
 enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange };
 
@@ -283,6 +330,43 @@ public:
     // statement again), keeping the current one where it can.
     void Refresh();
 
+    // ---- Changing data ----
+    //
+    //   call     browse                  edit                 insert
+    //   Edit     -> edit                 nothing              nothing
+    //   Insert   -> insert (a new record before the current one; Append: after
+    //            the last), posting or cancelling an open edit or insert first
+    //   Post     nothing                 write, -> browse     write, -> browse
+    //   Cancel   nothing                 undo, -> browse      drop it, -> browse
+    //   Delete   delete the current one  cancel, then delete  cancel
+    //
+    // A move, Refresh, a change of the filter or the order, Locate,
+    // GotoBookmark and Close post a modified record first and cancel an
+    // unmodified one; a failed post stops them with nothing moved and the
+    // edit still open with what was typed. Each call sends its notices in
+    // this order: BeforeX (raising stops the call with nothing changed), the
+    // change, the links' state notice, AfterX. Post and Delete ask
+    // OnPostError and OnDeleteError about a failure of the database.
+    //
+    // After a post the record stays current where it now sorts; one the
+    // filter or a master link keeps out gives way to its neighbour. After a
+    // delete the next record is current, or at the end the one before it.
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a modified record, cancels an unmodified one.
+    void CheckBrowseMode();
+    // Whether records can be changed: not ReadOnly, and the dataset can
+    // write back (a table with a row identity; not a query or a view).
+    bool CanModify() const;
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    // A field has been written since Edit or Insert.
+    bool Modified() const { return FModified; }
+
     // A filter narrows the records while Filtered is on: tables and queries
     // (a query's statement is narrowed as a sub-select) filter in the
     // database. A dataset that cannot filter raises rather than show
@@ -338,6 +422,9 @@ public:
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeScroll, AfterScroll, OnCalcFields;
+    TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, OnNewRecord;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+    TDataSetErrorEvent OnPostError, OnDeleteError;
 
     // For links: records of the window relative to the current record.
     // Records the dataset holds before and after the current one.
@@ -369,6 +456,20 @@ protected:
     virtual int64_t CountBefore(const TRecord& R) = 0;
     // Whether two fetched records are the same row.
     virtual bool SameRecord(const TRecord& A, const TRecord& B) const;
+
+    // ---- Writing back (a dataset that can) ----
+    // Why the dataset cannot write records back, empty when it can.
+    virtual std::string ReadOnlyReason() const { return "This dataset cannot be modified."; }
+    // A new record's values: NULL in every slot the dataset's records have.
+    virtual void InitNewRecord(TRecord& R);
+    // Writes R to the database: inserted when Old is null, else the row Old
+    // was read from is updated (only if it still holds what Old holds).
+    // Values the database sets itself are read back into R. Raises, and
+    // changes nothing, when the database refuses.
+    virtual void InternalPost(const TRecord* Old, TRecord& R);
+    // Deletes the row R was read from (only if it still holds what R
+    // holds).
+    virtual void InternalDelete(const TRecord& R);
     // The first record in the current order whose field matches; the
     // default steps through the dataset. A Value that is no value of the
     // field's type matches only a record holding that very text.
@@ -486,6 +587,24 @@ private:
     // Moves to R, a record of the result, with the notices of a move.
     bool MoveToRecord(const TRecordPtr& R);
 
+    // Editing: the current record's copy while editing, and the record as it
+    // was read (null while inserting); the window holds the copy.
+    void SetState(TDataSetState Value);
+    // Before a move or a change of the result: CheckBrowseMode while editing.
+    void LeaveEditing() {
+        if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) CheckBrowseMode();
+    }
+    void PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone);
+    void BeginInsert(bool AtEnd);
+    // Runs a write, asking Handler about a failure of the database.
+    void RunWrite(const std::function<void()>& Write, TDataSetErrorEvent& Handler);
+    TRecordPtr FOldRecord;
+    bool FModified = false;
+    bool FReadOnly = false;
+    // While an inserted record's place is the end of the result.
+    bool FAppending = false;
+    TField* FChangedField = nullptr;   // the field a record-change notice is about
+
     TDataSetState FState = TDataSetState::dsInactive;
     TFields FFields;
     std::vector<std::unique_ptr<TField>> FDefaultFields;
@@ -556,6 +675,9 @@ public:
     TDataSet* DataSet() const;
     bool Active() const { return FActive; }
 
+    // The dataset edits or inserts its current record.
+    bool Editing() const { return FEditing; }
+
     int BufferCount() const { return FBufferCount; }
     void SetBufferCount(int Value);
     int ActiveRecord() const;
@@ -570,7 +692,11 @@ protected:
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     virtual void DataSetScrolled(int Distance) { DataSetChanged(); }
     virtual void LayoutChanged() { DataSetChanged(); }
+    // A field of the current record was written (Field), or the record as a
+    // whole changed (nullptr).
     virtual void RecordChanged(TField* Field) {}
+    // Editing turned on or off.
+    virtual void EditingChanged() {}
     // The field is being freed (its dataset closed).
     virtual void FieldRemoved(TField* Field) {}
     // Raises when the link cannot show DataSet's fields. Asked before the
@@ -587,6 +713,7 @@ private:
 
     TDataSource* FDataSource = nullptr;
     bool FActive = false;
+    bool FEditing = false;
     int FBufferCount = 1;
     int FActiveRecord = 0;   // row of the current record
     int FShownRecord = -1;   // row the fields read, -1: the current one

@@ -148,11 +148,18 @@ void TDataLink::SetDataSource(TDataSource* Value) {
 void TDataLink::UpdateState() {
     TDataSet* D = DataSet();
     bool NewActive = FDataSource && FDataSource->Enabled() && D && D->Active();
-    if (NewActive == FActive) return;
-    FActive = NewActive;
-    FActiveRecord = 0;
-    if (FActive) UpdateRange(0);
-    ActiveChanged();
+    if (NewActive != FActive) {
+        FActive = NewActive;
+        FActiveRecord = 0;
+        if (FActive) UpdateRange(0);
+        auto Life = LifeToken();
+        ActiveChanged();
+        if (Life.expired()) return;
+    }
+    bool NewEditing = FActive && (D->State() == TDataSetState::dsEdit || D->State() == TDataSetState::dsInsert);
+    if (NewEditing == FEditing) return;
+    FEditing = NewEditing;
+    EditingChanged();
 }
 
 void TDataLink::SetBufferCount(int Value) {
@@ -211,7 +218,11 @@ void TDataLink::DataEvent(TDataEvent Event, int Info) {
         UpdateRange(0);
         LayoutChanged();
         break;
-    case TDataEvent::deRecordChange: RecordChanged(nullptr); break;
+    case TDataEvent::deRecordChange: {
+        TDataSet* D = DataSet();
+        RecordChanged(D ? D->FChangedField : nullptr);
+        break;
+    }
     case TDataEvent::deUpdateState: break;
     }
 }

@@ -16,13 +16,27 @@ VELT_PUBLISHED(TDataSet, TComponent, P) {
     P.Bool("Active", &TDataSet::Active, &TDataSet::SetActive)
      .Text("Filter", &TDataSet::Filter, &TDataSet::SetFilter)
      .Bool("Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered)
+     .Bool("ReadOnly", &TDataSet::ReadOnly, &TDataSet::SetReadOnly)
      .Event("BeforeOpen", &TDataSet::BeforeOpen)
      .Event("AfterOpen", &TDataSet::AfterOpen)
      .Event("BeforeClose", &TDataSet::BeforeClose)
      .Event("AfterClose", &TDataSet::AfterClose)
      .Event("BeforeScroll", &TDataSet::BeforeScroll)
      .Event("AfterScroll", &TDataSet::AfterScroll)
-     .Event("OnCalcFields", &TDataSet::OnCalcFields);
+     .Event("OnCalcFields", &TDataSet::OnCalcFields)
+     .Event("BeforeEdit", &TDataSet::BeforeEdit)
+     .Event("AfterEdit", &TDataSet::AfterEdit)
+     .Event("BeforeInsert", &TDataSet::BeforeInsert)
+     .Event("AfterInsert", &TDataSet::AfterInsert)
+     .Event("OnNewRecord", &TDataSet::OnNewRecord)
+     .Event("BeforePost", &TDataSet::BeforePost)
+     .Event("AfterPost", &TDataSet::AfterPost)
+     .Event("BeforeCancel", &TDataSet::BeforeCancel)
+     .Event("AfterCancel", &TDataSet::AfterCancel)
+     .Event("BeforeDelete", &TDataSet::BeforeDelete)
+     .Event("AfterDelete", &TDataSet::AfterDelete)
+     .Event("OnPostError", &TDataSet::OnPostError)
+     .Event("OnDeleteError", &TDataSet::OnDeleteError);
 }
 
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
@@ -79,6 +93,7 @@ void TDataSet::CheckFilter() const {
 
 void TDataSet::SetFilter(const std::string& Value) {
     if (Value == FFilter) return;
+    if (Active() && FFiltered) LeaveEditing();
     std::string Old = FFilter;
     FFilter = Value;
     if (!Active() || !FFiltered) return;
@@ -93,6 +108,7 @@ void TDataSet::SetFilter(const std::string& Value) {
 
 void TDataSet::SetFiltered(bool Value) {
     if (Value == FFiltered) return;
+    if (Active() && !Trim(FFilter).empty()) LeaveEditing();
     FFiltered = Value;
     if (!Active() || Trim(FFilter).empty()) return;
     try {
@@ -207,6 +223,13 @@ void TDataSet::DoOpen() {
 
 void TDataSet::DoClose(bool Quiet) {
     auto Life = LifeToken();
+    // A close posts what was typed; one that frees the dataset drops it.
+    if (!Quiet) {
+        LeaveEditing();
+        if (Life.expired() || !Active()) return;
+    }
+    FOldRecord.reset();
+    FModified = FAppending = false;
     if (!Quiet && BeforeClose) {
         BeforeClose(this);
         if (Life.expired() || !Active()) return;
@@ -255,6 +278,7 @@ void TDataSet::Resync() {
 
 void TDataSet::ChangeResult(const std::function<TResultUndo()>& Apply,
                             const std::function<TResultPlace(const TRecordPtr& Current)>& Place, bool Quiet) {
+    LeaveEditing();
     // A notice handler may free the dataset, or close (or re-open) it.
     auto Life = LifeToken();
     TRecordPtr Cur = CurrentRecord();
@@ -288,6 +312,7 @@ void TDataSet::ChangeResult(const std::function<TResultUndo()>& Apply,
 
 void TDataSet::Refresh() {
     CheckActive("Refresh");
+    LeaveEditing();
     ChangeResult([&] { return Rerun(); },
                  [&](const TRecordPtr& Cur) {
                      TResultPlace P;
@@ -309,6 +334,7 @@ void TDataSet::DoAfterScroll() {
 
 void TDataSet::First() {
     CheckActive("First");
+    LeaveEditing();
     auto Life = LifeToken();
     TBatchScope Batch(this);
     DoBeforeScroll();
@@ -321,6 +347,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckActive("Last");
+    LeaveEditing();
     auto Life = LifeToken();
     TBatchScope Batch(this);
     DoBeforeScroll();
@@ -337,6 +364,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int Distance) {
     CheckActive("MoveBy");
     if (Distance == 0) return 0;
+    LeaveEditing();
     // One step forward inside the window, with no link showing rows to keep
     // filled: nothing to fetch.
     if (Distance == 1 && FRecords.After() > 0 && !FCalcRecord && MaxBufferCount() == 1) {
@@ -433,6 +461,7 @@ bool TDataSet::MoveToRecord(const TRecordPtr& R) {
 
 void TDataSet::GotoBookmark(const TBookmark& B) {
     CheckActive("GotoBookmark");
+    LeaveEditing();
     TBatchScope Batch(this);
     if (B.Empty()) return;
     if (B.FOwner != this) throw EDatabaseError(Prefix() + "Invalid bookmark.");
@@ -509,6 +538,7 @@ TRecordPtr TDataSet::FindFirst(TField& Field, const std::string& Value, TLocateO
 
 bool TDataSet::Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options) {
     CheckActive("Locate");
+    LeaveEditing();
     TBatchScope Batch(this);
     TField* F = FieldByName(KeyField);
     TRecordPtr R = FindFirst(*F, Value, Options);

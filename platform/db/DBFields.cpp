@@ -1,7 +1,9 @@
 // Fields: a dataset's columns, calculated and lookup fields, and the value
 // each one reads in the record the dataset shows.
 
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBInternal.h"
@@ -17,11 +19,15 @@ VELT_PUBLISHED(TField, TComponent, P) {
      .Enum<TFieldType>("DataType", &TField::DataType, &TField::SetDataType)
      .Int("Size", &TField::Size, &TField::SetSize)
      .Bool("Visible", &TField::Visible, &TField::SetVisible)
+     .Bool("Required", &TField::Required, &TField::SetRequired)
+     .Bool("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly)
      .Ref<TDataSet>("DataSet", &TField::DataSet, &TField::SetDataSet)
      .Ref<TDataSet>("LookupDataSet", &TField::LookupDataSet, &TField::SetLookupDataSet)
      .Text("KeyFields", &TField::KeyFields, &TField::SetKeyFields)
      .Text("LookupKeyFields", &TField::LookupKeyFields, &TField::SetLookupKeyFields)
-     .Text("LookupResultField", &TField::LookupResultField, &TField::SetLookupResultField);
+     .Text("LookupResultField", &TField::LookupResultField, &TField::SetLookupResultField)
+     .Event("OnChange", &TField::OnChange)
+     .Event("OnValidate", &TField::OnValidate);
 }
 
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
@@ -110,12 +116,120 @@ const TDbValue& TField::Value() const {
     return R->Calc[size_t(FSlot)];
 }
 
+// The text of a value that is not text, for messages.
+namespace {
+std::string Shown(const TDbValue& V) {
+    switch (V.Kind()) {
+    case TDbValueKind::Null: return "NULL";
+    case TDbValueKind::Integer: return std::to_string(V.AsInteger());
+    case TDbValueKind::Float: return ValueToText(TFieldType::ftFloat, V);
+    default: return V.AsText();
+    }
+}
+
+size_t Characters(const std::string& S) {
+    size_t N = 0;
+    for (unsigned char C : S) N += (C & 0xC0) != 0x80;
+    return N;
+}
+} // namespace
+
+TDbValue TField::Checked(const TDbValue& V) const {
+    if (V.IsNull()) return V;
+    TFieldType T = FDataType;
+    auto Refuse = [&](const char* Kind) {
+        Fail("'" + Shown(V) + "' is not " + Kind + " for field '" + FFieldName + "'.");
+    };
+    if (IsIntegerType(T)) {
+        if (V.Kind() == TDbValueKind::Integer) return V;
+        if (V.Kind() == TDbValueKind::Float) {
+            double D = V.AsFloat();
+            if (std::isfinite(D) && D == std::trunc(D) && std::fabs(D) < 9.2e18) return TDbValue::Integer(int64_t(D));
+            Refuse("a valid integer value");
+        }
+        int64_t I;
+        if (!ParseInt(V.AsText(), I)) Refuse("a valid integer value");
+        return TDbValue::Integer(I);
+    }
+    if (IsStringType(T) && V.Kind() != TDbValueKind::Text && V.Kind() != TDbValueKind::Blob)
+        return Checked(TDbValue::Text(ValueToText(T, V)));
+    if (V.Kind() == TDbValueKind::Text) {
+        TDbValue Out;
+        if (!TryTextToValue(T, V.AsText(), Out)) {
+            Refuse(IsFloatType(T) ? "a valid floating point value"
+                   : T == TFieldType::ftBoolean ? "a valid boolean value"
+                   : T == TFieldType::ftDate    ? "a valid date"
+                   : T == TFieldType::ftTime    ? "a valid time"
+                                                : "a valid date and time");
+        }
+        if (IsStringType(T) && FSize > 0 && Characters(Out.AsText()) > size_t(FSize))
+            Fail("Field '" + FFieldName + "' takes at most " + std::to_string(FSize) + " characters.");
+        return Out;
+    }
+    if (T == TFieldType::ftBoolean) {
+        if (V.Kind() == TDbValueKind::Integer && (V.AsInteger() == 0 || V.AsInteger() == 1)) return V;
+        Refuse("a valid boolean value");
+    }
+    if (IsFloatType(T)) {
+        if (V.Kind() == TDbValueKind::Integer) return TDbValue::Float(double(V.AsInteger()));
+        if (V.Kind() == TDbValueKind::Float) return V;
+    }
+    if (V.Kind() == TDbValueKind::Blob && (T == TFieldType::ftBlob || IsBlobType(T))) return V;
+    if (T == TFieldType::ftVariant || T == TFieldType::ftUnknown) return V;
+    Refuse(T == TFieldType::ftDate ? "a valid date" : T == TFieldType::ftTime ? "a valid time" : "a valid value");
+    return V;
+}
+
 void TField::SetValue(const TDbValue& V) {
+    TDataSet* D = FDataSet;
     bool Calc = FFieldKind == TFieldKind::fkCalculated || FFieldKind == TFieldKind::fkInternalCalc;
-    if (!FDataSet || FDataSet->State() != TDataSetState::dsCalcFields || !Calc)
+    if (D && D->State() == TDataSetState::dsCalcFields && Calc) {
+        TRecord* R = D->DisplayRecord();
+        if (R && FSlot >= 0 && size_t(FSlot) < R->Calc.size()) R->Calc[size_t(FSlot)] = V;
+        return;
+    }
+    if (!D || !D->Active()) Fail("Cannot perform this operation on a closed dataset.");
+    if (FFieldKind != TFieldKind::fkData || FReadOnly || FSlot < 0)
         Fail("Field '" + FFieldName + "' cannot be modified.");
-    TRecord* R = FDataSet->DisplayRecord();
-    if (R && FSlot >= 0 && size_t(FSlot) < R->Calc.size()) R->Calc[size_t(FSlot)] = V;
+    if (D->State() != TDataSetState::dsEdit && D->State() != TDataSetState::dsInsert)
+        Fail("Dataset not in edit or insert mode.");
+    // Links showing other rows read through the current record again.
+    D->SetDisplayRecord(0);
+    TRecordPtr R = D->CurrentRecord();
+    TDbValue New = Checked(V);
+    TDbValue& Slot = R->Values[size_t(FSlot)];
+    if (OnValidate) {
+        TDbValue Old = std::move(Slot);
+        Slot = New;
+        auto Life = LifeToken();
+        try {
+            OnValidate(this);
+        } catch (...) {
+            if (!Life.expired() && R.use_count() > 1) R->Values[size_t(FSlot)] = std::move(Old);
+            throw;
+        }
+        if (Life.expired()) return;
+    } else {
+        Slot = std::move(New);
+    }
+    R->CalcDone = false;
+    D->FModified = true;
+    auto Life = LifeToken();
+    D->FChangedField = this;
+    D->DataEvent(TDataEvent::deRecordChange);
+    if (Life.expired()) return;
+    if (FDataSet) FDataSet->FChangedField = nullptr;
+    if (OnChange) OnChange(this);
+}
+
+const TDbValue& TField::OldValue() const {
+    static const TDbValue Null{};
+    const TDataSet* D = FDataSet;
+    if (!D || !D->Active()) Fail("Cannot perform this operation on a closed dataset.");
+    if (D->State() == TDataSetState::dsEdit && D->FOldRecord && FFieldKind == TFieldKind::fkData && FSlot >= 0)
+        return D->FOldRecord->Values[size_t(FSlot)];
+    if (D->State() == TDataSetState::dsInsert) return Null;
+    return Value();
 }
 
 bool TField::IsNull() const { return Value().IsNull(); }
@@ -185,6 +299,76 @@ void TField::SetAsString(const std::string& V) { SetValue(TDbValue::Text(V)); }
 void TField::SetAsInteger(int64_t V) { SetValue(TDbValue::Integer(V)); }
 void TField::SetAsFloat(double V) { SetValue(TDbValue::Float(V)); }
 void TField::SetAsBoolean(bool V) { SetValue(TDbValue::Integer(V ? 1 : 0)); }
+
+namespace {
+std::string Two(unsigned V) { return std::string(1, char('0' + V / 10 % 10)) + char('0' + V % 10); }
+} // namespace
+
+void TField::SetAsDateTime(TDateTime V) {
+    using namespace std::chrono;
+    auto Day = floor<days>(V);
+    year_month_day Ymd{Day};
+    hh_mm_ss<microseconds> Time{V - Day};
+    std::string Date = std::to_string(int(Ymd.year()));
+    while (Date.size() < 4) Date.insert(Date.begin(), '0');
+    Date += "-" + Two(unsigned(Ymd.month())) + "-" + Two(unsigned(Ymd.day()));
+    std::string Clock = Two(unsigned(Time.hours().count())) + ":" + Two(unsigned(Time.minutes().count())) + ":" +
+                        Two(unsigned(Time.seconds().count()));
+    if (auto Us = Time.subseconds().count(); Us != 0) {
+        std::string F = std::to_string(Us + 1000000).substr(1);
+        while (F.back() == '0') F.pop_back();
+        Clock += "." + F;
+    }
+    if (FDataType == TFieldType::ftDate)
+        SetValue(TDbValue::Text(Date));
+    else if (FDataType == TFieldType::ftTime)
+        SetValue(TDbValue::Text(Clock));
+    else
+        SetValue(TDbValue::Text(Date + " " + Clock));
+}
+
+TDateTime TField::AsDateTime() const {
+    using namespace std::chrono;
+    const TDbValue& V = Value();
+    if (V.IsNull()) return TDateTime{};
+    if (V.Kind() != TDbValueKind::Text) Fail("'" + Shown(V) + "' is not a valid date and time.");
+    const std::string& S = V.AsText();
+    auto Num = [&](size_t Pos, size_t N, int& Out) {
+        if (Pos + N > S.size()) return false;
+        Out = 0;
+        for (size_t I = Pos; I < Pos + N; ++I) {
+            if (S[I] < '0' || S[I] > '9') return false;
+            Out = Out * 10 + (S[I] - '0');
+        }
+        return true;
+    };
+    int Y = 1970, Mo = 1, D = 1, H = 0, Mi = 0, Se = 0;
+    long Us = 0;
+    size_t P = 0;
+    bool Ok = true;
+    if (S.size() >= 10 && S[4] == '-' && S[7] == '-') {
+        Ok = Num(0, 4, Y) && Num(5, 2, Mo) && Num(8, 2, D);
+        P = 10;
+        if (P < S.size() && (S[P] == ' ' || S[P] == 'T')) ++P;
+    }
+    if (Ok && P + 5 <= S.size() && S[P + 2] == ':') {
+        Ok = Num(P, 2, H) && Num(P + 3, 2, Mi);
+        P += 5;
+        if (Ok && P + 3 <= S.size() && S[P] == ':') {
+            Ok = Num(P + 1, 2, Se);
+            P += 3;
+            if (Ok && P < S.size() && S[P] == '.') {
+                long Scale = 100000;
+                for (++P; P < S.size() && S[P] >= '0' && S[P] <= '9'; ++P, Scale /= 10) Us += (S[P] - '0') * Scale;
+            }
+        }
+    } else if (P == 0) {
+        Ok = false;
+    }
+    year_month_day Ymd{year(Y), month(unsigned(Mo)), day(unsigned(D))};
+    if (!Ok || !Ymd.ok() || H > 23 || Mi > 59 || Se > 60) Fail("'" + S + "' is not a valid date and time.");
+    return local_days(Ymd) + hours(H) + minutes(Mi) + seconds(Se) + microseconds(Us);
+}
 void TField::Clear() { SetValue(TDbValue()); }
 
 TField* TFields::FindField(const std::string& Name) const {

@@ -42,5 +42,6 @@ bool ParseBool(const std::string& S, bool& V);
 bool IsStringType(TFieldType T);
 bool IsIntegerType(TFieldType T);
 bool IsBlobType(TFieldType T);
+bool IsFloatType(TFieldType T);
 
 } // namespace platform

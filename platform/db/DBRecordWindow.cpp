@@ -310,4 +310,31 @@ int64_t TRecordWindow::Count() {
     return FCount;
 }
 
+TRecordPtr TRecordWindow::ReplaceCurrent(TRecordPtr R) {
+    if (FRecords.empty()) return nullptr;
+    std::swap(FRecords[size_t(FCur)], R);
+    return R;
+}
+
+void TRecordWindow::InsertCurrent(TRecordPtr R, bool AtEnd) {
+    FShownOffset = 0;
+    if (AtEnd || FRecords.empty()) {
+        FRecords.push_back(std::move(R));
+        FCur = int(FRecords.size()) - 1;
+    } else {
+        FRecords.insert(FRecords.begin() + FCur, std::move(R));
+    }
+    FBOF = FEOF = false;
+    FCount = -1;
+}
+
+void TRecordWindow::RemoveCurrent() {
+    if (FRecords.empty()) return;
+    FShownOffset = 0;
+    FRecords.erase(FRecords.begin() + FCur);
+    if (FCur >= int(FRecords.size())) FCur = std::max(0, int(FRecords.size()) - 1);
+    if (FRecords.empty()) FBOF = FEOF = true;
+    FCount = -1;
+}
+
 } // namespace platform

@@ -72,6 +72,16 @@ public:
     // The window's index of R, -1 when it holds no such record.
     int Find(const TRecord& R) const;
 
+    // ---- Editing ----
+    // Puts R in the current record's place; returns the record it replaces.
+    TRecordPtr ReplaceCurrent(TRecordPtr R);
+    // A new record R becomes current: before the current one, or (AtEnd)
+    // after the last record, which the window then holds.
+    void InsertCurrent(TRecordPtr R, bool AtEnd);
+    // Drops the current record inserted by InsertCurrent; the one after it
+    // (or at the end the one before) becomes current.
+    void RemoveCurrent();
+
     // ---- Counting ----
     int64_t RecNo();
     int64_t Count();

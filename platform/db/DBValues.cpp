@@ -58,12 +58,12 @@ bool IsBlobType(TFieldType T) {
     }
 }
 
-namespace {
-
 bool IsFloatType(TFieldType T) {
     return T == TFieldType::ftFloat || T == TFieldType::ftCurrency || T == TFieldType::ftBCD ||
            T == TFieldType::ftFMTBcd;
 }
+
+namespace {
 
 // Without blanks around it (codes 0 to 32, as Trim removes) and without a
 // leading plus sign.

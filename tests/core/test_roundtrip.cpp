@@ -137,6 +137,8 @@ const std::vector<THandler>& Handlers() {
         Handler<TDBGridClickEvent>("TitleClickHandler"),
         Handler<TDataSetNotifyEvent>("DataSetHandler"),
         Handler<TDataChangeEvent>("DataChangeHandler"),
+        Handler<TFieldNotifyEvent>("FieldHandler"),
+        Handler<TDataSetErrorEvent>("DataSetErrorHandler"),
         Handler<velt::TDBGridSortEvent>("SortHandler"),
         Handler<velt::TDBSortEvent>("ComboSortHandler"),
         Handler<velt::TRelateEvent>("RelateHandler"),
