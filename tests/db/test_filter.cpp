@@ -200,6 +200,7 @@ TEST_P(FilterTest, BadFiltersAreRefusedWithTheirPositionAndChangeNothing) {
         {std::string("name = 'n1\0zzz'", 15), "11"},          // a NUL would cut the value
         {std::string("name CONTAINING '\0abc'", 22), "18"},
         {"name STARTING WITH 'x' AND paid = 2024", "35"},   // a number no date reads as
+        {"5 BETWEEN qty AND paid", "1"},                     // the number meets each end, paid too
         {"qty = 1.5", "7"},
         {"'a' = 'a'", "1"},
         {"(name = 'x'", "12"},
