@@ -271,6 +271,8 @@ int TDataSet::RecordsAfter() const { return FRecords.After(); }
 
 void TDataSet::Resync() {
     if (!Active()) return;
+    // What was typed is posted before the records change under it.
+    LeaveEditing();
     TBatchScope Batch(this);
     FRecords.StartAt({}, 0);
     DataEvent(TDataEvent::deDataSetChange);
