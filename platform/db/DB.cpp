@@ -300,8 +300,14 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
+namespace {
+// Read by fields with no record to show; at file scope, so that no read
+// checks whether it has been made yet.
+constinit const TDbValue KNoValue{};
+} // namespace
+
 const TDbValue& TField::Value() const {
-    static const TDbValue Null{};
+    const TDbValue& Null = KNoValue;
     const TDataSet* D = FDataSet;
     if (!D || D->FState == TDataSetState::dsInactive) Fail("Cannot perform this operation on a closed dataset.");
     // The record the dataset shows (DisplayRecord), worked out here: every
@@ -637,7 +643,7 @@ constexpr int KMaxPage = 16384;
 // holds more records out of the processor's caches (and memory) by the time
 // they are read. On a server each page costs a round trip, and pages grow
 // to KMaxPage.
-constexpr int KMaxLocalWalkPage = 4096;
+constexpr int KMaxLocalWalkPage = 1024;
 constexpr int KTrimSlack = 512;
 int GrowPage(int P, bool Local) {
     return P == 0 ? KMinPage : std::min(P * 2, Local ? KMaxLocalWalkPage : KMaxPage);
@@ -652,7 +658,12 @@ TRecordPtr TDataSet::NewRecord() {
     // are on their way meanwhile.
     size_t N = FPool.size();
     if (N >= 4) __builtin_prefetch(FPool[N - 4].get(), 1);
-    if (N >= 2) __builtin_prefetch(FPool[N - 2]->Values.data(), 1);
+    if (N >= 2) {
+        // Every line of its values: a record of several columns spans a few.
+        const TDbRow& V = FPool[N - 2]->Values;
+        const char* P = reinterpret_cast<const char*>(V.data());
+        for (size_t B = 0; B < V.size() * sizeof(TDbValue); B += 64) __builtin_prefetch(P + B, 1);
+    }
     R->Calc.clear();
     R->CalcDone = false;
     R->Seq = -1;
