@@ -648,6 +648,18 @@ constexpr int KTrimSlack = 512;
 int GrowPage(int P, bool Local) {
     return P == 0 ? KMinPage : std::min(P * 2, Local ? KMaxLocalWalkPage : KMaxPage);
 }
+// Asks for every cache line of a record's values (a record of several
+// columns spans a few), to be written or read.
+void PrefetchValues(const TRecord& R, bool Write) {
+    const char* P = reinterpret_cast<const char*>(R.Values.data());
+    const size_t Bytes = R.Values.size() * sizeof(TDbValue);
+    for (size_t B = 0; B < Bytes; B += 64) {
+        if (Write)
+            __builtin_prefetch(P + B, 1);
+        else
+            __builtin_prefetch(P + B, 0);
+    }
+}
 } // namespace
 
 TRecordPtr TDataSet::NewRecord() {
@@ -658,12 +670,7 @@ TRecordPtr TDataSet::NewRecord() {
     // are on their way meanwhile.
     size_t N = FPool.size();
     if (N >= 4) __builtin_prefetch(FPool[N - 4].get(), 1);
-    if (N >= 2) {
-        // Every line of its values: a record of several columns spans a few.
-        const TDbRow& V = FPool[N - 2]->Values;
-        const char* P = reinterpret_cast<const char*>(V.data());
-        for (size_t B = 0; B < V.size() * sizeof(TDbValue); B += 64) __builtin_prefetch(P + B, 1);
-    }
+    if (N >= 2) PrefetchValues(*FPool[N - 2], true);
     R->Calc.clear();
     R->CalcDone = false;
     R->Seq = -1;
@@ -951,7 +958,7 @@ int TDataSet::MoveBy(int Distance) {
         // and out of the nearest caches by then: ask for the next ones early.
         size_t Ahead = size_t(FCur) + 8;
         if (Ahead < FWindow.size()) __builtin_prefetch(WindowAt(FWindow, Ahead));
-        if (Ahead - 4 < FWindow.size()) __builtin_prefetch(WindowAt(FWindow, Ahead - 4)->Values.data());
+        if (Ahead - 4 < FWindow.size()) PrefetchValues(*WindowAt(FWindow, Ahead - 4), false);
         if (FCur > KTrimSlack) TrimBehind(true);
         DataEvent(TDataEvent::deDataSetScroll, 1);
         if (Watch && Life.expired()) return 1;
