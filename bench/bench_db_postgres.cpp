@@ -213,7 +213,7 @@ void WalkAll(TBench& B) {
         std::fprintf(stderr, "walked %lld records of %d\n", (long long)Count, Rows);
         std::exit(1);
     }
-    Report("postgres_walk_all", C, 1.5);
+    Report("postgres_walk_all", C, 1.25);
     ReportMemory("postgres_walk_memory", RssBefore, RssKb(), Walked, 4);
 }
 

@@ -280,7 +280,7 @@ void WalkAll(TBench& B) {
         std::fprintf(stderr, "walked %lld records of %d\n", (long long)Count, Rows);
         std::exit(1);
     }
-    Report("sqlite_walk_all", C, 1.5);
+    Report("sqlite_walk_all", C, 1.25);
     ReportMemory("sqlite_walk_memory", RssBefore, RssKb(), Walked, 4);
 }
 

@@ -97,8 +97,14 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
+namespace {
+// Read by fields with no record to show; at file scope, so that no read
+// checks whether it has been made yet.
+constinit const TDbValue KNoValue{};
+} // namespace
+
 const TDbValue& TField::Value() const {
-    static const TDbValue Null{};
+    const TDbValue& Null = KNoValue;
     const TDataSet* D = FDataSet;
     if (!D || D->FState == TDataSetState::dsInactive) Fail("Cannot perform this operation on a closed dataset.");
     // The record the dataset shows (DisplayRecord): every field read of a

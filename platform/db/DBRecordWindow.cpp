@@ -14,12 +14,25 @@ namespace {
 // holds more records out of the processor's caches (and memory) by the time
 // they are read. On a server each page costs a round trip, and pages grow
 // to KMaxPage.
-constexpr int KMaxLocalWalkPage = 4096;
+constexpr int KMaxLocalWalkPage = 1024;
 constexpr int KTrimSlack = 512;
 
 // The record at I, the deque's arithmetic inlined: every step of a walk
 // comes this way.
 [[gnu::flatten]] TRecord* At(const std::deque<TRecordPtr>& W, size_t I) { return W[I].get(); }
+
+// Asks for every cache line of a record's values (a record of several
+// columns spans a few), to be written or read.
+void PrefetchValues(const TRecord& R, bool Write) {
+    const char* P = reinterpret_cast<const char*>(R.Values.data());
+    const size_t Bytes = R.Values.size() * sizeof(TDbValue);
+    for (size_t B = 0; B < Bytes; B += 64) {
+        if (Write)
+            __builtin_prefetch(P + B, 1);
+        else
+            __builtin_prefetch(P + B, 0);
+    }
+}
 } // namespace
 
 int TRecordWindow::GrowPage(int P) const {
@@ -34,7 +47,7 @@ TRecordPtr TRecordWindow::NewRecord() {
     // are on their way meanwhile.
     size_t N = FPool.size();
     if (N >= 4) __builtin_prefetch(FPool[N - 4].get(), 1);
-    if (N >= 2) __builtin_prefetch(FPool[N - 2]->Values.data(), 1);
+    if (N >= 2) PrefetchValues(*FPool[N - 2], true);
     R->Calc.clear();
     R->CalcDone = false;
     R->Seq = -1;
@@ -231,7 +244,7 @@ bool TRecordWindow::StepInside() {
     // and out of the nearest caches by then: ask for the next ones early.
     size_t Ahead = size_t(FCur) + 8;
     if (Ahead < FRecords.size()) __builtin_prefetch(At(FRecords, Ahead));
-    if (Ahead - 4 < FRecords.size()) __builtin_prefetch(At(FRecords, Ahead - 4)->Values.data());
+    if (Ahead - 4 < FRecords.size()) PrefetchValues(*At(FRecords, Ahead - 4), false);
     if (FCur > KTrimSlack) TrimBehind(true);
     return true;
 }

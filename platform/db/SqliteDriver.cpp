@@ -221,6 +221,7 @@ private:
     bool FPending = false;   // a row stepped to while reading the column types
     bool FStarted = false;
     bool FDone = false;
+    int FWidth = -1;         // columns of a row, once stepped
 };
 
 // ---- Connection ----------------------------------------------------------------------
@@ -688,9 +689,12 @@ bool TSqliteCursor::Next(TDbRow& Row) {
         FStarted = true;
         if (FDone || Step() != SQLITE_ROW) return false;
     }
-    int N = sqlite3_column_count(FStmt.get());
-    Row.resize(size_t(N));
-    for (int I = 0; I < N; ++I) ReadValue(FStmt.get(), I, Row[size_t(I)]);
+    // The statement's shape is settled by its first step (a kept statement
+    // whose table changed is prepared again there), so it is asked once.
+    if (FWidth < 0) FWidth = sqlite3_column_count(FStmt.get());
+    if (Row.size() != size_t(FWidth)) Row.resize(size_t(FWidth));
+    TDbValue* V = Row.data();
+    for (int I = 0; I < FWidth; ++I) ReadValue(FStmt.get(), I, V[I]);
     return true;
 }
 
