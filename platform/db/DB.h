@@ -207,6 +207,8 @@ private:
     friend class TDataSet;
     friend class TTable;
     [[noreturn]] void Fail(const std::string& What) const;
+    // Value() of anything but a data field of a record on show.
+    [[gnu::noinline]] const TDbValue& OtherValue() const;
     // V as a value of this field's type and size; raises naming the field.
     TDbValue Checked(const TDbValue& V) const;
 

@@ -103,12 +103,22 @@ namespace {
 constinit const TDbValue KNoValue{};
 } // namespace
 
+// The record the dataset shows (DisplayRecord): every field read of a walk
+// or a screen passes this way, and a data field of a record on show takes
+// the short way, inlined into the typed reads of this file.
 const TDbValue& TField::Value() const {
+    const TDataSet* D = FDataSet;
+    if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord &&
+        D->FState != TDataSetState::dsInactive)
+        if (TRecord* R = D->FRecords.Shown()) [[likely]]
+            return R->Values[size_t(FSlot)];
+    return OtherValue();
+}
+
+const TDbValue& TField::OtherValue() const {
     const TDbValue& Null = KNoValue;
     const TDataSet* D = FDataSet;
     if (!D || D->FState == TDataSetState::dsInactive) Fail("Cannot perform this operation on a closed dataset.");
-    // The record the dataset shows (DisplayRecord): every field read of a
-    // walk or a screen passes this way.
     TRecord* R = D->FCalcRecord ? D->FCalcRecord : D->FRecords.Shown();
     if (!R || FSlot < 0) return Null;
     if (FFieldKind == TFieldKind::fkData) return R->Values[size_t(FSlot)];

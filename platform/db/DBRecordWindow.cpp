@@ -39,6 +39,16 @@ int TRecordWindow::GrowPage(int P) const {
     return P == 0 ? KMinPage : std::min(P * 2, FOwner.IsSequenced() ? KMaxLocalWalkPage : KMaxPage);
 }
 
+void TRecordWindow::Sync() {
+    if (FRecords.empty()) {
+        FShown = nullptr;
+        return;
+    }
+    int I = FCur + FShownOffset;
+    if (I < 0 || I >= int(FRecords.size())) I = FCur;
+    FShown = At(FRecords, size_t(I));
+}
+
 TRecordPtr TRecordWindow::NewRecord() {
     if (FPool.empty()) return std::make_shared<TRecord>();
     TRecordPtr R = std::move(FPool.back());
@@ -68,6 +78,7 @@ void TRecordWindow::Clear() {
     FCount = -1;
     FForwardPage = FBackwardPage = 0;
     FShownOffset = 0;
+    Sync();
 }
 
 TRecordWindow::TSaved TRecordWindow::Save() const {
@@ -90,6 +101,7 @@ void TRecordWindow::Restore(TSaved S) {
     FCount = -1;
     FForwardPage = FBackwardPage = 0;
     FShownOffset = 0;
+    Sync();
 }
 
 // Makes sure at least Want records follow the current one, unless the end
@@ -110,6 +122,7 @@ void TRecordWindow::FillAfter(int Want) {
         for (auto& R : L) FRecords.push_back(std::move(R));
         if (int(L.size()) < N) FEofKnown = true;
     }
+    Sync();
 }
 
 void TRecordWindow::FillBefore(int Want) {
@@ -125,6 +138,7 @@ void TRecordWindow::FillBefore(int Want) {
             FRecNoBase = 1;
         }
     }
+    Sync();
 }
 
 // Each link's rows around its current row, and where the data ends on one
@@ -171,6 +185,7 @@ void TRecordWindow::TrimBehind(bool Forward) {
             FEofKnown = false;
         }
     }
+    Sync();
 }
 
 void TRecordWindow::StartAt(TRecordList FirstPage, int Asked) {
@@ -182,6 +197,7 @@ void TRecordWindow::StartAt(TRecordList FirstPage, int Asked) {
     FRecNoBase = 1;
     FBOF = true;
     FEOF = FRecords.empty();
+    Sync();
 }
 
 void TRecordWindow::StartAround(const TRecordPtr& Current) {
@@ -189,6 +205,7 @@ void TRecordWindow::StartAround(const TRecordPtr& Current) {
     FRecords.push_back(Current);
     FBOF = FEOF = false;
     EnsureAround();
+    Sync();
 }
 
 void TRecordWindow::ToFirst() {
@@ -210,6 +227,7 @@ void TRecordWindow::ToFirst() {
     FBOF = true;
     FEOF = FRecords.empty();
     FForwardPage = FBackwardPage = 0;
+    Sync();
 }
 
 void TRecordWindow::ToLast() {
@@ -233,6 +251,7 @@ void TRecordWindow::ToLast() {
     FEOF = true;
     FBOF = FRecords.empty();
     FForwardPage = FBackwardPage = 0;
+    Sync();
 }
 
 bool TRecordWindow::StepInside() {
@@ -245,7 +264,10 @@ bool TRecordWindow::StepInside() {
     size_t Ahead = size_t(FCur) + 8;
     if (Ahead < FRecords.size()) __builtin_prefetch(At(FRecords, Ahead));
     if (Ahead - 4 < FRecords.size()) PrefetchValues(*At(FRecords, Ahead - 4), false);
-    if (FCur > KTrimSlack) TrimBehind(true);
+    if (FCur > KTrimSlack)
+        TrimBehind(true);
+    else
+        Sync();
     return true;
 }
 
@@ -290,6 +312,7 @@ int TRecordWindow::Move(int Distance) {
         EnsureAround(Signed);
         TrimBehind(Distance > 0);
     }
+    Sync();
     return Signed;
 }
 
@@ -310,6 +333,7 @@ void TRecordWindow::MoveTo(const TRecordPtr& R) {
     FBOF = FEOF = false;
     FForwardPage = FBackwardPage = 0;
     EnsureAround();
+    Sync();
 }
 
 int64_t TRecordWindow::RecNo() {
@@ -326,6 +350,7 @@ int64_t TRecordWindow::Count() {
 TRecordPtr TRecordWindow::ReplaceCurrent(TRecordPtr R) {
     if (FRecords.empty()) return nullptr;
     std::swap(FRecords[size_t(FCur)], R);
+    Sync();
     return R;
 }
 
@@ -339,6 +364,7 @@ void TRecordWindow::InsertCurrent(TRecordPtr R, bool AtEnd) {
     }
     FBOF = FEOF = false;
     FCount = -1;
+    Sync();
 }
 
 void TRecordWindow::RemoveCurrent() {
@@ -348,6 +374,7 @@ void TRecordWindow::RemoveCurrent() {
     if (FCur >= int(FRecords.size())) FCur = std::max(0, int(FRecords.size()) - 1);
     if (FRecords.empty()) FBOF = FEOF = true;
     FCount = -1;
+    Sync();
 }
 
 } // namespace platform

@@ -38,13 +38,12 @@ public:
     TRecordPtr Current() const { return FRecords.empty() ? nullptr : FRecords[size_t(FCur)]; }
     // The record a link reads: the current one, or the row of the window a
     // link asked for (an offset from the current one) while it paints.
-    TRecord* Shown() const {
-        if (FRecords.empty()) return nullptr;
-        int I = FCur + FShownOffset;
-        if (I < 0 || I >= int(FRecords.size())) I = FCur;
-        return FRecords[size_t(I)].get();
+    TRecord* Shown() const { return FShown; }
+    void SetShownOffset(int Offset) {
+        if (Offset == FShownOffset) return;
+        FShownOffset = Offset;
+        Sync();
     }
-    void SetShownOffset(int Offset) { FShownOffset = Offset; }
     // One step to a record already held, with no rows of links to keep
     // filled: the walk's step. False when the next record is not held.
     bool StepInside();
@@ -119,6 +118,9 @@ private:
     // Drops records the motion has left behind, beyond what links show.
     void TrimBehind(bool Forward);
     int GrowPage(int P) const;
+    // Works out the record links read, after any change of the window or
+    // the current record: every field read takes it from here.
+    void Sync();
 
     TDataSet& FOwner;
     std::deque<TRecordPtr> FRecords;
@@ -130,6 +132,7 @@ private:
     int64_t FCount = -1;
     int FForwardPage = 0, FBackwardPage = 0;
     int FShownOffset = 0;
+    TRecord* FShown = nullptr;
 };
 
 } // namespace platform
