@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <map>
 #include <optional>
 
@@ -21,7 +22,40 @@ VELT_PUBLISHED(TDBDataSet, TDataSet, P) {
     P.Text("DatabaseName", &TDBDataSet::DatabaseName, &TDBDataSet::SetDatabaseName);
 }
 
-TDBDataSet::~TDBDataSet() = default;
+namespace {
+
+// The datasets holding a connection, for what a transaction's end does to
+// them.
+std::vector<TDBDataSet*>& Connected() {
+    static std::vector<TDBDataSet*> List;
+    return List;
+}
+
+void Forget(TDBDataSet* D) {
+    auto& L = Connected();
+    L.erase(std::remove(L.begin(), L.end(), D), L.end());
+}
+
+} // namespace
+
+TDBDataSet::~TDBDataSet() { Forget(this); }
+
+void RefreshDataSetsOf(const TDbConnection& C) {
+    std::vector<std::pair<TDBDataSet*, std::weak_ptr<void>>> On;
+    for (TDBDataSet* D : Connected())
+        if (D->Connection() == &C) On.emplace_back(D, D->LifeToken());
+    std::exception_ptr First;
+    for (auto& [D, Life] : On) {
+        // A refresh runs handlers and links, which may free or close others.
+        if (Life.expired() || D->Connection() != &C || D->State() != TDataSetState::dsBrowse) continue;
+        try {
+            D->Refresh();
+        } catch (...) {
+            if (!First) First = std::current_exception();
+        }
+    }
+    if (First) std::rethrow_exception(First);
+}
 
 void TDBDataSet::CheckInactive() const {
     if (Active()) throw EDatabaseError(Prefix() + "Cannot perform this operation on an open dataset.");
@@ -40,6 +74,7 @@ bool TDBDataSet::IsSequenced() const {
 
 TDbConnection& TDBDataSet::Connect() {
     FConnection = ConnectDatabase(FDatabaseName);
+    if (std::find(Connected().begin(), Connected().end(), this) == Connected().end()) Connected().push_back(this);
     return *FConnection;
 }
 
@@ -47,6 +82,7 @@ void TDBDataSet::Disconnect() {
     if (FBatchBegun && FConnection) DbEndBatch(*FConnection);
     FBatchBegun = false;
     FConnection.reset();
+    Forget(this);
 }
 
 void TDBDataSet::FinishBatch() noexcept {

@@ -122,6 +122,12 @@ int64_t RunCount(TDbConnection& C, const TSqlFragment& Q);
 // was opened.
 void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& Table, const std::string& Prefix);
 
+// ---- Datasets of a connection ----
+
+// Refreshes every open dataset on C that is browsing (see TDatabase's
+// transactions); raises the first failure after trying them all.
+void RefreshDataSetsOf(const TDbConnection& C);
+
 // ---- Filters of database datasets ----
 
 // The condition of a dataset's filter, its errors named by the dataset
