@@ -156,7 +156,13 @@ void TDatabase::Rollback() {
         throw EDatabaseError("TDatabase.Rollback() The transaction was not rolled back: " + E.Message(),
                              E.Sqlstate(), E.ResultCode());
     }
-    if (!DbIsBroken(*C)) RefreshDataSetsOf(*C);
+    if (DbIsBroken(*C)) return;
+    try {
+        RefreshDataSetsOf(*C);
+    } catch (const EDatabaseError& E) {
+        throw EDatabaseError("TDatabase.Rollback() The transaction was rolled back, but a dataset could not read "
+                             "the database again and was closed: " + E.Message(), E.Sqlstate(), E.ResultCode());
+    }
 }
 
 void TDatabase::Loaded() {

@@ -52,6 +52,11 @@ void RefreshDataSetsOf(const TDbConnection& C) {
             D->Refresh();
         } catch (...) {
             if (!First) First = std::current_exception();
+            // Its rows are no longer the database's: never shown as if they were.
+            try {
+                if (!Life.expired() && D->Active()) D->Close();
+            } catch (...) {
+            }
         }
     }
     if (First) std::rethrow_exception(First);

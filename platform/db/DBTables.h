@@ -42,17 +42,22 @@ namespace platform {
 //
 // A rollback, and a commit that failed, bring every open dataset of the
 // connection back to what the database holds (each is refreshed, keeping
-// its current record where that still exists; the first failure to refresh
-// one is raised after all were tried). A dataset that is editing or
-// inserting keeps its edit open with what was typed and is not refreshed:
-// its post now commits at once, and is refused as a conflict when the row
-// it was read from held values of the transaction that no longer stand.
+// its current record where that still exists; one that cannot be read again
+// is closed rather than go on showing rows the database does not hold, and
+// the first such failure is raised after all were tried). A dataset that
+// is editing or inserting keeps its edit open with what was typed and is
+// not refreshed: its post now commits at once, and is refused as a conflict
+// when the row it was read from held values of the transaction that no
+// longer stand.
 //
 // A Commit that raises committed nothing ("The transaction was not
 // committed: ..."): the database rolled it back and InTransaction is false,
 // also when the connection was lost while committing. Only a failure before
 // the database was reached (an injected fault) leaves the transaction open,
-// to commit again or roll back. A Rollback on a lost connection succeeds
+// to commit again or roll back. A transaction that the application's own
+// COMMIT or ROLLBACK statement (or, on SQLite, a failure that rolled it
+// back) has ended refuses further statements until Commit (which raises)
+// or Rollback finishes it. A Rollback on a lost connection succeeds
 // quietly, the server having dropped the transaction with the connection;
 // its datasets are not refreshed (they report the lost connection at their
 // next read). Closing the database rolls an open transaction back; freeing

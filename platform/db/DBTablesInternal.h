@@ -125,7 +125,8 @@ void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& 
 // ---- Datasets of a connection ----
 
 // Refreshes every open dataset on C that is browsing (see TDatabase's
-// transactions); raises the first failure after trying them all.
+// transactions). One that fails is closed; the first failure is raised
+// after all were tried.
 void RefreshDataSetsOf(const TDbConnection& C);
 
 // ---- Filters of database datasets ----

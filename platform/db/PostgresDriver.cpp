@@ -548,6 +548,7 @@ public:
     // failed statement it rolls back, answering ROLLBACK.
     void Commit() override {
         FTransaction = false;
+        if (PQtransactionStatus(FConn.get()) == PQTRANS_IDLE) throw EDatabaseError(KEnded + " This commit made nothing.");
         if (PQtransactionStatus(FConn.get()) == PQTRANS_INERROR) {
             try {
                 Run("ROLLBACK", {});
@@ -573,13 +574,11 @@ public:
         }
     }
 
-    // Until the application's own COMMIT or ROLLBACK statement ends it.
-    bool InTransaction() const override {
-        return FTransaction && PQtransactionStatus(FConn.get()) != PQTRANS_IDLE;
-    }
+    bool InTransaction() const override { return FTransaction; }
 
 private:
     static constexpr const char* KKept = "velt_kept";
+    const std::string KEnded = "The transaction has ended already: a statement of the application's ended it.";
 
     // Runs a statement of the application's or the dataset layer's; inside
     // the application's transaction a failure rolls back to the kept
@@ -587,6 +586,11 @@ private:
     // or any but a SELECT) moves the savepoint after it.
     template <class F>
     TResultHandle Guarded(const F& Statement, bool Changes) {
+        // What follows the application's own COMMIT or ROLLBACK must not
+        // commit statement by statement while the application believes it
+        // is in a transaction.
+        if (FTransaction && !IsBroken() && PQtransactionStatus(FConn.get()) == PQTRANS_IDLE)
+            throw EDatabaseError(KEnded + " Roll back and begin again.");
         TResultHandle R;
         try {
             R = Statement();

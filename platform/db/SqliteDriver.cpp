@@ -349,11 +349,10 @@ public:
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
         SchemaMayHaveChanged();
         // Some failures (a full disk, no memory) make SQLite roll the whole
-        // transaction back; what follows must not commit statement by
-        // statement while the application believes it is in a transaction.
-        if (FTransaction && sqlite3_get_autocommit(Db()))
-            throw EDatabaseError("The database rolled the transaction back when a statement failed; roll back "
-                                 "and begin again.");
+        // transaction back, and the application's own COMMIT or ROLLBACK
+        // ends it: what follows must not commit statement by statement while
+        // the application believes it is in a transaction.
+        if (FTransaction && sqlite3_get_autocommit(Db())) throw EDatabaseError(KEnded + " Roll back and begin again.");
         if (Params.empty()) return ExecuteScript(Sql);
         TStmtHandle* Key = nullptr;
         TStmtHandle S = Take(Sql, &Key);
@@ -432,9 +431,7 @@ public:
     // means the same on every database: nothing written, no transaction.
     void Commit() override {
         FTransaction = false;
-        if (sqlite3_get_autocommit(Db()))
-            throw EDatabaseError("The database rolled the transaction back when a statement failed; nothing was "
-                                 "committed.");
+        if (sqlite3_get_autocommit(Db())) throw EDatabaseError(KEnded + " This commit made nothing.");
         int Rc = RunOwn(KCommit);
         if (Rc == SQLITE_OK) return;
         int Code = sqlite3_extended_errcode(Db());
@@ -676,6 +673,8 @@ private:
     }
 
     const std::string KBegin = "BEGIN", KCommit = "COMMIT", KRollback = "ROLLBACK";
+    const std::string KEnded = "The transaction has ended already: the database rolled it back when a statement "
+                               "failed, or a statement of the application's ended it.";
     TDbHandle FDb;
     std::string FPath;
     std::unordered_map<std::string, TStmtHandle> FCache;

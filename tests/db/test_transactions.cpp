@@ -276,6 +276,25 @@ TEST_P(TransactionTest, ADatabaseOfAPlainNameSharesTheConnectionOfItsOpenDataSet
     EXPECT_EQ(Name(Customers), "evans");
 }
 
+// The application's own ROLLBACK statement ends the transaction under the
+// database: nothing after it runs as if it were still open.
+TEST_P(TransactionTest, ATransactionEndedByAStatementRefusesWhatFollowsUntilItIsFinished) {
+    Database->StartTransaction();
+    Exec("UPDATE customer SET name = 'Inside' WHERE custno = 5");
+    Exec("ROLLBACK");
+    std::string E = ErrorOf([&] { Exec("UPDATE customer SET name = 'Lost' WHERE custno = 6"); });
+    EXPECT_NE(E.find("The transaction has ended already"), std::string::npos) << E;
+    EXPECT_TRUE(Database->InTransaction());
+    E = ErrorOf([&] { Database->Commit(); });
+    EXPECT_EQ(E.rfind("TDatabase.Commit() The transaction was not committed: The transaction has ended already", 0),
+              0u)
+        << E;
+    EXPECT_FALSE(Database->InTransaction());
+    EXPECT_EQ(Committed(), Original);
+    Exec("UPDATE customer SET name = 'Now' WHERE custno = 6");
+    EXPECT_EQ(Committed()[5], (std::pair<int, std::string>{6, "Now"}));
+}
+
 TEST_P(TransactionTest, AStatementThatFailsInsideATransactionLeavesTheRestOfIt) {
     Database->StartTransaction();
     Exec("UPDATE customer SET name = 'First' WHERE custno = 1");
@@ -400,6 +419,40 @@ TEST_P(TransactionTest, AFaultAtEachTransactionCallLeavesTheDatabaseWhole) {
         Customers->Refresh();
         EXPECT_EQ(Shown(Customers), Committed());
     }
+}
+
+// The rollback stood, but a dataset could not read again: it is closed
+// rather than go on showing the transaction's rows.
+TEST_P(TransactionTest, ADataSetThatCannotReadAfterARollbackIsClosed) {
+    Customers->Open();
+    Query->Open();
+    Database->StartTransaction();
+    ChangeRows();
+    Customers->Refresh();
+    Query->Refresh();
+    ASSERT_TRUE(Customers->Locate("custno", "5", {}));
+    ASSERT_TRUE(Query->Locate("custno", "5", {}));
+    bool RolledBack = false, Failed = false;
+    DbSetFaultHook([&](const char* Op) {
+        if (std::string(Op) == "rollback") RolledBack = true;
+        if (RolledBack && !Failed && std::string(Op) == "open") {
+            Failed = true;
+            throw EDatabaseError("injected fault");
+        }
+    });
+    std::string E = ErrorOf([&] { Database->Rollback(); });
+    DbSetFaultHook(nullptr);
+    EXPECT_EQ(E, "TDatabase.Rollback() The transaction was rolled back, but a dataset could not read the database "
+                 "again and was closed: injected fault");
+    EXPECT_FALSE(Database->InTransaction());
+    EXPECT_EQ(Committed(), Original);
+    // One was closed, the other shows the database.
+    ASSERT_NE(Customers->Active(), Query->Active());
+    TDataSet* Open = Customers->Active() ? static_cast<TDataSet*>(Customers) : Query;
+    EXPECT_EQ(Shown(Open), Original);
+    TDataSet* Closed = Customers->Active() ? static_cast<TDataSet*>(Query) : Customers;
+    Closed->Open();
+    EXPECT_EQ(Shown(Closed), Original);
 }
 
 // A reader of another connection holds the file, so the commit cannot
