@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -363,6 +364,72 @@ TEST_P(TransactionTest, ClosingTheDatabaseRollsItsTransactionBack) {
     TRows Want = Original;
     Want[5].second = "Later";
     EXPECT_EQ(Committed(), Want);
+}
+
+// A link that runs a step of the application's when its dataset changes.
+class TChangeLink : public TDataLink {
+public:
+    std::function<void()> OnChange;
+
+protected:
+    void DataSetChanged() override {
+        if (OnChange) std::exchange(OnChange, nullptr)();
+    }
+};
+
+// Handlers reached by the refresh of a rollback free what the rollback
+// works with; nothing freed is touched again.
+TEST_P(TransactionTest, AHandlerDuringTheRefreshOfARollbackMayFreeWhatItWorksWith) {
+    struct {
+        const char* What;
+        bool ByClose;   // the rollback of closing the database
+    } Cases[] = {
+        {"the database", false}, {"the database", true}, {"the other dataset", false},
+        {"the refreshed dataset", false}, {"the data source", false},
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.What) + (C.ByClose ? ", closing" : ""));
+        TearDown();
+        Owner = std::make_unique<TComponent>(nullptr);
+        Other = Db->NewConnection();
+        auto* Base = new TDatabase(Owner.get());
+        Base->SetDatabaseName(Db->DatabaseName());
+        auto* Table = new TTable(Owner.get());
+        Table->SetDatabaseName(Db->DatabaseName());
+        Table->SetTableName("customer");
+        auto* Q = new TQuery(Owner.get());
+        Q->SetDatabaseName(Db->DatabaseName());
+        Q->SQL()->SetText("SELECT custno, name FROM customer ORDER BY custno");
+        auto* Source = new TDataSource(Owner.get());
+        Source->SetDataSet(Table);
+        auto Link = std::make_unique<TChangeLink>();
+        Link->SetDataSource(Source);
+        Table->Open();
+        Q->Open();
+        Base->StartTransaction();
+        Database = Base;
+        Exec("UPDATE customer SET name = 'Inside' WHERE custno = 5");
+        std::string What = C.What;
+        Link->OnChange = [&] {
+            if (What == "the database") delete Base;
+            if (What == "the other dataset") delete Q;
+            if (What == "the refreshed dataset") delete Table;
+            if (What == "the data source") delete Source;
+        };
+        if (C.ByClose)
+            Base->Close();
+        else
+            Base->Rollback();
+        EXPECT_EQ(Committed(), Original);
+        if (What != "the database") {
+            EXPECT_FALSE(Base->InTransaction());
+            delete Base;
+        }
+        if (What != "the refreshed dataset") EXPECT_EQ(Shown(Table), Original);
+        if (What != "the other dataset") EXPECT_EQ(Shown(Q), Original);
+        Link.reset();
+        Database = nullptr;
+    }
 }
 
 // Every new driver call fails in turn: the call raises, the database holds
