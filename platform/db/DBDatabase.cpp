@@ -1,5 +1,5 @@
-// Databases by name: TDatabase components, aliases, and the one shared
-// connection each database name opens.
+// Databases by name: TDatabase components and their transactions, aliases,
+// and the one shared connection each database name opens.
 
 #include "platform/db/DBTables.h"
 

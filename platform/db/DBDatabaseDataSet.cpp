@@ -1,5 +1,6 @@
-// Datasets over a database: the connection they share, batches of reads,
-// and the filter context through which their filter becomes SQL.
+// Datasets over a database: the connection they share (and what the end of
+// its transaction does to them), batches of reads, and the filter context
+// through which their filter becomes SQL.
 
 #include "platform/db/DBTables.h"
 
@@ -26,13 +27,13 @@ namespace {
 
 // The datasets holding a connection, for what a transaction's end does to
 // them.
-std::vector<TDBDataSet*>& Connected() {
+std::vector<TDBDataSet*>& ConnectedDataSets() {
     static std::vector<TDBDataSet*> List;
     return List;
 }
 
 void Forget(TDBDataSet* D) {
-    auto& L = Connected();
+    auto& L = ConnectedDataSets();
     L.erase(std::remove(L.begin(), L.end(), D), L.end());
 }
 
@@ -42,7 +43,7 @@ TDBDataSet::~TDBDataSet() { Forget(this); }
 
 void RefreshDataSetsOf(const TDbConnection& C) {
     std::vector<std::pair<TDBDataSet*, std::weak_ptr<void>>> On;
-    for (TDBDataSet* D : Connected())
+    for (TDBDataSet* D : ConnectedDataSets())
         if (D->Connection() == &C) On.emplace_back(D, D->LifeToken());
     std::exception_ptr First;
     for (auto& [D, Life] : On) {
@@ -79,7 +80,8 @@ bool TDBDataSet::IsSequenced() const {
 
 TDbConnection& TDBDataSet::Connect() {
     FConnection = ConnectDatabase(FDatabaseName);
-    if (std::find(Connected().begin(), Connected().end(), this) == Connected().end()) Connected().push_back(this);
+    auto& L = ConnectedDataSets();
+    if (std::find(L.begin(), L.end(), this) == L.end()) L.push_back(this);
     return *FConnection;
 }
 

@@ -548,7 +548,8 @@ public:
     // failed statement it rolls back, answering ROLLBACK.
     void Commit() override {
         FTransaction = false;
-        if (PQtransactionStatus(FConn.get()) == PQTRANS_IDLE) throw EDatabaseError(KEnded + " This commit made nothing.");
+        if (PQtransactionStatus(FConn.get()) == PQTRANS_IDLE)
+            throw EDatabaseError(KEnded + " This commit made nothing.");
         if (PQtransactionStatus(FConn.get()) == PQTRANS_INERROR) {
             try {
                 Run("ROLLBACK", {});

@@ -410,6 +410,12 @@ public:
         if (RunOwn(KBegin) == SQLITE_OK) FBatchOpen = true;
     }
 
+    void EndBatch() noexcept override {
+        if (FBatchDepth == 0 || --FBatchDepth > 0 || !FBatchOpen) return;
+        FBatchOpen = false;
+        if (RunOwn(KCommit) != SQLITE_OK) sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     // The application's transaction. A batch's read transaction open at
     // Begin (a handler called inside a dataset operation) becomes the
     // application's: the batch then ends without a commit.
@@ -451,12 +457,6 @@ public:
     }
 
     bool InTransaction() const override { return FTransaction; }
-
-    void EndBatch() noexcept override {
-        if (FBatchDepth == 0 || --FBatchDepth > 0 || !FBatchOpen) return;
-        FBatchOpen = false;
-        if (RunOwn(KCommit) != SQLITE_OK) sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
 
     TDbTableInfo ReadTableInfo(const std::string& Table) {
         auto [Schema, Name] = SplitName(Table);
