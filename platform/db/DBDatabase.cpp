@@ -106,7 +106,12 @@ void TDatabase::SetConnected(bool Value) {
     if (Value) {
         Connection();
     } else {
-        if (InTransaction()) Rollback();
+        if (InTransaction()) {
+            // The datasets' refresh may free this database.
+            auto Life = LifeToken();
+            Rollback();
+            if (Life.expired()) return;
+        }
         FConnection.reset();   // datasets still open keep theirs until they close
     }
 }
