@@ -152,8 +152,8 @@ TEST_P(TransactionTest, StatementsOutsideATransactionCommitAtOnce) {
 }
 
 // A table finds its record again by its row identity; a query, which has
-// none, by its values, else stays at its place (the fifth row of the
-// transaction's result is the fourth one of the rolled back result).
+// none, by its values, else stays at its place (custno 5 stood fourth in
+// the transaction's result, where custno 4 stands once it is rolled back).
 TEST_P(TransactionTest, ARollbackBringsOpenDataSetsBackKeepingTheirRecord) {
     struct {
         int StandOn;      // the current record, read inside the transaction
