@@ -130,7 +130,13 @@ bool TDatabase::IsLocal() const {
 
 void TDatabase::StartTransaction() {
     if (InTransaction()) throw EDatabaseError("TDatabase.StartTransaction() A transaction is already open.");
-    DbBegin(*Connection());
+    std::shared_ptr<TDbConnection> C = Connection();
+    try {
+        DbBegin(*C);
+    } catch (const EDatabaseError& E) {
+        throw EDatabaseError("TDatabase.StartTransaction() The transaction was not begun: " + E.Message(),
+                             E.Sqlstate(), E.ResultCode());
+    }
 }
 
 void TDatabase::Commit() {

@@ -457,7 +457,8 @@ TEST_P(TransactionTest, AFaultAtEachTransactionCallLeavesTheDatabaseWhole) {
             }
         });
         if (std::string(Op) == "begin") {
-            EXPECT_NE(ErrorOf([&] { Database->StartTransaction(); }).find("injected fault"), std::string::npos);
+            EXPECT_EQ(ErrorOf([&] { Database->StartTransaction(); }),
+                      "TDatabase.StartTransaction() The transaction was not begun: injected fault");
             EXPECT_FALSE(Database->InTransaction());
             Database->StartTransaction();
         } else {
@@ -473,7 +474,8 @@ TEST_P(TransactionTest, AFaultAtEachTransactionCallLeavesTheDatabaseWhole) {
             Database->Commit();
             EXPECT_EQ(Committed()[4], (std::pair<int, std::string>{5, "Inside"}));
         } else if (std::string(Op) == "rollback") {
-            EXPECT_NE(ErrorOf([&] { Database->Rollback(); }).find("injected fault"), std::string::npos);
+            EXPECT_EQ(ErrorOf([&] { Database->Rollback(); }),
+                      "TDatabase.Rollback() The transaction was not rolled back: injected fault");
             EXPECT_TRUE(Database->InTransaction());
             Database->Rollback();
             EXPECT_EQ(Committed(), Original);
