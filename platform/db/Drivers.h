@@ -276,9 +276,8 @@ inline std::string DbDisplayName(const TDbConnection& C);
 
 // For tests: called with the wrapper's name ("connect", "execute", "open",
 // "fetch", "tableinfo", "indexes", "batch", "begin", "commit", "rollback")
-// before the driver is reached; a
-// hook that throws makes that call fail. An empty hook switches injection
-// off.
+// before the driver is reached; a hook that throws makes that call fail. An
+// empty hook switches injection off.
 using TDbFaultHook = std::function<void(const char* Operation)>;
 void DbSetFaultHook(TDbFaultHook Hook);
 
