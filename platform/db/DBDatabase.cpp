@@ -1,5 +1,5 @@
-// Databases by name: TDatabase components, aliases, and the one shared
-// connection each database name opens.
+// Databases by name: TDatabase components and their transactions, aliases,
+// and the one shared connection each database name opens.
 
 #include "platform/db/DBTables.h"
 
@@ -73,6 +73,14 @@ void TDatabase::ParamsChanged(TObject*) {
 }
 
 TDatabase::~TDatabase() {
+    // The datasets still open keep the connection: what they do next must
+    // not run inside a transaction nobody can end any more.
+    if (InTransaction()) {
+        try {
+            DbRollback(*FConnection);
+        } catch (...) {
+        }
+    }
     FParams->OnChange.Clear();
     auto& L = Databases();
     L.erase(std::remove(L.begin(), L.end(), this), L.end());
@@ -95,10 +103,77 @@ void TDatabase::SetConnected(bool Value) {
         FStreamedConnected = Value;
         return;
     }
-    if (Value)
+    if (Value) {
         Connection();
-    else
+    } else {
+        if (InTransaction()) {
+            // The datasets' refresh may free this database.
+            auto Life = LifeToken();
+            Rollback();
+            if (Life.expired()) return;
+        }
         FConnection.reset();   // datasets still open keep theirs until they close
+    }
+}
+
+bool TDatabase::IsPlainName() const {
+    for (int I = 0; I < FParams->Count(); ++I)
+        if (!Trim((*FParams)[I]).empty()) return false;
+    std::string Target = AliasTarget(FDatabaseName);
+    return Target != FDatabaseName || IsPostgresUri(Target) || FDriverKind == TDriverKind::dkSQLite;
+}
+
+bool TDatabase::IsLocal() const {
+    if (IsPlainName()) return !IsPostgresUri(AliasTarget(FDatabaseName));
+    return FDriverKind == TDriverKind::dkSQLite;
+}
+
+void TDatabase::StartTransaction() {
+    if (InTransaction()) throw EDatabaseError("TDatabase.StartTransaction() A transaction is already open.");
+    std::shared_ptr<TDbConnection> C = Connection();
+    try {
+        DbBegin(*C);
+    } catch (const EDatabaseError& E) {
+        throw EDatabaseError("TDatabase.StartTransaction() The transaction was not begun: " + E.Message(),
+                             E.Sqlstate(), E.ResultCode());
+    }
+}
+
+void TDatabase::Commit() {
+    if (!InTransaction()) throw EDatabaseError("TDatabase.Commit() No transaction is open.");
+    std::shared_ptr<TDbConnection> C = FConnection;
+    try {
+        DbCommit(*C);
+    } catch (const EDatabaseError& E) {
+        // Rolled back unless the database was never reached: the datasets
+        // show what it holds again.
+        if (!DbInTransaction(*C) && !DbIsBroken(*C)) {
+            try {
+                RefreshDataSetsOf(*C);
+            } catch (...) {
+            }
+        }
+        throw EDatabaseError("TDatabase.Commit() The transaction was not committed: " + E.Message(), E.Sqlstate(),
+                             E.ResultCode());
+    }
+}
+
+void TDatabase::Rollback() {
+    if (!InTransaction()) throw EDatabaseError("TDatabase.Rollback() No transaction is open.");
+    std::shared_ptr<TDbConnection> C = FConnection;
+    try {
+        DbRollback(*C);
+    } catch (const EDatabaseError& E) {
+        throw EDatabaseError("TDatabase.Rollback() The transaction was not rolled back: " + E.Message(),
+                             E.Sqlstate(), E.ResultCode());
+    }
+    if (DbIsBroken(*C)) return;
+    try {
+        RefreshDataSetsOf(*C);
+    } catch (const EDatabaseError& E) {
+        throw EDatabaseError("TDatabase.Rollback() The transaction was rolled back, but a dataset could not read "
+                             "the database again and was closed: " + E.Message(), E.Sqlstate(), E.ResultCode());
+    }
 }
 
 void TDatabase::Loaded() {
@@ -132,10 +207,39 @@ TDbConnectParams TDatabase::ConnectParams() const {
     return P;
 }
 
+namespace {
+
+// The connection that datasets naming Name (an alias, a URI or a file) share.
+std::shared_ptr<TDbConnection> ConnectPlainName(const std::string& DatabaseName) {
+    if (Trim(DatabaseName).empty()) throw EDatabaseError("No DatabaseName given.");
+    std::string Target = AliasTarget(DatabaseName);
+    auto& Cache = Connections();
+    auto It = Cache.find(Target);
+    if (It != Cache.end()) {
+        if (auto C = It->second.lock(); C && !DbIsBroken(*C)) return C;
+        Cache.erase(It);
+    }
+    TDbConnectParams P;
+    if (IsPostgresUri(Target)) {
+        P.Kind = TDriverKind::dkPostgreSQL;
+        P.Keywords.emplace_back("dbname", Target);
+    } else {
+        P.Kind = TDriverKind::dkSQLite;
+        P.Path = Target;
+    }
+    auto C = DbConnect(P);
+    // Forget connections nobody holds any more.
+    for (auto I = Cache.begin(); I != Cache.end();) I = I->second.expired() ? Cache.erase(I) : std::next(I);
+    Cache[Target] = C;
+    return C;
+}
+
+} // namespace
+
 std::shared_ptr<TDbConnection> TDatabase::Connection() {
     if (!FConnection || DbIsBroken(*FConnection)) {
         FConnection.reset();
-        FConnection = DbConnect(ConnectParams());
+        FConnection = IsPlainName() ? ConnectPlainName(FDatabaseName) : DbConnect(ConnectParams());
     }
     return FConnection;
 }
@@ -162,26 +266,7 @@ bool IsLocalDatabaseName(const std::string& DatabaseName) {
 std::shared_ptr<TDbConnection> ConnectDatabase(const std::string& DatabaseName) {
     if (Trim(DatabaseName).empty()) throw EDatabaseError("No DatabaseName given.");
     if (TDatabase* D = FindDatabase(DatabaseName)) return D->Connection();
-    std::string Target = AliasTarget(DatabaseName);
-    auto& Cache = Connections();
-    auto It = Cache.find(Target);
-    if (It != Cache.end()) {
-        if (auto C = It->second.lock(); C && !DbIsBroken(*C)) return C;
-        Cache.erase(It);
-    }
-    TDbConnectParams P;
-    if (IsPostgresUri(Target)) {
-        P.Kind = TDriverKind::dkPostgreSQL;
-        P.Keywords.emplace_back("dbname", Target);
-    } else {
-        P.Kind = TDriverKind::dkSQLite;
-        P.Path = Target;
-    }
-    auto C = DbConnect(P);
-    // Forget connections nobody holds any more.
-    for (auto I = Cache.begin(); I != Cache.end();) I = I->second.expired() ? Cache.erase(I) : std::next(I);
-    Cache[Target] = C;
-    return C;
+    return ConnectPlainName(DatabaseName);
 }
 
 } // namespace platform

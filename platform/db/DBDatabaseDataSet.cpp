@@ -1,10 +1,12 @@
-// Datasets over a database: the connection they share, batches of reads,
-// and the filter context through which their filter becomes SQL.
+// Datasets over a database: the connection they share (and what the end of
+// its transaction does to them), batches of reads, and the filter context
+// through which their filter becomes SQL.
 
 #include "platform/db/DBTables.h"
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <map>
 #include <optional>
 
@@ -21,7 +23,45 @@ VELT_PUBLISHED(TDBDataSet, TDataSet, P) {
     P.Text("DatabaseName", &TDBDataSet::DatabaseName, &TDBDataSet::SetDatabaseName);
 }
 
-TDBDataSet::~TDBDataSet() = default;
+namespace {
+
+// The datasets holding a connection, for what a transaction's end does to
+// them.
+std::vector<TDBDataSet*>& ConnectedDataSets() {
+    static std::vector<TDBDataSet*> List;
+    return List;
+}
+
+void Forget(TDBDataSet* D) {
+    auto& L = ConnectedDataSets();
+    L.erase(std::remove(L.begin(), L.end(), D), L.end());
+}
+
+} // namespace
+
+TDBDataSet::~TDBDataSet() { Forget(this); }
+
+void RefreshDataSetsOf(const TDbConnection& C) {
+    std::vector<std::pair<TDBDataSet*, std::weak_ptr<void>>> On;
+    for (TDBDataSet* D : ConnectedDataSets())
+        if (D->Connection() == &C) On.emplace_back(D, D->LifeToken());
+    std::exception_ptr First;
+    for (auto& [D, Life] : On) {
+        // A refresh runs handlers and links, which may free or close others.
+        if (Life.expired() || D->Connection() != &C || D->State() != TDataSetState::dsBrowse) continue;
+        try {
+            D->Refresh();
+        } catch (...) {
+            if (!First) First = std::current_exception();
+            // Its rows are no longer the database's: never shown as if they were.
+            try {
+                if (!Life.expired() && D->Active()) D->Close();
+            } catch (...) {
+            }
+        }
+    }
+    if (First) std::rethrow_exception(First);
+}
 
 void TDBDataSet::CheckInactive() const {
     if (Active()) throw EDatabaseError(Prefix() + "Cannot perform this operation on an open dataset.");
@@ -40,6 +80,8 @@ bool TDBDataSet::IsSequenced() const {
 
 TDbConnection& TDBDataSet::Connect() {
     FConnection = ConnectDatabase(FDatabaseName);
+    auto& L = ConnectedDataSets();
+    if (std::find(L.begin(), L.end(), this) == L.end()) L.push_back(this);
     return *FConnection;
 }
 
@@ -47,6 +89,7 @@ void TDBDataSet::Disconnect() {
     if (FBatchBegun && FConnection) DbEndBatch(*FConnection);
     FBatchBegun = false;
     FConnection.reset();
+    Forget(this);
 }
 
 void TDBDataSet::FinishBatch() noexcept {

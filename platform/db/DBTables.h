@@ -27,6 +27,41 @@ namespace platform {
 // URI=<postgresql URI>. A password is never a parameter (adding one raises
 // and the line is dropped, so no form file keeps it): libpq takes it from the
 // PGPASSWORD environment variable or the user's password file.
+//
+// Without Params, a DatabaseName that is an alias, a postgresql:// URI or
+// (DriverKind dkSQLite) an SQLite file is connected as a dataset connects
+// that name itself, sharing the connection of the datasets already open on
+// it: a TDatabase is how a plain database name gets a transaction.
+//
+// Transactions. Outside one, every change (a post, a delete, a statement
+// of TQuery.ExecSQL) is committed as it is made. StartTransaction begins one
+// on the connection that every dataset naming this database shares; their
+// changes from then on are one, made by Commit or undone by Rollback.
+// InTransaction tells whether one is open. Starting a second one, or
+// committing or rolling back without one, raises.
+//
+// A rollback, and a commit that failed, bring every open dataset of the
+// connection back to what the database holds (each is refreshed, keeping
+// its current record where that still exists; one that cannot be read again
+// is closed rather than go on showing rows the database does not hold, and
+// the first such failure is raised after all were tried). A dataset that
+// is editing or inserting keeps its edit open with what was typed and is
+// not refreshed: its post now commits at once, and is refused as a conflict
+// when the row it was read from held values of the transaction that no
+// longer stand.
+//
+// A Commit that raises committed nothing ("The transaction was not
+// committed: ..."): the database rolled it back and InTransaction is false,
+// also when the connection was lost while committing. Only a failure before
+// the database was reached (an injected fault) leaves the transaction open,
+// to commit again or roll back. A transaction that the application's own
+// COMMIT or ROLLBACK statement (or, on SQLite, a failure that rolled it
+// back) has ended refuses further statements until Commit (which raises)
+// or Rollback finishes it. A Rollback on a lost connection succeeds
+// quietly, the server having dropped the transaction with the connection;
+// its datasets are not refreshed (they report the lost connection at their
+// next read). Closing the database rolls an open transaction back; freeing
+// it does too, without refreshing the datasets.
 class TDatabase : public TComponent {
     VELT_CLASS(TDatabase, TComponent)
 public:
@@ -42,16 +77,23 @@ public:
     void SetConnected(bool Value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
-    bool IsLocal() const { return FDriverKind == TDriverKind::dkSQLite; }
+    bool IsLocal() const;
 
     // The live connection, made (again, after a lost one) when needed.
     std::shared_ptr<TDbConnection> Connection();
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return FConnection && DbInTransaction(*FConnection); }
 
     void Loaded() override;
 
 private:
     void ParamsChanged(TObject* Sender);
     TDbConnectParams ConnectParams() const;
+    // No Params: the name is connected as a plain database name.
+    bool IsPlainName() const;
     std::string FDatabaseName;
     TDriverKind FDriverKind = TDriverKind::dkSQLite;
     std::unique_ptr<TStringList> FParams;

@@ -122,6 +122,13 @@ int64_t RunCount(TDbConnection& C, const TSqlFragment& Q);
 // was opened.
 void CheckRowIdName(TDbConnection& C, const TTableEngine& E, const std::string& Table, const std::string& Prefix);
 
+// ---- Datasets of a connection ----
+
+// Refreshes every open dataset on C that is browsing (see TDatabase's
+// transactions). One that fails is closed; the first failure is raised
+// after all were tried.
+void RefreshDataSetsOf(const TDbConnection& C);
+
 // ---- Filters of database datasets ----
 
 // The condition of a dataset's filter, its errors named by the dataset

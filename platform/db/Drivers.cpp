@@ -221,4 +221,22 @@ std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table) 
     return C.Indexes(Table);
 }
 
+void DbBegin(TDbConnection& C) {
+    if (C.InTransaction()) throw EDatabaseError("A transaction is already open on " + C.DisplayName() + ".");
+    DbBoundary::Enter("begin");
+    C.Begin();
+}
+
+void DbCommit(TDbConnection& C) {
+    if (!C.InTransaction()) throw EDatabaseError("No transaction is open on " + C.DisplayName() + ".");
+    DbBoundary::Enter("commit");
+    C.Commit();
+}
+
+void DbRollback(TDbConnection& C) {
+    if (!C.InTransaction()) throw EDatabaseError("No transaction is open on " + C.DisplayName() + ".");
+    DbBoundary::Enter("rollback");
+    C.Rollback();
+}
+
 } // namespace platform

@@ -246,6 +246,19 @@ std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table);
 // connection already in a transaction is left alone. DbEndBatch never throws.
 inline void DbBeginBatch(TDbConnection& C);
 inline void DbEndBatch(TDbConnection& C) noexcept;
+// The application's transaction on the connection. Outside one every
+// statement commits as it runs; from DbBegin on the connection's statements
+// are one change until DbCommit makes it or DbRollback undoes it. A batch
+// inside a transaction is part of it (it neither begins nor commits). Each
+// raises for a call out of turn (a second DbBegin, DbCommit or DbRollback
+// without a transaction). A DbCommit or DbRollback that reached the database
+// has ended the transaction even when it raised: a failed commit committed
+// nothing and the database rolled it back; one stopped before it reached the
+// database (an injected fault) leaves it open, as DbInTransaction tells.
+void DbBegin(TDbConnection& C);
+void DbCommit(TDbConnection& C);
+void DbRollback(TDbConnection& C);
+inline bool DbInTransaction(const TDbConnection& C);
 inline const TDbCapabilities& DbCapabilities(const TDbConnection& C) noexcept;
 // The connection's dialect, fixed with its capabilities.
 inline const TDbDialect& DbDialect(const TDbConnection& C) noexcept;
@@ -262,9 +275,9 @@ inline bool DbIsBroken(const TDbConnection& C);
 inline std::string DbDisplayName(const TDbConnection& C);
 
 // For tests: called with the wrapper's name ("connect", "execute", "open",
-// "fetch", "tableinfo", "indexes", "batch") before the driver is reached; a
-// hook that throws makes that call fail. An empty hook switches injection
-// off.
+// "fetch", "tableinfo", "indexes", "batch", "begin", "commit", "rollback")
+// before the driver is reached; a hook that throws makes that call fail. An
+// empty hook switches injection off.
 using TDbFaultHook = std::function<void(const char* Operation)>;
 void DbSetFaultHook(TDbFaultHook Hook);
 
@@ -314,6 +327,10 @@ private:
     friend std::vector<TDbIndexInfo> DbIndexes(TDbConnection&, const std::string&);
     friend void DbBeginBatch(TDbConnection&);
     friend void DbEndBatch(TDbConnection&) noexcept;
+    friend void DbBegin(TDbConnection&);
+    friend void DbCommit(TDbConnection&);
+    friend void DbRollback(TDbConnection&);
+    friend bool DbInTransaction(const TDbConnection&);
     friend const TDbCapabilities& DbCapabilities(const TDbConnection&) noexcept;
     friend const TDbDialect& DbDialect(const TDbConnection&) noexcept;
     friend bool DbIsBroken(const TDbConnection&);
@@ -329,6 +346,12 @@ private:
     // Called only when the capabilities say the connection batches.
     virtual void BeginBatch() {}
     virtual void EndBatch() noexcept {}
+    // The application's transaction (see DbBegin); a database without
+    // transactions refuses them.
+    virtual void Begin() { throw EDatabaseError("This database does not support transactions."); }
+    virtual void Commit() { throw EDatabaseError("This database does not support transactions."); }
+    virtual void Rollback() { throw EDatabaseError("This database does not support transactions."); }
+    virtual bool InTransaction() const { return false; }
     virtual bool IsBroken() const = 0;
     virtual std::string DisplayName() const = 0;
 
@@ -370,6 +393,8 @@ inline std::string DbPlaceholder(const TDbConnection& C, int N) {
 }
 
 inline bool DbIsBroken(const TDbConnection& C) { return C.IsBroken(); }
+
+inline bool DbInTransaction(const TDbConnection& C) { return C.InTransaction(); }
 
 inline std::string DbDisplayName(const TDbConnection& C) { return C.DisplayName(); }
 

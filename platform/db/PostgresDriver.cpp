@@ -416,7 +416,7 @@ public:
 
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
         FInfoCache.clear();
-        TResultHandle R = Run(Sql, Params);
+        TResultHandle R = Guarded([&] { return Run(Sql, Params); }, true);
         if (!R) return 0;
         const char* N = PQcmdTuples(R.get());
         return N && *N ? std::strtoll(N, nullptr, 10) : 0;
@@ -427,7 +427,9 @@ public:
     }
 
     std::unique_ptr<TPgCursor> Query(const std::string& Sql, const TDbParams& Params) {
-        TResultHandle R = Preparable(Sql) ? RunPrepared(Sql, Params) : Run(Sql, Params);
+        bool Single = Preparable(Sql);
+        TResultHandle R = Guarded([&] { return Single ? RunPrepared(Sql, Params) : Run(Sql, Params); },
+                                  !Single);
         if (!R || PQresultStatus(R.get()) != PGRES_TUPLES_OK)
             throw EDatabaseError("The statement returns no rows.");
         return std::make_unique<TPgCursor>(std::move(R));
@@ -529,7 +531,91 @@ public:
         return Kept;
     }
 
+    // The application's transaction. Inside it a failed statement would
+    // make the server refuse every further one until the transaction ends,
+    // so a savepoint is kept after the last change: a failure takes back
+    // only the failed statement and the transaction goes on (a post that
+    // failed can be retried). A query's SELECT is taken to change nothing.
+    void Begin() override {
+        if (PQtransactionStatus(FConn.get()) != PQTRANS_IDLE && !IsBroken())
+            throw EDatabaseError("A transaction begun by a statement of the application's is open on " + FDisplay +
+                                 ".");
+        Run(std::string("BEGIN; SAVEPOINT ") + KKept, {});
+        FTransaction = true;
+    }
+
+    // The server ends the transaction whatever COMMIT meets; one that had a
+    // failed statement it rolls back, answering ROLLBACK.
+    void Commit() override {
+        FTransaction = false;
+        if (PQtransactionStatus(FConn.get()) == PQTRANS_IDLE)
+            throw EDatabaseError(KEnded + " This commit made nothing.");
+        if (PQtransactionStatus(FConn.get()) == PQTRANS_INERROR) {
+            try {
+                Run("ROLLBACK", {});
+            } catch (const EDatabaseError&) {
+            }
+            throw EDatabaseError("A statement of the transaction failed and the server rolled it back; nothing was "
+                                 "committed.");
+        }
+        TResultHandle R = Run("COMMIT", {});
+        if (R && std::strcmp(PQcmdStatus(R.get()), "ROLLBACK") == 0)
+            throw EDatabaseError("The server rolled the transaction back; nothing was committed.");
+    }
+
+    // A connection lost takes its transaction with it: the server has
+    // rolled it back.
+    void Rollback() override {
+        FTransaction = false;
+        if (IsBroken()) return;
+        try {
+            Run("ROLLBACK", {});
+        } catch (const EDatabaseError&) {
+            if (!IsBroken()) throw;
+        }
+    }
+
+    bool InTransaction() const override { return FTransaction; }
+
 private:
+    static constexpr const char* KKept = "velt_kept";
+    const std::string KEnded = "The transaction has ended already: a statement of the application's ended it.";
+
+    // Runs a statement of the application's or the dataset layer's; inside
+    // the application's transaction a failure rolls back to the kept
+    // savepoint, and a statement that may have changed something (Changes,
+    // or any but a SELECT) moves the savepoint after it.
+    template <class F>
+    TResultHandle Guarded(const F& Statement, bool Changes) {
+        // What follows the application's own COMMIT or ROLLBACK must not
+        // commit statement by statement while the application believes it
+        // is in a transaction.
+        if (FTransaction && !IsBroken() && PQtransactionStatus(FConn.get()) == PQTRANS_IDLE)
+            throw EDatabaseError(KEnded + " Roll back and begin again.");
+        TResultHandle R;
+        try {
+            R = Statement();
+        } catch (...) {
+            RecoverStatement();
+            throw;
+        }
+        if (FTransaction && !Changes && R) {
+            const char* Status = PQcmdStatus(R.get());
+            Changes = std::strncmp(Status, "SELECT", 6) != 0;
+        }
+        if (FTransaction && Changes && PQtransactionStatus(FConn.get()) == PQTRANS_INTRANS)
+            Run(std::string("RELEASE SAVEPOINT ") + KKept + "; SAVEPOINT " + KKept, {});
+        return R;
+    }
+
+    void RecoverStatement() noexcept {
+        if (!FTransaction || IsBroken() || PQtransactionStatus(FConn.get()) != PQTRANS_INERROR) return;
+        try {
+            Run(std::string("ROLLBACK TO SAVEPOINT ") + KKept, {});
+        } catch (...) {
+        }
+    }
+
     std::string TableOid(const std::string& Table) {
         auto C = Query("SELECT to_regclass($1)::oid::int8", {TDbValue::Text(QuoteQualifiedName(Table))});
         TDbRow Row;
@@ -586,6 +672,7 @@ private:
         } catch (const EDatabaseError& E) {
             // The table changed under a kept plan: prepare afresh, once.
             if (Retried || E.Sqlstate() != "0A000" || IsBroken()) throw;
+            RecoverStatement();
             std::string Name = It->second;
             FPrepared.erase(It);
             Discard(Name);
@@ -688,6 +775,7 @@ private:
     TConnHandle FConn;
     std::string FDisplay;
     bool FBroken = false;
+    bool FTransaction = false;   // the application's
     std::unordered_map<std::string, TDbTableInfo> FInfoCache;
     std::unordered_map<std::string, std::string> FPrepared;   // statement text to its name
     uint64_t FPreparedSerial = 0;

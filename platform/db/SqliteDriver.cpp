@@ -349,6 +349,11 @@ public:
 
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
         SchemaMayHaveChanged();
+        // Some failures (a full disk, no memory) make SQLite roll the whole
+        // transaction back, and the application's own COMMIT or ROLLBACK
+        // ends it: what follows must not commit statement by statement while
+        // the application believes it is in a transaction.
+        if (FTransaction && sqlite3_get_autocommit(Db())) throw EDatabaseError(KEnded + " Roll back and begin again.");
         if (Params.empty()) return ExecuteScript(Sql);
         TStmtHandle* Key = nullptr;
         TStmtHandle S = Take(Sql, &Key);
@@ -402,7 +407,7 @@ public:
     // checks for a journal; a batch does that once.
     void BeginBatch() override {
         if (FBatchDepth++ > 0) return;
-        if (!sqlite3_get_autocommit(Db()) || AnyStatementBusy()) return;
+        if (FTransaction || !sqlite3_get_autocommit(Db()) || AnyStatementBusy()) return;
         if (RunOwn(KBegin) == SQLITE_OK) FBatchOpen = true;
     }
 
@@ -411,6 +416,48 @@ public:
         FBatchOpen = false;
         if (RunOwn(KCommit) != SQLITE_OK) sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
+
+    // The application's transaction. A batch's read transaction open at
+    // Begin (a handler called inside a dataset operation) becomes the
+    // application's: the batch then ends without a commit.
+    void Begin() override {
+        if (FBatchOpen) {
+            FBatchOpen = false;
+            FTransaction = true;
+            return;
+        }
+        if (!sqlite3_get_autocommit(Db()))
+            throw EDatabaseError("A transaction begun by a statement of the application's is open on " + FPath + ".");
+        int Rc = RunOwn(KBegin);
+        if (Rc != SQLITE_OK) Raise(Db(), Rc, "Cannot begin a transaction");
+        FTransaction = true;
+    }
+
+    // A failed COMMIT (a lock another connection holds, a full disk) would
+    // leave the transaction open; it is rolled back, so that a failed commit
+    // means the same on every database: nothing written, no transaction.
+    void Commit() override {
+        FTransaction = false;
+        if (sqlite3_get_autocommit(Db())) throw EDatabaseError(KEnded + " This commit made nothing.");
+        int Rc = RunOwn(KCommit);
+        if (Rc == SQLITE_OK) return;
+        int Code = sqlite3_extended_errcode(Db());
+        if ((Code & 0xff) != (Rc & 0xff)) Code = Rc;
+        std::string Msg = sqlite3_errmsg(Db());
+        if (!sqlite3_get_autocommit(Db())) RunOwn(KRollback);
+        throw EDatabaseError(Msg + "; the transaction was rolled back.", {}, Code);
+    }
+
+    void Rollback() override {
+        FTransaction = false;
+        if (sqlite3_get_autocommit(Db())) return;   // the database has rolled it back already
+        int Rc = RunOwn(KRollback);
+        if (Rc == SQLITE_OK) return;
+        FTransaction = !sqlite3_get_autocommit(Db());
+        Raise(Db(), Rc, "Cannot roll the transaction back");
+    }
+
+    bool InTransaction() const override { return FTransaction; }
 
     TDbTableInfo ReadTableInfo(const std::string& Table) {
         auto [Schema, Name] = SplitName(Table);
@@ -626,13 +673,16 @@ private:
         return sqlite3_changes64(Db());
     }
 
-    const std::string KBegin = "BEGIN", KCommit = "COMMIT";
+    const std::string KBegin = "BEGIN", KCommit = "COMMIT", KRollback = "ROLLBACK";
+    const std::string KEnded = "The transaction has ended already: the database rolled it back when a statement "
+                               "failed, or a statement of the application's ended it.";
     TDbHandle FDb;
     std::string FPath;
     std::unordered_map<std::string, TStmtHandle> FCache;
     std::unordered_map<std::string, TDbTableInfo> FInfoCache;
     int FBatchDepth = 0;
     bool FBatchOpen = false;
+    bool FTransaction = false;   // the application's
 };
 
 TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, TStmtHandle* Key, TStmtHandle S)

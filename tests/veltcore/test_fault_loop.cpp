@@ -6,6 +6,7 @@
 // works once the fault is lifted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -83,6 +84,7 @@ struct TWorld {
     TDBFilterGrid* Grid = nullptr;
     TTable* Master = nullptr;
     TTable* Detail = nullptr;
+    TDatabase* Database = nullptr;
 };
 
 struct TOperation {
@@ -210,6 +212,36 @@ void DropValueList(TWorld& W) {
     Box->SetDroppedDown(false);
 }
 
+// A transaction of the world's database holding a change of every kind,
+// seen by a table and a query that stand on a row it leaves alone (a row
+// it changed is not yet what another connection reads).
+void ChangeInTransaction(TWorld& W) {
+    // The rows as the schema made them, whatever an earlier round committed.
+    W.Db.Exec("DELETE FROM item WHERE id IN (5, 7, 101);"
+              "INSERT INTO item VALUES (5, 35, 'Baker'), (7, 9, 'Smith');");
+    W.Database = new TDatabase(W.Form.get());
+    W.Database->SetDatabaseName(W.Db.DatabaseName());
+    auto* T = W.Table("item");
+    W.Watch(T, "name");
+    auto* Q = W.Query("SELECT id, qty, name FROM item ORDER BY id");
+    W.Watch(Q, "name");
+    T->Open();
+    Q->Open();
+    W.Database->StartTransaction();
+    for (const char* Sql : {"UPDATE item SET name = 'Inside' WHERE id = 5", "DELETE FROM item WHERE id = 7",
+                            "INSERT INTO item VALUES (101, 1, 'New')"}) {
+        TQuery X(nullptr);
+        X.SetDatabaseName(W.Db.DatabaseName());
+        X.SQL()->SetText(Sql);
+        X.ExecSQL();
+    }
+    for (TDataSet* D : W.DataSets) {
+        D->Refresh();
+        D->First();
+        D->MoveBy(2);
+    }
+}
+
 std::vector<TOperation> Operations() {
     std::vector<TOperation> Ops;
     Ops.push_back({"open a table",
@@ -322,6 +354,30 @@ std::vector<TOperation> Operations() {
                    [](TWorld& W) {
                        EXPECT_EQ(Keys(*W.DataSets[0]),
                                  DbKeys(W.Db, "SELECT id FROM item WHERE qty <= 5 OR name = 'Smith' ORDER BY id"));
+                   }});
+    Ops.push_back({"commit a transaction", ChangeInTransaction,
+                   // A commit stopped before it reached the database leaves
+                   // the transaction open, to commit again.
+                   [](TWorld& W) { W.Database->Commit(); },
+                   [](TWorld& W) {
+                       EXPECT_FALSE(W.Database->InTransaction());
+                       auto Want = DbKeys(W.Db, "SELECT id FROM item ORDER BY id");
+                       EXPECT_EQ(std::count(Want.begin(), Want.end(), 101), 1);
+                       EXPECT_EQ(std::count(Want.begin(), Want.end(), 7), 0);
+                       for (TDataSet* D : W.DataSets) EXPECT_EQ(Keys(*D), Want) << D->ClassName();
+                   }});
+    Ops.push_back({"roll a transaction back", ChangeInTransaction,
+                   // A rollback that stood but could not refresh a dataset
+                   // has closed it; run again, only what is left is done.
+                   [](TWorld& W) {
+                       if (W.Database->InTransaction()) W.Database->Rollback();
+                   },
+                   [](TWorld& W) {
+                       EXPECT_FALSE(W.Database->InTransaction());
+                       auto Want = DbKeys(W.Db, "SELECT id FROM item ORDER BY id");
+                       EXPECT_EQ(std::count(Want.begin(), Want.end(), 101), 0);
+                       EXPECT_EQ(std::count(Want.begin(), Want.end(), 7), 1);
+                       for (TDataSet* D : W.DataSets) EXPECT_EQ(Keys(*D), Want) << D->ClassName();
                    }});
     return Ops;
 }
