@@ -336,7 +336,8 @@ void TTable::ApplyOrder(const std::string& FieldNames, const std::string& IndexN
             C.Sql = E.Columns[size_t(Slot)];
             // Only the row identity is taken as never NULL: a description
             // kept from earlier must not make NULL rows drop out of paging.
-            C.NotNull = std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
+            // An identity of all columns may hold NULLs anywhere.
+            C.NotNull = E.KeyedRows && std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
         }
         return C;
     };

@@ -69,10 +69,30 @@ void TTable::InitNewRecord(TRecord& R) {
     }
 }
 
+namespace {
+
+// The columns a write finds its row by: the primary key where the table
+// has one (a rowid, which pages a local table, can be given to a new row
+// once the old one is deleted), else the identity the table pages by. A
+// local key column may hold a NULL, and then only the rowid finds the row.
+std::vector<int> WriteKey(const TTableEngine& E, const TRecord& R) {
+    bool Usable = !E.Info.PrimaryKey.empty();
+    for (int Slot : E.Info.PrimaryKey) Usable = Usable && !R.Values[size_t(Slot)].IsNull();
+    return Usable ? E.Info.PrimaryKey : E.Identity;
+}
+
+bool KeyedByRowId(const TTableEngine& E, const TRecord& R) {
+    std::vector<int> Key = WriteKey(E, R);
+    return Key.size() == 1 && Key[0] == int(E.Info.Columns.size());
+}
+
+} // namespace
+
 void TTable::MatchIdentity(TSqlFragment& Q, const TRecord& R) const {
     const TTableEngine& E = *FEngine;
-    for (size_t I = 0; I < E.Identity.size(); ++I) {
-        int Slot = E.Identity[I];
+    const std::vector<int> Key = WriteKey(E, R);
+    for (size_t I = 0; I < Key.size(); ++I) {
+        int Slot = Key[I];
         if (I) Q << " AND ";
         Q << (Slot == int(E.Info.Columns.size()) ? E.Info.RowIdName : E.Columns[size_t(Slot)]) << " = ";
         Q.Bind(R.Values[size_t(Slot)]);
@@ -82,7 +102,7 @@ void TTable::MatchIdentity(TSqlFragment& Q, const TRecord& R) const {
 std::string TTable::KeyText(const TRecord& R) const {
     const TTableEngine& E = *FEngine;
     std::string S;
-    for (int Slot : E.Identity) {
+    for (int Slot : WriteKey(E, R)) {
         if (!S.empty()) S += ", ";
         const TDbValue& V = R.Values[size_t(Slot)];
         if (Slot == int(E.Info.Columns.size())) {
@@ -102,8 +122,7 @@ int64_t TTable::RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, cons
     const TDbDialect& D = DbDialect(C);
     try {
         // A column given the rowid's name since Open would be written in its place.
-        if (FEngine->Identity.size() == 1 && FEngine->Identity[0] == int(FEngine->Info.Columns.size()))
-            CheckRowIdName(C, *FEngine, FTableName, Prefix());
+        CheckRowIdName(C, *FEngine, FTableName, Prefix());
         TDbParams P;
         std::string Sql = Q.Render(C, P);
         if (!Returned) return DbExecute(C, Sql, P);
@@ -152,8 +171,13 @@ void TTable::InternalPost(const TRecord* Old, TRecord& R) {
         }
         Q << " WHERE ";
         MatchIdentity(Q, *Old);
-        // Another user's change of a column this update leaves alone is no conflict.
-        for (size_t I : Changed) Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], Old->Values[I]);
+        // Another user's change of a column this update leaves alone is no
+        // conflict; a row found by its rowid alone must hold what was read
+        // in every column, or it may be another row under a rowid used again.
+        const bool Whole = KeyedByRowId(E, *Old);
+        for (size_t I = 0; I < N; ++I)
+            if (Whole || std::find(Changed.begin(), Changed.end(), I) != Changed.end())
+                Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], Old->Values[I]);
         Q << Returning(E);
         if (RunWriteStatement(Q, &Back, "written") == 0)
             throw EDatabaseError(Prefix() + "The record of " + FTableName + " with " + KeyText(*Old) +
@@ -187,8 +211,9 @@ void TTable::InternalDelete(const TRecord& R) {
     const TDbDialect& D = DbDialect(*Connection());
     TSqlFragment Q("DELETE FROM " + E.From + " WHERE ");
     MatchIdentity(Q, R);
+    const std::vector<int> Key = WriteKey(E, R);
     for (size_t I = 0; I < E.Info.Columns.size(); ++I)
-        if (std::find(E.Identity.begin(), E.Identity.end(), int(I)) == E.Identity.end())
+        if (std::find(Key.begin(), Key.end(), int(I)) == Key.end())
             Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], R.Values[I]);
     if (RunWriteStatement(Q, nullptr, "deleted") == 0)
         throw EDatabaseError(Prefix() + "The record of " + FTableName + " with " + KeyText(R) +

@@ -184,13 +184,14 @@ class TSqlFragment;
 // by all their columns (blobs aside) after the order's own; rows alike in
 // every one of them show once.
 //
-// Writing back (Edit, Insert, Delete, Post) goes by that row identity: a
-// table with none, and a view, are read-only and say so at Edit. An update
-// sets the changed columns only and an insert the columns that are not
-// NULL (the others take the database's defaults); every value is bound.
-// An update changes the row only while it still holds, in the columns it
-// changes, what was read, and a delete only while it holds what was read in
-// every column; otherwise nothing is written and the post fails naming the
+// Writing back (Edit, Insert, Delete, Post) finds the row by its primary
+// key, else by that row identity: a table with none, and a view, are
+// read-only and say so at Edit. An update sets the changed columns only and
+// an insert the columns that are not NULL (the others take the database's
+// defaults); every value is bound. An update changes the row only while it
+// still holds, in the columns it changes, what was read (in every column
+// when only the rowid finds it), and a delete only while it holds what was
+// read in every column; otherwise nothing is written and the post fails naming the
 // table and key ("... was changed or deleted by another user since it was
 // read."), the edit staying open with what was typed. What the database
 // sets itself (keys, defaults, generated columns) is read back into the
