@@ -188,8 +188,9 @@ public:
     void SetValue(const TDbValue& Value);
     void Clear();
 
-    // A NULL is refused at Post. Data fields of columns that are NOT NULL
-    // without a default are Required from Open.
+    // A NULL is refused at Post. A table's default fields of columns that
+    // are NOT NULL without a default are Required from Open; persistent
+    // fields keep what the form says.
     bool Required() const { return FRequired; }
     void SetRequired(bool Value) { FRequired = Value; }
     bool ReadOnly() const { return FReadOnly; }

@@ -158,17 +158,17 @@ void TTable::InternalOpen() {
                 break;
             }
         }
-        if (E->Identity.empty()) {
-            // No key (or a view): the columns together keep the order
-            // stable, and the rows cannot be written back.
+        if (E->Identity.empty() && E->Info.IsView) {
+            // A view has no key of its own: its columns together keep the
+            // order stable, and its rows are never written back.
             E->KeyedRows = false;
             for (size_t K = 0; K < E->Info.Columns.size(); ++K)
                 if (!IsBlobType(E->Info.Columns[K].DataType)) E->Identity.push_back(int(K));
         }
         if (E->Identity.empty())
             throw EDatabaseError(Prefix() + "Table '" + FTableName +
-                                 "' has no primary key, unique index on NOT NULL columns or column that can be "
-                                 "ordered; a table needs one to keep its rows in a stable order.");
+                                 "' has no primary key or unique index on NOT NULL columns; a table needs "
+                                 "one to keep its rows in a stable order and to change them.");
     }
 
     const auto& Cols = E->Info.Columns;

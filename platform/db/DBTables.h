@@ -180,13 +180,12 @@ class TSqlFragment;
 // primary key. A stable row identity is always appended to the database's
 // ORDER BY (not reported as an index field), so rows with equal keys keep one
 // order: the rowid of a local table, else the primary key, else a unique index
-// over NOT NULL columns. A table with none of these, and a view, are ordered
-// by all their columns (blobs aside) after the order's own; rows alike in
-// every one of them show once.
+// over NOT NULL columns. A table with none of these cannot be opened. A view
+// is ordered by all its columns (blobs aside) after the order's own; rows
+// alike in every one of them show once.
 //
 // Writing back (Edit, Insert, Delete, Post) finds the row by its primary
-// key, else by that row identity: a table with none, and a view, are
-// read-only and say so at Edit. An update sets the changed columns only and
+// key, else by that row identity: a view is read-only and says so at Edit. An update sets the changed columns only and
 // an insert the columns that are not NULL (the others take the database's
 // defaults); every value is bound. An update changes the row only while it
 // still holds, in the columns it changes, what was read (in every column

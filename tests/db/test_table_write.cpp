@@ -261,38 +261,33 @@ TEST_P(TableWriteTest, AnUnchangedRecordIsPostedWithoutAStatement) {
 }
 
 TEST_P(TableWriteTest, ViewsTablesWithoutIdentityAndQueriesRefuseToBeChanged) {
-    Db->Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));"
-             "INSERT INTO t VALUES (1, 'b'), (2, 'a'), (3, 'a');"
-             "CREATE VIEW v AS SELECT name, id FROM t;"
-             "CREATE TABLE loose (name VARCHAR(20), qty INTEGER);"
-             "INSERT INTO loose VALUES ('a', 1), ('a', NULL), (NULL, 2);");
-    struct {
-        const char* Table;
-        std::string Reason;
-        bool ServerOnly;   // a local table always has its rowid
-    } Cases[] = {
-        {"v", "'v' is a view; its records cannot be changed.", false},
-        {"loose", "Table 'loose' has no primary key, unique index on NOT NULL columns or row id; its records "
-                  "cannot be changed.", true},
-    };
-    for (auto& C : Cases) {
-        if (C.ServerOnly && IsLocal()) continue;
-        SCOPED_TRACE(C.Table);
-        TTable* T = Table(C.Table, "Shown");
-        T->Open();
-        EXPECT_EQ(T->RecordCount(), 3);
-        EXPECT_FALSE(T->CanModify());
-        for (auto Call : {&TDataSet::Edit, &TDataSet::Insert, &TDataSet::Append, &TDataSet::Delete}) {
-            EXPECT_EQ(ErrorOf([&] { (T->*Call)(); }), "Shown: " + C.Reason);
-            EXPECT_EQ(T->State(), TDataSetState::dsBrowse);
-        }
-        // Ordered by all its columns, it still pages both ways.
-        std::vector<std::string> Forward, Back;
-        for (T->First(); !T->EOF(); T->Next()) Forward.push_back(S(T, "name") + "/" + T->Fields()->Fields(1)->AsString());
-        for (T->Last(); !T->BOF(); T->Prior()) Back.insert(Back.begin(), S(T, "name") + "/" + T->Fields()->Fields(1)->AsString());
-        EXPECT_EQ(Forward.size(), 3u);
-        EXPECT_EQ(Forward, Back);
-        delete T;
+    Db->Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20), qty INTEGER);"
+             "INSERT INTO t VALUES (1, 'b', NULL), (2, 'a', 1), (3, 'a', NULL), (4, NULL, 2);"
+             "CREATE VIEW v AS SELECT name, qty, id FROM t;");
+    TTable* V = Table("v", "Shown");
+    V->Open();
+    EXPECT_EQ(V->RecordCount(), 4);
+    EXPECT_FALSE(V->CanModify());
+    for (auto Call : {&TDataSet::Edit, &TDataSet::Insert, &TDataSet::Append, &TDataSet::Delete}) {
+        EXPECT_EQ(ErrorOf([&] { (V->*Call)(); }), "Shown: 'v' is a view; its records cannot be changed.");
+        EXPECT_EQ(V->State(), TDataSetState::dsBrowse);
+    }
+    // Ordered by all its columns (NULLs among them), it pages both ways.
+    std::vector<std::string> Forward, Back;
+    for (V->First(); !V->EOF(); V->Next()) Forward.push_back(S(V, "id"));
+    for (V->Last(); !V->BOF(); V->Prior()) Back.insert(Back.begin(), S(V, "id"));
+    EXPECT_EQ(Forward.size(), 4u);
+    EXPECT_EQ(Forward, Back);
+    V->SetIndexFieldNames("qty");
+    EXPECT_TRUE(V->Locate("id", "3", {}));
+    EXPECT_EQ(S(V, "name"), "a");
+    // A server table without a row identity is not even shown.
+    if (!IsLocal()) {
+        Db->Exec("CREATE TABLE loose (name VARCHAR(20), qty INTEGER);");
+        TTable* L = Table("loose", "Loose");
+        EXPECT_EQ(ErrorOf([&] { L->Open(); }),
+                  "Loose: Table 'loose' has no primary key or unique index on NOT NULL columns; a table needs one to "
+                  "keep its rows in a stable order and to change them.");
     }
     TQuery Q(Owner.get());
     Q.SetDatabaseName(Db->DatabaseName());

@@ -245,6 +245,43 @@ TEST_P(WriteConflictTest, AWriteWaitsForAnotherUsersLockAsLongAsTheDatabaseSays)
     EXPECT_EQ(One("SELECT COUNT(*) FROM customer"), "3");
 }
 
+// A post from a handler that runs while another dataset of the same
+// database reads (here AfterScroll of a move to the end) is committed, or
+// refused, as the post ends: never left to the end of that read, where a
+// commit that fails could no longer be reported.
+TEST_P(WriteConflictTest, APostInsideAnotherDataSetsReadStandsOrFailsAtOnce) {
+    if (!IsLocal()) GTEST_SKIP() << "a server has no batches of reads";
+    Db->Exec("CREATE TABLE note (id INTEGER PRIMARY KEY, text VARCHAR(20)); INSERT INTO note VALUES (1, 'old');");
+    TDatabase Database(Owner.get());
+    Database.SetDatabaseName("Shop_" + veltdb::UniqueSuffix());
+    Database.Params()->Add("PATH=" + Db->DatabaseName());
+    Database.Params()->Add("BUSY_TIMEOUT=50");
+    TTable* Notes = Table("note", "Notes");
+    Notes->SetDatabaseName(Database.DatabaseName());
+    Customers->SetDatabaseName(Database.DatabaseName());
+    Notes->Open();
+    Customers->Open();
+    std::string Error;
+    Customers->AfterScroll = [&](TDataSet*) {
+        Notes->Edit();
+        Notes->FieldByName("text")->SetAsString("new");
+        Error = ErrorOf([&] { Notes->Post(); });
+    };
+    // Another user in the middle of a read: a commit must wait for it.
+    auto Reading = DbOpenCursor(*Other, "SELECT name FROM customer");
+    Customers->Last();
+    Reading.reset();
+    Customers->AfterScroll.Clear();
+    EXPECT_EQ(Error.rfind("Notes: Table 'note' is locked by another user; the record was not written: ", 0), 0u)
+        << Error;
+    EXPECT_EQ(Notes->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(S(Notes, "text"), "new");
+    EXPECT_EQ(One("SELECT text FROM note"), "old");
+    // With the other user done, it stands at once.
+    Notes->Post();
+    EXPECT_EQ(One("SELECT text FROM note"), "new");
+}
+
 TEST_P(WriteConflictTest, TheBusyTimeoutIsMillisecondsOfALocalDatabase) {
     if (!IsLocal()) GTEST_SKIP() << "a local database's setting";
     for (const char* Bad : {"soon", "-1", "1.5"}) {
