@@ -118,6 +118,7 @@ std::string TTable::KeyText(const TRecord& R) const {
 int64_t TTable::RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, const char* Doing) {
     TDbConnection& C = *Connection();
     const TDbDialect& D = DbDialect(C);
+    bool Ran = false;   // the statement has run; reading what it returns may still fail
     try {
         // A column given the rowid's name since Open would be written in its place.
         CheckRowIdName(C, *FEngine, FTableName, Prefix());
@@ -125,6 +126,7 @@ int64_t TTable::RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, cons
         std::string Sql = Q.Render(C, P);
         if (!Returned) return DbExecute(C, Sql, P);
         auto Cursor = DbOpenCursor(C, Sql, P);
+        Ran = true;
         int64_t N = 0;
         TDbRow Row;
         // Read to the end: a local database commits the statement there.
@@ -138,14 +140,32 @@ int64_t TTable::RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, cons
         if (DbIsBroken(C))
             Msg = "The connection to the database was lost, so the record may or may not have been " +
                   std::string(Doing) + ": " + Why;
+        // A lock or a constraint refuses the statement, or its commit, as a whole.
         else if (D.LockFailure(E))
             Msg = "Table '" + FTableName + "' is locked by another user; the record was not " + Doing + ": " + Why;
         else if (D.ConstraintFailure(E))
             Msg = "The record was not " + std::string(Doing) + ", the database refused it: " + Why;
+        else if (Ran)
+            Msg = "The record may or may not have been " + std::string(Doing) + ": " + Why;
         else
             Msg = "The record was not " + std::string(Doing) + ": " + Why;
         throw EDatabaseError(Prefix() + Msg, E.Sqlstate(), E.ResultCode());
     }
+}
+
+// Whether the row of R already holds R's values in the Changed columns: a
+// post tried again after one whose outcome was not known, or another user
+// who made the very same change. Back gets the row.
+bool TTable::AlreadyWritten(const TRecord& R, const std::vector<size_t>& Changed, TRecord& Back) {
+    const TTableEngine& E = *FEngine;
+    const TDbDialect& D = DbDialect(*Connection());
+    TSqlFragment Q(E.Select + " WHERE ");
+    MatchIdentity(Q, R);
+    for (size_t I : Changed) Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], R.Values[I]);
+    TDbParams P;
+    std::string Sql = Q.Render(*Connection(), P);
+    auto Cursor = DbOpenCursor(*Connection(), Sql, P);
+    return DbFetch(*Cursor, Back.Values);
 }
 
 // Old is the record as read (null for a new one); R is written and then
@@ -177,7 +197,7 @@ void TTable::InternalPost(const TRecord* Old, TRecord& R) {
             if (Whole || std::find(Changed.begin(), Changed.end(), I) != Changed.end())
                 Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], Old->Values[I]);
         Q << Returning(E);
-        if (RunWriteStatement(Q, &Back, "written") == 0)
+        if (RunWriteStatement(Q, &Back, "written") == 0 && !AlreadyWritten(R, Changed, Back))
             throw EDatabaseError(Prefix() + "The record of " + FTableName + " with " + KeyText(*Old) +
                                  " was changed or deleted by another user since it was read.");
     } else {

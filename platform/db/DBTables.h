@@ -192,7 +192,9 @@ class TSqlFragment;
 // when only the rowid finds it), and a delete only while it holds what was
 // read in every column; otherwise nothing is written and the post fails naming the
 // table and key ("... was changed or deleted by another user since it was
-// read."), the edit staying open with what was typed. What the database
+// read."), the edit staying open with what was typed. A row that already
+// holds the update's values in the columns it changes (a post tried again
+// after one whose outcome was not known) is no conflict. What the database
 // sets itself (keys, defaults, generated columns) is read back into the
 // record. A lock held too long by another connection, a constraint and a
 // lost connection give clear errors, with the edit still open.
@@ -283,6 +285,7 @@ private:
     // refusal becomes a clear error naming the table (Doing: what was
     // refused, "written" or "deleted").
     int64_t RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, const char* Doing);
+    bool AlreadyWritten(const TRecord& R, const std::vector<size_t>& Changed, TRecord& Back);
     // "custno = 7" for messages.
     std::string KeyText(const TRecord& R) const;
     // WHERE's identity condition of the row R was read from.

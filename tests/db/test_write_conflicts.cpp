@@ -67,6 +67,7 @@ TEST_P(WriteConflictTest, AnotherUsersChangeSinceTheReadIsAConflictOnlyWhereItMe
         {"they changed a column of the row we delete", "UPDATE customer SET city = NULL WHERE custno = 7", true, true},
         {"they deleted the row we delete", "DELETE FROM customer WHERE custno = 7", true, true},
         {"they changed another row", "UPDATE customer SET name = 'Abel' WHERE custno = 1", false, false},
+        {"they made the very change we make", "UPDATE customer SET name = 'Brown' WHERE custno = 7", false, false},
     };
     for (auto& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -280,6 +281,72 @@ TEST_P(WriteConflictTest, APostInsideAnotherDataSetsReadStandsOrFailsAtOnce) {
     // With the other user done, it stands at once.
     Notes->Post();
     EXPECT_EQ(One("SELECT text FROM note"), "new");
+}
+
+// Every driver call of a post or a delete fails in turn. Afterwards the
+// database holds the row as it was or as written, and the dataset either
+// stands on a record the database holds or still edits with what was
+// typed, so that posting again or cancelling works.
+TEST_P(WriteConflictTest, EachDriverCallOfAWriteFailingInTurnLeavesTheOldRowOrTheNewOne) {
+    enum TKind { kUpdate, kInsert, kDelete };
+    for (TKind Kind : {kUpdate, kInsert, kDelete}) {
+        for (int Failing = 1;; ++Failing) {
+            SCOPED_TRACE(std::string(Kind == kUpdate ? "update" : Kind == kInsert ? "insert" : "delete") +
+                         ", call " + std::to_string(Failing));
+            Db->Exec("DELETE FROM customer; INSERT INTO customer VALUES (1, 'Adams', 'Oslo'),"
+                     " (7, 'Baker', 'Paris'), (9, 'Clark', NULL);");
+            Customers->Close();
+            OnSeven(Customers);
+            if (Kind == kUpdate) {
+                Customers->Edit();
+                Customers->FieldByName("name")->SetAsString("Brown");
+            } else if (Kind == kInsert) {
+                Customers->Insert();
+                Customers->FieldByName("custno")->SetAsInteger(5);
+                Customers->FieldByName("name")->SetAsString("Brown");
+            }
+            int Calls = 0;
+            DbSetFaultHook([&](const char*) {
+                if (++Calls == Failing) throw EDatabaseError("the call failed");
+            });
+            std::string Error = ErrorOf([&] { Kind == kDelete ? Customers->Delete() : Customers->Post(); });
+            DbSetFaultHook(nullptr);
+            auto Written = [&] {
+                if (Kind == kUpdate) return One("SELECT name FROM customer WHERE custno = 7") == "Brown";
+                if (Kind == kInsert) return One("SELECT COUNT(*) FROM customer WHERE custno = 5") == "1";
+                return One("SELECT COUNT(*) FROM customer WHERE custno = 7") == "0";
+            };
+            const bool Done = Written();
+            // Old or new: nothing else changed.
+            EXPECT_EQ(One("SELECT COUNT(*) FROM customer"), Kind == kInsert && Done ? "4" : Kind == kDelete && Done ? "2" : "3");
+            EXPECT_EQ(Rows("SELECT name FROM customer WHERE custno <> 7 AND custno <> 5 ORDER BY custno"),
+                      (std::vector<std::string>{"Adams", "Clark"}));
+            if (Error.empty()) {
+                EXPECT_TRUE(Done);
+                EXPECT_EQ(Customers->State(), TDataSetState::dsBrowse);
+                if (Kind != kDelete) EXPECT_EQ(S(Customers, "name"), "Brown");
+                break;   // every call was tried
+            }
+            EXPECT_NE(Error.find("the call failed"), std::string::npos) << Error;
+            if (Customers->State() == TDataSetState::dsBrowse) {
+                // Failed once written, while finding where the record now stands.
+                EXPECT_TRUE(Done || Kind == kDelete);
+                continue;
+            }
+            ASSERT_EQ(Customers->State(), Kind == kUpdate ? TDataSetState::dsEdit : TDataSetState::dsInsert);
+            EXPECT_EQ(S(Customers, "name"), "Brown");
+            std::string Again = ErrorOf([&] { Customers->Post(); });
+            if (Kind == kInsert && Done) {
+                // The first try reached the database after all: the key is taken.
+                EXPECT_NE(Again, "");
+                Customers->Cancel();
+            } else {
+                EXPECT_EQ(Again, "");
+            }
+            EXPECT_TRUE(Written());
+            EXPECT_EQ(Customers->State(), TDataSetState::dsBrowse);
+        }
+    }
 }
 
 TEST_P(WriteConflictTest, TheBusyTimeoutIsMillisecondsOfALocalDatabase) {
