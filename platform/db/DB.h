@@ -179,7 +179,8 @@ public:
 
     // Writing: see the class comment. Text is read as the field's type
     // reads it ("'x' is not a valid integer value." naming the field);
-    // text longer than Size characters is refused.
+    // text longer than Size characters is refused. A decimal (ftBCD) given
+    // as plain number text keeps it, every digit, for the database to read.
     void SetAsString(const std::string& Value);
     void SetAsInteger(int64_t Value);
     void SetAsFloat(double Value);

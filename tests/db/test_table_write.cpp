@@ -244,6 +244,25 @@ TEST_P(TableWriteTest, ValuesAreWrittenAsTheirColumnsTypes) {
     EXPECT_TRUE(T->IsEmpty());
 }
 
+TEST_P(TableWriteTest, ADecimalTypedAsTextKeepsEveryDigit) {
+    Db->Exec("CREATE TABLE d (id INTEGER PRIMARY KEY, big NUMERIC(20,2));");
+    TTable* T = Table("d");
+    T->Open();
+    T->Append();
+    T->FieldByName("id")->SetAsInteger(1);
+    T->FieldByName("big")->SetAsString(" +12345678901234567.89");
+    EXPECT_EQ(S(T, "big"), "12345678901234567.89");
+    EXPECT_EQ(ErrorOf([&] { T->FieldByName("big")->SetAsString("12.5.1"); }),
+              "T: '12.5.1' is not a valid floating point value for field 'big'.");
+    T->Post();
+    // A server keeps the digits; a local database holds what its numbers can.
+    if (!IsLocal()) {
+        EXPECT_EQ(One("SELECT big::text FROM d"), "12345678901234567.89");
+        EXPECT_EQ(S(T, "big"), "12345678901234567.89");
+    }
+    EXPECT_NEAR(T->FieldByName("big")->AsFloat(), 12345678901234567.89, 4);
+}
+
 TEST_P(TableWriteTest, AnUnchangedRecordIsPostedWithoutAStatement) {
     Db->Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));"
              "INSERT INTO t VALUES (1, 'a'), (2, 'b');");
