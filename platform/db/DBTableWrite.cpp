@@ -49,8 +49,7 @@ std::string TTable::ReadOnlyReason() const {
 
 // A detail table's new record takes its master's values.
 void TTable::InitNewRecord(TRecord& R) {
-    TDataSet::InitNewRecord(R);
-    if (!FEngine) return;
+    if (!FEngine) return TDataSet::InitNewRecord(R);
     R.Values.assign(Width(*FEngine), TDbValue());
     if (!FEngine->Restricted || FEngine->NoRows) return;
     for (size_t I = 0; I < FEngine->DetailSlots.size() && I < FEngine->MasterValues.size(); ++I) {

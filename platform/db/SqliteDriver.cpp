@@ -653,6 +653,7 @@ private:
             if (Rc != SQLITE_OK) Raise(Db(), Rc);
             P = Tail;
             if (!S) continue;   // white space or a comment
+            LeaveReadBatch(S.get());
             while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
             if (Rc != SQLITE_DONE) Raise(Db(), Rc);
         }

@@ -281,6 +281,21 @@ TEST_P(WriteConflictTest, APostInsideAnotherDataSetsReadStandsOrFailsAtOnce) {
     // With the other user done, it stands at once.
     Notes->Post();
     EXPECT_EQ(One("SELECT text FROM note"), "new");
+    // So does the application's own statement, with parameters or without.
+    TQuery Q(Owner.get());
+    Q.SetDatabaseName(Database.DatabaseName());
+    for (const char* Sql : {"UPDATE note SET text = 'mine'", "UPDATE note SET text = :t"}) {
+        SCOPED_TRACE(Sql);
+        Q.SQL()->SetText(Sql);
+        if (Q.ParamCount()) Q.ParamByName("t")->SetAsString("mine");
+        Customers->AfterScroll = [&](TDataSet*) { Error = ErrorOf([&] { Q.ExecSQL(); }); };
+        Reading = DbOpenCursor(*Other, "SELECT name FROM customer");
+        Customers->First();
+        Reading.reset();
+        Customers->AfterScroll.Clear();
+        EXPECT_NE(Error.find("database is locked"), std::string::npos) << Error;
+        EXPECT_EQ(One("SELECT text FROM note"), "new");
+    }
 }
 
 // Every driver call of a post or a delete fails in turn. Afterwards the
