@@ -158,10 +158,17 @@ void TTable::InternalOpen() {
                 break;
             }
         }
+        if (E->Identity.empty() && E->Info.IsView) {
+            // A view has no key of its own: its columns together keep the
+            // order stable, and its rows are never written back.
+            E->KeyedRows = false;
+            for (size_t K = 0; K < E->Info.Columns.size(); ++K)
+                if (!IsBlobType(E->Info.Columns[K].DataType)) E->Identity.push_back(int(K));
+        }
         if (E->Identity.empty())
             throw EDatabaseError(Prefix() + "Table '" + FTableName +
                                  "' has no primary key or unique index on NOT NULL columns; a table needs "
-                                 "one to keep its rows in a stable order.");
+                                 "one to keep its rows in a stable order and to change them.");
     }
 
     const auto& Cols = E->Info.Columns;
@@ -172,8 +179,16 @@ void TTable::InternalOpen() {
     }
     if (!E->Info.RowIdName.empty()) List += ", " + E->Info.RowIdName;
     E->Select = "SELECT " + List + " FROM " + E->From;
-    for (size_t I = 0; I < Cols.size(); ++I)
+    for (size_t I = 0; I < Cols.size(); ++I) {
         AddColumn(Cols[I].Name, Cols[I].DataType, Cols[I].Size, Cols[I].TypeName, int(I));
+        // Default fields take what the column demands; persistent ones keep
+        // what the form says.
+        if (TField* F = FindField(Cols[I].Name); F && F->FDefault && F->FSlot == int(I)) {
+            F->FRequired = Cols[I].NotNull && !Cols[I].HasDefault && !Cols[I].Generated &&
+                           Cols[I].DataType != TFieldType::ftAutoInc;
+            F->FReadOnly = Cols[I].Generated;
+        }
+    }
 
     std::vector<std::string> Detail = SplitFieldNames(FDetailFields.empty() ? FMasterFields : FDetailFields);
     if (FMasterSource && !FMasterFields.empty()) {
@@ -184,6 +199,7 @@ void TTable::InternalOpen() {
             if (F->FieldKind() != TFieldKind::fkData)
                 throw EDatabaseError(Prefix() + "Field '" + N + "' is not a data field.");
             E->DetailColumns.push_back(E->Columns[size_t(F->FSlot)]);
+            E->DetailSlots.push_back(F->FSlot);
         }
         if (TDataSet* M = FMasterSource->DataSet(); M && M->Active())
             for (auto& N : SplitFieldNames(FMasterFields)) M->FieldByName(N);
@@ -320,7 +336,8 @@ void TTable::ApplyOrder(const std::string& FieldNames, const std::string& IndexN
             C.Sql = E.Columns[size_t(Slot)];
             // Only the row identity is taken as never NULL: a description
             // kept from earlier must not make NULL rows drop out of paging.
-            C.NotNull = std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
+            // An identity of all columns may hold NULLs anywhere.
+            C.NotNull = E.KeyedRows && std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
         }
         return C;
     };
@@ -481,8 +498,13 @@ TRecordPtr TTable::FetchAgain(const TRecord& R) {
         std::string Col = Slot == int(FEngine->Info.Columns.size())
                               ? FEngine->Info.RowIdName
                               : FEngine->Columns[size_t(Slot)];
-        Match << Col << " = ";
-        Match.Bind(R.Values[size_t(Slot)]);
+        // Only an identity of all columns holds NULLs.
+        if (R.Values[size_t(Slot)].IsNull()) {
+            Match << Col << " IS NULL";
+        } else {
+            Match << Col << " = ";
+            Match.Bind(R.Values[size_t(Slot)]);
+        }
     }
     TRecordList L;
     RunPage(PageQuery(*FEngine, &Match, true, 1), 1, L);
