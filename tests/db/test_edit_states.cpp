@@ -51,36 +51,20 @@ private:
     std::vector<std::string>& FLog;
 };
 
-// Writes item rows by id, until tables write back on their own.
+// A table whose next writes the database refuses, for the paths a
+// failed post takes.
 class TWritable : public TTable {
 public:
     using TTable::TTable;
-    // Writes that the database refuses before any succeeds.
     int Refusals = 0;
 
 protected:
-    std::string ReadOnlyReason() const override { return ""; }
     void InternalPost(const TRecord* Old, TRecord& R) override {
         if (Refusals > 0) {
             --Refusals;
             throw EDatabaseError("Items: the database refused the write.");
         }
-        TDbConnection& C = *Connection();
-        TField* Id = FieldByName("id");
-        TField* Name = FieldByName("name");
-        TDbParams P = {Name->Value(), Id->Value()};
-        if (Old) {
-            P.push_back(Id->OldValue());
-            DbExecute(C, "UPDATE item SET name = " + DbPlaceholder(C, 1) + ", id = " + DbPlaceholder(C, 2) +
-                             " WHERE id = " + DbPlaceholder(C, 3), P);
-        } else {
-            DbExecute(C, "INSERT INTO item (name, id) VALUES (" + DbPlaceholder(C, 1) + ", " + DbPlaceholder(C, 2) + ")", P);
-        }
-        (void)R;
-    }
-    void InternalDelete(const TRecord&) override {
-        TDbConnection& C = *Connection();
-        DbExecute(C, "DELETE FROM item WHERE id = " + DbPlaceholder(C, 1), {FieldByName("id")->Value()});
+        TTable::InternalPost(Old, R);
     }
 };
 
@@ -208,7 +192,7 @@ TEST_P(EditStatesTest, EveryCallInEveryState) {
         Db->Exec("DELETE FROM item; INSERT INTO item VALUES (1, 'a'); INSERT INTO item VALUES (2, 'b');"
                  " INSERT INTO item VALUES (3, 'c');");
         TComponent Owner(nullptr);
-        auto* T = new TWritable(&Owner);
+        auto* T = new TTable(&Owner);
         T->SetName("Items");
         T->SetDatabaseName(Db->DatabaseName());
         T->SetTableName("item");

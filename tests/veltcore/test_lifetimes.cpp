@@ -25,10 +25,12 @@ using veltdb::DbTest;
 
 namespace {
 
-const char* Schema =
-    "CREATE TABLE item (id INTEGER PRIMARY KEY, qty INTEGER, name VARCHAR(20));"
-    "CREATE INDEX item_name ON item (name);"
+const char* Rows =
+    "DELETE FROM item;"
     "INSERT INTO item VALUES (1, 5, 'Smith'), (2, 12, 'Jones'), (3, 1, 'Adams'), (4, 2, 'Brown');";
+const std::string Schema = std::string("CREATE TABLE item (id INTEGER PRIMARY KEY, qty INTEGER, name VARCHAR(20));"
+                                       "CREATE INDEX item_name ON item (name);") +
+                           Rows;
 
 // A small form: a table, its source, a grid with title sorting, a sort combo
 // box, a locate edit and a field combo box related to it.
@@ -315,6 +317,112 @@ std::vector<THandlerCase> HandlerCases() {
              F.Table->Next();
          },
          [](TForm& F) -> TComponent* { return F.DetailTable(); }},
+        {"BeforeEdit of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->BeforeEdit = [Free](TDataSet*) { Free(); };
+             F.Table->Edit();
+         },
+         nullptr},
+        {"AfterEdit of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->AfterEdit = [Free](TDataSet*) { Free(); };
+             F.Table->Edit();
+         },
+         nullptr},
+        {"OnNewRecord of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->OnNewRecord = [Free](TDataSet*) { Free(); };
+             F.Table->Insert();
+         },
+         nullptr},
+        {"AfterInsert of the dataset on Append",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->AfterInsert = [Free](TDataSet*) { Free(); };
+             F.Table->Append();
+         },
+         nullptr},
+        {"BeforeCancel of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Edit();
+             F.Table->BeforeCancel = [Free](TDataSet*) { Free(); };
+             F.Table->Cancel();
+         },
+         nullptr},
+        {"AfterCancel of the dataset on a move",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Insert();
+             F.Table->AfterCancel = [Free](TDataSet*) { Free(); };
+             F.Table->Next();
+         },
+         nullptr},
+        {"OnValidate of a field",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Edit();
+             F.Table->FieldByName("name")->OnValidate = [Free](TField*) { Free(); };
+             F.Table->FieldByName("name")->SetAsString("Ward");
+         },
+         nullptr},
+        {"OnChange of a field",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Edit();
+             F.Table->FieldByName("name")->OnChange = [Free](TField*) { Free(); };
+             F.Table->FieldByName("name")->SetAsString("Ward");
+         },
+         nullptr},
+        {"a field link's data-change notice as a field is written",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Edit();
+             TFreeingFieldLink L(F, Free);
+             F.Table->FieldByName("name")->SetAsString("Ward");
+         },
+         nullptr},
+        {"BeforePost of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Edit();
+             F.Table->FieldByName("name")->SetAsString("Ward");
+             F.Table->BeforePost = [Free](TDataSet*) { Free(); };
+             F.Table->Post();
+         },
+         nullptr},
+        {"AfterPost of the dataset on a move",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Edit();
+             F.Table->FieldByName("name")->SetAsString("Ward");
+             F.Table->AfterPost = [Free](TDataSet*) { Free(); };
+             F.Table->Next();
+         },
+         nullptr},
+        {"a field link's data-change notice as a post places the record",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Edit();
+             F.Table->FieldByName("name")->SetAsString("Ward");
+             TFreeingFieldLink L(F, Free);
+             F.Table->Post();
+         },
+         nullptr},
+        {"OnPostError of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->Insert();
+             F.Table->FieldByName("id")->SetAsInteger(1);   // taken
+             F.Table->OnPostError = [Free, Tries = 0](TDataSet*, EDatabaseError&, TDataAction& A) mutable {
+                 A = Tries++ == 0 ? TDataAction::daRetry : TDataAction::daFail;
+                 Free();
+             };
+             F.Table->Post();
+         },
+         nullptr},
+        {"BeforeDelete of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->BeforeDelete = [Free](TDataSet*) { Free(); };
+             F.Table->Delete();
+         },
+         nullptr},
+        {"AfterDelete of the dataset",
+         [](TForm& F, std::function<void()> Free) {
+             F.Table->AfterDelete = [Free](TDataSet*) { Free(); };
+             F.Table->Delete();
+         },
+         nullptr},
         {"a detail's field link's data-change notice as its master moves",
          [](TForm& F, std::function<void()> Free) {
              F.DetailTable();
@@ -334,6 +442,8 @@ TEST_P(Lifetimes, APartFreedFromInsideAHandlerLeavesNoDanglingReference) {
         if (C.Self) Vs.push_back({"itself", C.Self});
         for (const TVictim& V : Vs) {
             SCOPED_TRACE(std::string(C.Event) + ", freeing " + V.Name);
+            // Posts and deletes of earlier cases are undone.
+            Db->Exec(Rows);
             TForm F(*Db);
             TComponent* Victim = V.Part(F);
             bool Freed = false;
