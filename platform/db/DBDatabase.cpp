@@ -120,6 +120,14 @@ TDbConnectParams TDatabase::ConnectParams() const {
         if (Key.empty()) continue;
         CheckNoPassword(Key, Value, "TDatabase " + FDatabaseName);
         if (FDriverKind == TDriverKind::dkSQLite) {
+            if (Key == "busy_timeout") {
+                int64_t Ms = 0;
+                if (!ParseInt(Value, Ms) || Ms < 0 || Ms > 86400000)
+                    throw EDatabaseError("TDatabase " + FDatabaseName + ": busy_timeout takes milliseconds from 0 to "
+                                         "86400000, not '" + Trim(Value) + "'.");
+                P.BusyTimeout = int(Ms);
+                continue;
+            }
             if (Key != "path")
                 throw EDatabaseError("TDatabase " + FDatabaseName + ": unknown SQLite parameter '" + Key + "'.");
             P.Path = Value;

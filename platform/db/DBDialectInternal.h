@@ -49,6 +49,15 @@ public:
     // holds it.
     virtual std::string DistinctValues(const std::string& Written, const std::string& Exact,
                                        const std::string& Table) const = 0;
+    // A condition: Column (of a table, described by Info) holds V, a
+    // value as this database read it; NULL equals NULL.
+    virtual TSqlFragment SameValue(const std::string& Column, const TDbColumnInfo& Info, const TDbValue& V) const = 0;
+    // Whether the database refused a statement because another connection
+    // holds a lock it needs (after waiting as long as it waits).
+    virtual bool LockFailure(const EDatabaseError& E) const = 0;
+    // Whether the database refused a write for a constraint: unique, NOT
+    // NULL, CHECK or foreign key.
+    virtual bool ConstraintFailure(const EDatabaseError& E) const = 0;
     // A name as an identifier: always quoted; or quoted only where the
     // database would not read it bare as the same name.
     virtual std::string Quote(const std::string& Name) const { return QuoteIdentifier(Name); }

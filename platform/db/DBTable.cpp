@@ -158,10 +158,17 @@ void TTable::InternalOpen() {
                 break;
             }
         }
+        if (E->Identity.empty()) {
+            // No key (or a view): the columns together keep the order
+            // stable, and the rows cannot be written back.
+            E->KeyedRows = false;
+            for (size_t K = 0; K < E->Info.Columns.size(); ++K)
+                if (!IsBlobType(E->Info.Columns[K].DataType)) E->Identity.push_back(int(K));
+        }
         if (E->Identity.empty())
             throw EDatabaseError(Prefix() + "Table '" + FTableName +
-                                 "' has no primary key or unique index on NOT NULL columns; a table needs "
-                                 "one to keep its rows in a stable order.");
+                                 "' has no primary key, unique index on NOT NULL columns or column that can be "
+                                 "ordered; a table needs one to keep its rows in a stable order.");
     }
 
     const auto& Cols = E->Info.Columns;
@@ -172,8 +179,16 @@ void TTable::InternalOpen() {
     }
     if (!E->Info.RowIdName.empty()) List += ", " + E->Info.RowIdName;
     E->Select = "SELECT " + List + " FROM " + E->From;
-    for (size_t I = 0; I < Cols.size(); ++I)
+    for (size_t I = 0; I < Cols.size(); ++I) {
         AddColumn(Cols[I].Name, Cols[I].DataType, Cols[I].Size, Cols[I].TypeName, int(I));
+        // Default fields take what the column demands; persistent ones keep
+        // what the form says.
+        if (TField* F = FindField(Cols[I].Name); F && F->FDefault && F->FSlot == int(I)) {
+            F->FRequired = Cols[I].NotNull && !Cols[I].HasDefault && !Cols[I].Generated &&
+                           Cols[I].DataType != TFieldType::ftAutoInc;
+            F->FReadOnly = Cols[I].Generated;
+        }
+    }
 
     std::vector<std::string> Detail = SplitFieldNames(FDetailFields.empty() ? FMasterFields : FDetailFields);
     if (FMasterSource && !FMasterFields.empty()) {
@@ -184,6 +199,7 @@ void TTable::InternalOpen() {
             if (F->FieldKind() != TFieldKind::fkData)
                 throw EDatabaseError(Prefix() + "Field '" + N + "' is not a data field.");
             E->DetailColumns.push_back(E->Columns[size_t(F->FSlot)]);
+            E->DetailSlots.push_back(F->FSlot);
         }
         if (TDataSet* M = FMasterSource->DataSet(); M && M->Active())
             for (auto& N : SplitFieldNames(FMasterFields)) M->FieldByName(N);
@@ -481,8 +497,13 @@ TRecordPtr TTable::FetchAgain(const TRecord& R) {
         std::string Col = Slot == int(FEngine->Info.Columns.size())
                               ? FEngine->Info.RowIdName
                               : FEngine->Columns[size_t(Slot)];
-        Match << Col << " = ";
-        Match.Bind(R.Values[size_t(Slot)]);
+        // Only an identity of all columns holds NULLs.
+        if (R.Values[size_t(Slot)].IsNull()) {
+            Match << Col << " IS NULL";
+        } else {
+            Match << Col << " = ";
+            Match.Bind(R.Values[size_t(Slot)]);
+        }
     }
     TRecordList L;
     RunPage(PageQuery(*FEngine, &Match, true, 1), 1, L);

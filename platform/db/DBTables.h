@@ -22,7 +22,10 @@ namespace platform {
 // ---- TDatabase and database names ----------------------------------------------
 
 // Connection settings under a name that datasets use as their DatabaseName.
-// Params are NAME=VALUE lines: for SQLite PATH=<file>; for PostgreSQL libpq's
+// Params are NAME=VALUE lines: for SQLite PATH=<file> and BUSY_TIMEOUT=<ms>,
+// how long a write waits for another connection's lock before it fails as
+// locked (5000 when not given, and for a DatabaseName that is a plain file
+// name); for PostgreSQL libpq's
 // connection keywords (host, port, dbname, user, options, sslmode, ...) or
 // URI=<postgresql URI>. A password is never a parameter (adding one raises
 // and the line is dropped, so no form file keeps it): libpq takes it from the
@@ -177,7 +180,27 @@ class TSqlFragment;
 // primary key. A stable row identity is always appended to the database's
 // ORDER BY (not reported as an index field), so rows with equal keys keep one
 // order: the rowid of a local table, else the primary key, else a unique index
-// over NOT NULL columns. A table with none of these cannot be opened.
+// over NOT NULL columns. A table with none of these, and a view, are ordered
+// by all their columns (blobs aside) after the order's own; rows alike in
+// every one of them show once.
+//
+// Writing back (Edit, Insert, Delete, Post) goes by that row identity: a
+// table with none, and a view, are read-only and say so at Edit. An update
+// sets the changed columns only and an insert the columns that are not
+// NULL (the others take the database's defaults); every value is bound.
+// An update changes the row only while it still holds, in the columns it
+// changes, what was read, and a delete only while it holds what was read in
+// every column; otherwise nothing is written and the post fails naming the
+// table and key ("... was changed or deleted by another user since it was
+// read."), the edit staying open with what was typed. What the database
+// sets itself (keys, defaults, generated columns) is read back into the
+// record. A lock held too long by another connection, a constraint and a
+// lost connection give clear errors, with the edit still open.
+//
+// Default fields of columns that are NOT NULL without a default (and not
+// an identity, serial or INTEGER PRIMARY KEY column) are Required, those
+// of generated columns ReadOnly; persistent fields keep what the form says
+// (the database still refuses what its columns refuse).
 //
 // Locate finds its record by index seeks when the order starts with the
 // searched field and that is a text field sorting by bytes (a binary
@@ -247,9 +270,23 @@ protected:
     void FilterChanged() override;
     std::string FilterColumn(const TField& Field) const override;
     bool FilterByteOrder(const TField& Field) const override;
+    // Writing back by the row identity (DBTableWrite.cpp).
+    std::string ReadOnlyReason() const override;
+    void InitNewRecord(TRecord& R) override;
+    void InternalPost(const TRecord* Old, TRecord& R) override;
+    void InternalDelete(const TRecord& R) override;
 
 private:
     friend class TMasterLink;
+    // Runs a write statement, reading back the first row it returns into
+    // Returned (null: it returns none); the count of rows it changed. The database's
+    // refusal becomes a clear error naming the table (Doing: what was
+    // refused, "written" or "deleted").
+    int64_t RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, const char* Doing);
+    // "custno = 7" for messages.
+    std::string KeyText(const TRecord& R) const;
+    // WHERE's identity condition of the row R was read from.
+    void MatchIdentity(TSqlFragment& Q, const TRecord& R) const;
     TSqlFragment BuildFilter() const;
     friend class TIndexDefs;
     void ApplyOrder(const std::string& FieldNames, const std::string& IndexName);

@@ -65,10 +65,14 @@ struct TTableEngine {
     std::vector<std::string> Columns;    // quoted column names, by slot
     std::string Select;                  // SELECT <columns> FROM <table>
     std::vector<int> Identity;           // record slots of the row identity
+    // The identity names one row (a key or the rowid), so rows can be
+    // written back; false when only all columns together tell rows apart.
+    bool KeyedRows = true;
     std::vector<TOrderColumn> Order;     // current order with the identity appended
     std::vector<TField*> IndexFields;    // the reported index fields
     // Master-detail restriction.
     std::vector<std::string> DetailColumns;
+    std::vector<int> DetailSlots;        // their record slots
     std::vector<TDbValue> MasterValues;
     TSqlFragment Filter;       // the dataset's filter, empty when none
     bool Restricted = false;   // the master's values apply

@@ -116,6 +116,11 @@ struct TDbColumnInfo {
     // starting with some text lies in one range of an index from that text
     // on. Known for a table's columns only.
     bool ByteOrder = false;
+    // The database supplies a value when an insert leaves the column out: a
+    // declared default, an identity or serial column, the rowid alias.
+    bool HasDefault = false;
+    // Computed by the database from other columns; never written.
+    bool Generated = false;
 };
 
 struct TDbTableInfo {
@@ -125,6 +130,8 @@ struct TDbTableInfo {
     // A hidden stable row identity the database offers beside the columns
     // (the rowid of a local table), empty when there is none.
     std::string RowIdName;
+    // A view (or materialised view): rows are read through it, never written.
+    bool IsView = false;
 };
 
 struct TDbIndexInfo {
@@ -149,6 +156,10 @@ struct TDbConnectParams {
     // SQLite: create the file when it does not exist (off: a missing file is
     // an error, so a mistyped name never yields an empty database).
     bool Create = false;
+    // SQLite: how long a statement waits for another connection's lock
+    // before it fails, in milliseconds (a TDatabase's busy_timeout
+    // parameter; a plain file name takes this default).
+    int BusyTimeout = 5000;
     // PostgreSQL: connection keywords in order; a "dbname" holding a
     // postgresql:// URI is expanded.
     std::vector<std::pair<std::string, std::string>> Keywords;

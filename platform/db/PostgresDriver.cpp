@@ -375,6 +375,25 @@ public:
         Q << ")";
         return Q;
     }
+    // A value read from the server is its text form; types without an
+    // equality of their own (json, xml, geometric types) compare by that
+    // text. Fixed-length text keeps its padding only as itself.
+    TSqlFragment SameValue(const std::string& Column, const TDbColumnInfo& Info, const TDbValue& V) const override {
+        const std::string T = LowerCase(Info.TypeName);
+        bool AsText = Info.DataType == TFieldType::ftMemo ||
+                      (Info.DataType == TFieldType::ftString && T != "text" && T != "name" &&
+                       T.rfind("character varying", 0) != 0);
+        TSqlFragment F;
+        F << (AsText ? "CAST(" + Column + " AS text)" : Column) << " IS NOT DISTINCT FROM ";
+        F.Bind(V);
+        return F;
+    }
+    // lock_not_available (a lock timeout) and deadlock_detected.
+    bool LockFailure(const EDatabaseError& E) const override {
+        return E.Sqlstate() == "55P03" || E.Sqlstate() == "40P01";
+    }
+    // Class 23: integrity constraint violation.
+    bool ConstraintFailure(const EDatabaseError& E) const override { return E.Sqlstate().rfind("23", 0) == 0; }
     // A name stands bare where the server reads it so, and is quoted (in
     // the field's own spelling) where it would not be: blanks, capitals,
     // keywords.
@@ -457,7 +476,9 @@ public:
             " COALESCE((SELECT CASE WHEN c.oid = 100 THEN (SELECT b.datcollate IN ('C', 'POSIX') AND 'B'::text < 'a'::text"
             " FROM pg_database b WHERE b.datname = current_database())"
             " ELSE c.collprovider = 'c' AND c.collcollate IN ('C', 'POSIX') END"
-            " FROM pg_collation c WHERE c.oid = a.attcollation), false)"
+            " FROM pg_collation c WHERE c.oid = a.attcollation), false),"
+            " a.atthasdef OR a.attidentity <> '', a.attgenerated <> '',"
+            " (SELECT r.relkind IN ('v', 'm') FROM pg_class r WHERE r.oid = a.attrelid)"
             " FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
             " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
             {TDbValue::Text(Oid)});
@@ -471,6 +492,9 @@ public:
             Col.NotNull = Row[4].AsText() == "t";
             Serial.push_back(Row[5].AsText() == "t");
             Col.ByteOrder = Row[6].AsText() == "t";
+            Col.Generated = Row[8].AsText() == "t";
+            Col.HasDefault = Row[7].AsText() == "t" && !Col.Generated;
+            Info.IsView = Row[9].AsText() == "t";
             Info.Columns.push_back(std::move(Col));
         }
         auto K = Query(

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -319,6 +320,19 @@ public:
         Q << " COLLATE NOCASE";
         return Q;
     }
+    // IS compares as = does, by the column's affinity, and takes NULL as a value.
+    TSqlFragment SameValue(const std::string& Column, const TDbColumnInfo&, const TDbValue& V) const override {
+        TSqlFragment F;
+        F << Column << " IS ";
+        F.Bind(V);
+        return F;
+    }
+    bool LockFailure(const EDatabaseError& E) const override {
+        return (E.ResultCode() & 0xff) == SQLITE_BUSY || (E.ResultCode() & 0xff) == SQLITE_LOCKED;
+    }
+    bool ConstraintFailure(const EDatabaseError& E) const override {
+        return (E.ResultCode() & 0xff) == SQLITE_CONSTRAINT;
+    }
     // The value list's own statement, its names quoted as written.
     std::string DistinctValues(const std::string& Written, const std::string&, const std::string& Table) const override {
         return "SELECT DISTINCT ValueTable." + Quote(Written) + " ValueField FROM " + Quote(Table) +
@@ -414,7 +428,7 @@ public:
     TDbTableInfo ReadTableInfo(const std::string& Table) {
         auto [Schema, Name] = SplitName(Table);
         TDbTableInfo Info;
-        bool IsTable = false, WithoutRowId = false, Found = false;
+        bool IsTable = false, IsView = false, WithoutRowId = false, Found = false;
         {
             auto C = Query("SELECT type, wr FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE"
                                 " AND (?2 IS NULL OR schema = ?2 COLLATE NOCASE)",
@@ -423,14 +437,20 @@ public:
             if (C->Next(R)) {
                 Found = true;
                 IsTable = R[0].AsText() == "table";
+                IsView = R[0].AsText() == "view";
                 WithoutRowId = R[1].AsInteger() != 0;
             }
         }
         // Told by the standard's code for an undefined table, as a server tells it.
         if (!Found) throw EDatabaseError("no such table: " + Table, "42P01", SQLITE_ERROR);
+        Info.IsView = IsView;
+        // The extended list holds generated columns too (hidden 2 and 3);
+        // the hidden columns of a virtual table (1) stay out.
         std::string Sql = Schema.empty()
-            ? "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)"
-            : "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)";
+            ? "SELECT name, type, \"notnull\", pk, dflt_value IS NOT NULL, hidden FROM pragma_table_xinfo(?1)"
+              " WHERE hidden <> 1"
+            : "SELECT name, type, \"notnull\", pk, dflt_value IS NOT NULL, hidden FROM pragma_table_xinfo(?1, ?2)"
+              " WHERE hidden <> 1";
         TDbParams P{TDbValue::Text(Name)};
         if (!Schema.empty()) P.push_back(TDbValue::Text(Schema));
         std::vector<std::pair<int64_t, int>> Pk;
@@ -443,6 +463,8 @@ public:
                 Col.TypeName = R[1].AsText();
                 Col.DataType = SqliteFieldType(Col.TypeName, Col.Size);
                 Col.NotNull = R[2].AsInteger() != 0;
+                Col.HasDefault = R[4].AsInteger() != 0;
+                Col.Generated = R[5].AsInteger() >= 2;
                 if (R[3].AsInteger() > 0) Pk.emplace_back(R[3].AsInteger(), int(Info.Columns.size()));
                 Info.Columns.push_back(std::move(Col));
             }
@@ -472,6 +494,7 @@ public:
                 if (UpperCase(Trim(Col.TypeName)) == "INTEGER") {
                     Col.DataType = TFieldType::ftAutoInc;
                     Col.NotNull = true;
+                    Col.HasDefault = true;
                     Info.RowIdName.clear();
                 }
             }
@@ -747,7 +770,10 @@ std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Para
     sqlite3_extended_result_codes(Db.get(), 1);
     sqlite3_db_config(Db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(Db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(Db.get(), 2000);
+    // A write waits this long for another connection's lock, then fails
+    // as locked; declared foreign keys are kept.
+    sqlite3_busy_timeout(Db.get(), std::max(0, Params.BusyTimeout));
+    sqlite3_db_config(Db.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
     Rc = sqlite3_create_function_v2(Db.get(), "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                     nullptr, SqlUpper, nullptr, nullptr, nullptr);
     if (Rc != SQLITE_OK) Raise(Db.get(), Rc, "Cannot open database '" + Params.Path + "'");
