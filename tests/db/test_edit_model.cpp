@@ -83,6 +83,8 @@ struct TModel {
     TRow Buffer;
     bool Modified = false;
     bool Appending = false;
+    // Posts whose record the filter keeps out.
+    int GaveWay = 0;
 
     template <class T>
     int CompareValue(const std::optional<T>& A, const std::optional<T>& B) const {
@@ -128,6 +130,7 @@ struct TModel {
         if (State == TState::Edit) Rows.erase(*Current);
         Rows[*New.Id] = New;
         Current = Place(New);
+        GaveWay += Current != New.Id;
         State = TState::Browse;
         Modified = false;
         return true;
@@ -268,7 +271,11 @@ void showValue(const TCase& C, std::ostream& OS) {
     for (size_t I = 0; I < C.Steps.size(); ++I) OS << "  " << I + 1 << ". " << Describe(C.Steps[I]) << "\n";
 }
 
-rc::Gen<int> GenNumber() { return rc::gen::weightedOneOf<int>({{1, rc::gen::just(-1)}, {4, rc::gen::inRange(0, 10)}}); }
+// Any value of [Lo, Hi) whatever the size (the range of inRange grows with
+// the size, and short sequences would see only Lo).
+rc::Gen<int> Uniform(int Lo, int Hi) { return rc::gen::resize(rc::kNominalSize, rc::gen::inRange(Lo, Hi)); }
+
+rc::Gen<int> GenNumber() { return rc::gen::weightedOneOf<int>({{1, rc::gen::just(-1)}, {4, Uniform(0, 10)}}); }
 rc::Gen<std::optional<std::string>> GenText(const std::vector<std::string>& From) {
     return rc::gen::weightedOneOf<std::optional<std::string>>(
         {{1, rc::gen::just(std::optional<std::string>())},
@@ -277,7 +284,7 @@ rc::Gen<std::optional<std::string>> GenText(const std::vector<std::string>& From
 
 // A value for a field other than the key.
 rc::Gen<TSet> GenValueSet() {
-    return rc::gen::mapcat(rc::gen::inRange(1, 4), [](int Field) {
+    return rc::gen::mapcat(Uniform(1, 4), [](int Field) {
         if (Field == 1) return rc::gen::map(GenNumber(), [](int N) { return TSet{1, N, {}}; });
         return rc::gen::map(GenText(Field == 2 ? Tags : Notes),
                             [Field](std::optional<std::string> T) { return TSet{Field, -1, T}; });
@@ -286,7 +293,7 @@ rc::Gen<TSet> GenValueSet() {
 
 // Keys 1..14: often one already taken.
 rc::Gen<TSet> GenKeySet(bool MayClear) {
-    auto Key = rc::gen::map(rc::gen::inRange(1, 15), [](int K) { return TSet{0, K, {}}; });
+    auto Key = rc::gen::map(Uniform(1, 15), [](int K) { return TSet{0, K, {}}; });
     if (!MayClear) return Key;
     return rc::gen::weightedOneOf<TSet>({{1, rc::gen::just(TSet{0, -1, {}})}, {8, Key}});
 }
@@ -311,7 +318,7 @@ rc::Gen<TStep> GenStep() {
                             return S;
                         });
     };
-    auto Range = gen::map(gen::pair(gen::inRange(0, 10), gen::inRange(0, 6)), [](std::pair<int, int> P) {
+    auto Range = gen::map(gen::pair(Uniform(0, 10), Uniform(0, 6)), [](std::pair<int, int> P) {
         return std::optional<TRange>(TRange{P.first, P.first + P.second});
     });
     auto Filter = gen::map(gen::weightedOneOf<std::optional<TRange>>({{1, gen::just(std::optional<TRange>())}, {2, Range}}),
@@ -324,14 +331,14 @@ rc::Gen<TStep> GenStep() {
         {5, Plain(TKind::Post)},
         {2, Plain(TKind::Cancel)},
         {3, Plain(TKind::Delete)},
-        {2, WithArg(TKind::Order, gen::inRange(0, 3))},
-        {2, Filter},
+        {2, WithArg(TKind::Order, Uniform(0, 3))},
+        {3, Filter},
         {1, Plain(TKind::First)},
         {2, Plain(TKind::Next)},
         {2, Plain(TKind::Prior)},
         {1, Plain(TKind::Last)},
-        {1, WithArg(TKind::MoveBy, gen::inRange(-4, 5))},
-        {1, WithArg(TKind::Locate, gen::inRange(1, 15))},
+        {1, WithArg(TKind::MoveBy, Uniform(-4, 5))},
+        {1, WithArg(TKind::Locate, Uniform(1, 15))},
     });
 }
 
@@ -585,6 +592,9 @@ protected:
         const std::string Here = RecordText(T);
         if (Here != Text(M.Rows.at(*M.Current)))
             RC_FAIL("the current record is " + Here + " where the model stands on " + Text(M.Rows.at(*M.Current)));
+        // Counted before the walk, which reads the whole result.
+        RC_ASSERT(T.RecordCount() == int(Order.size()));
+        RC_ASSERT(T.RecNo() == int(std::find(Order.begin(), Order.end(), Here) - Order.begin()) + 1);
         // Walk both ways from the current record, and come back to it.
         TBookmark B = T.GetBookmark();
         std::vector<std::string> After, Before;
@@ -622,6 +632,8 @@ protected:
         auto V = M.Visible();
         if (!V.empty()) M.Current = V.front();
         Compare(*T, Grid, M, {});
+        // For the run's summary: how often the database refused a write.
+        int Refusals = 0;
         for (size_t I = 0; I < C.Steps.size(); ++I) {
             const TStep& S = C.Steps[I];
             RC_LOG() << I + 1 << ". " << Describe(S) << "\n";
@@ -639,9 +651,12 @@ protected:
             if (Refused && Ok) RC_FAIL("step " + std::to_string(I + 1) + " refused: " + Why);
             if (!Refused && !Ok) RC_FAIL("step " + std::to_string(I + 1) + " went through where the model refuses it");
             if (Refused) RC_ASSERT(Why.rfind("Items: ", 0) == 0);
+            Refusals += Refused;
             RC_ASSERT(Moved == ExpectedMoved);
             Compare(*T, Grid, M, Flags);
         }
+        RC_CLASSIFY(Refusals > 0, "a write refused");
+        RC_CLASSIFY(M.GaveWay > 0, "a posted record left the result");
         T->Cancel();
         Grid.SetDataSource(nullptr);
     }
