@@ -1,6 +1,6 @@
 // Editing against a plain model of the table: random sequences of edits,
-// inserts, deletes, posts, cancels, re-orders, filter changes and moves on
-// one table. After every step the dataset must show the model's rows in the
+// inserts, deletes, posts, cancels, re-orders, filter changes, moves,
+// bookmarks and refreshes on one table. After every step the dataset must show the model's rows in the
 // model's order, stand on the record the model expects, be in the model's
 // state, and the database (read through a connection of its own) must hold
 // the model's rows. Run on every driver.
@@ -85,6 +85,9 @@ struct TModel {
     bool Appending = false;
     // Posts whose record the filter keeps out.
     int GaveWay = 0;
+    // The key of the record a bookmark was taken on, while browsing (none:
+    // no bookmark, or one of an empty dataset).
+    std::optional<int> Mark;
 
     template <class T>
     int CompareValue(const std::optional<T>& A, const std::optional<T>& B) const {
@@ -218,9 +221,13 @@ struct TModel {
 
 // ---- Steps ----------------------------------------------------------------------
 
-enum class TKind { Edit, Insert, Append, Post, Cancel, Delete, Order, Filter, First, Next, Prior, Last, MoveBy, Locate };
-const char* KindNames[] = {"Edit",  "Insert", "Append", "Post",  "Cancel", "Delete", "Order",
-                           "Filter", "First", "Next",   "Prior", "Last",   "MoveBy", "Locate"};
+enum class TKind {
+    Edit, Insert, Append, Post, Cancel, Delete, Order, Filter, First, Next, Prior, Last, MoveBy, Locate,
+    Bookmark, GotoBookmark, Refresh
+};
+const char* KindNames[] = {"Edit", "Insert", "Append", "Post",   "Cancel", "Delete",   "Order",        "Filter",
+                           "First", "Next",  "Prior",  "Last",   "MoveBy", "Locate",   "Bookmark", "GotoBookmark",
+                           "Refresh"};
 
 // A value written to one field; Value -1 (id, n) or none (tag, note) clears it.
 struct TSet {
@@ -339,6 +346,9 @@ rc::Gen<TStep> GenStep() {
         {1, Plain(TKind::Last)},
         {1, WithArg(TKind::MoveBy, Uniform(-4, 5))},
         {1, WithArg(TKind::Locate, Uniform(1, 15))},
+        {1, Plain(TKind::Bookmark)},
+        {1, Plain(TKind::GotoBookmark)},
+        {1, Plain(TKind::Refresh)},
     });
 }
 
@@ -540,6 +550,26 @@ protected:
             RC_ASSERT(Found == Expected);
             return;
         }
+        case TKind::Bookmark:
+            // Taken while browsing only: an edited record's bookmark holds
+            // what was typed.
+            if (M.State != TState::Browse) return;
+            M.Mark = M.Current;
+            FMark = T.GetBookmark();
+            return;
+        case TKind::GotoBookmark:
+            // A record gone, or left out by the filter, is not found.
+            Ok = M.LeaveEditing();
+            if (Ok && M.Mark) {
+                Ok = M.Rows.count(*M.Mark) && M.Keeps(M.Rows.at(*M.Mark));
+                if (Ok) M.Current = M.Mark;
+            }
+            T.GotoBookmark(FMark);
+            return;
+        case TKind::Refresh:
+            Ok = M.LeaveEditing();
+            T.Refresh();
+            return;
         }
     }
 
@@ -612,7 +642,10 @@ protected:
         if (Walked != Order) RC_FAIL("the dataset shows\n  " + Join(Walked) + "\nwhere the model shows\n  " + Join(Order));
     }
 
+    TBookmark FMark;
+
     void RunCase(const TCase& C) {
+        FMark = TBookmark();
         Fill(C.Initial);
         TModel M;
         M.NullsFirst = IsLocal();
@@ -658,6 +691,7 @@ protected:
         RC_CLASSIFY(Refusals > 0, "a write refused");
         RC_CLASSIFY(M.GaveWay > 0, "a posted record left the result");
         T->Cancel();
+        FMark = TBookmark();
         Grid.SetDataSource(nullptr);
     }
 };
