@@ -1,9 +1,9 @@
 // Editing against a plain model of the table: random sequences of edits,
 // inserts, deletes, posts, cancels, re-orders, filter changes, moves,
-// bookmarks and refreshes on one table. After every step the dataset must show the model's rows in the
-// model's order, stand on the record the model expects, be in the model's
-// state, and the database (read through a connection of its own) must hold
-// the model's rows. Run on every driver.
+// bookmarks and refreshes on one table. After every step the dataset must
+// show the model's rows in the model's order, stand on the record the model
+// expects, be in the model's state, and the database (read through a
+// connection of its own) must hold the model's rows. Run on every driver.
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -12,7 +12,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +29,9 @@ constexpr int Sequences = 2000;
 // ---- Rows and the model ---------------------------------------------------------
 
 // id is the key; n takes the range filter; tag (lowercase ASCII letters,
-// ties, the empty text and NULLs) sorts the same on every database; note
-// holds letters beyond ASCII and is written and read, never sorted.
+// ties, the empty text and NULLs) sorts alike on every database but for
+// where the NULLs go; note holds letters beyond ASCII and is written and
+// read, never sorted.
 const char* Schema = "CREATE TABLE item (id INTEGER PRIMARY KEY, n INTEGER, tag VARCHAR(8), note VARCHAR(20))";
 const char* FieldNames[] = {"id", "n", "tag", "note"};
 const std::vector<std::string> Tags = {"a", "b", "ab", "ba", "c", ""};
@@ -225,11 +225,12 @@ enum class TKind {
     Edit, Insert, Append, Post, Cancel, Delete, Order, Filter, First, Next, Prior, Last, MoveBy, Locate,
     Bookmark, GotoBookmark, Refresh
 };
-const char* KindNames[] = {"Edit", "Insert", "Append", "Post",   "Cancel", "Delete",   "Order",        "Filter",
-                           "First", "Next",  "Prior",  "Last",   "MoveBy", "Locate",   "Bookmark", "GotoBookmark",
-                           "Refresh"};
+const char* KindNames[] = {"Edit",  "Insert", "Append", "Post",   "Cancel",   "Delete",       "Order",
+                           "Filter", "First", "Next",   "Prior",  "Last",     "MoveBy",       "Locate",
+                           "Bookmark", "GotoBookmark", "Refresh"};
 
-// A value written to one field; Value -1 (id, n) or none (tag, note) clears it.
+// A value written to one field; Number -1 (id, n) or no Text (tag, note)
+// clears it.
 struct TSet {
     int Field = 0;
     int Number = -1;
