@@ -179,7 +179,8 @@ public:
 
     // Writing: see the class comment. Text is read as the field's type
     // reads it ("'x' is not a valid integer value." naming the field);
-    // text longer than Size characters is refused.
+    // text longer than Size characters is refused. A decimal (ftBCD) given
+    // as plain number text keeps it, every digit, for the database to read.
     void SetAsString(const std::string& Value);
     void SetAsInteger(int64_t Value);
     void SetAsFloat(double Value);
@@ -188,8 +189,9 @@ public:
     void SetValue(const TDbValue& Value);
     void Clear();
 
-    // A NULL is refused at Post. Data fields of columns that are NOT NULL
-    // without a default are Required from Open.
+    // A NULL is refused at Post. A table's default fields of columns that
+    // are NOT NULL without a default are Required from Open; persistent
+    // fields keep what the form says.
     bool Required() const { return FRequired; }
     void SetRequired(bool Value) { FRequired = Value; }
     bool ReadOnly() const { return FReadOnly; }

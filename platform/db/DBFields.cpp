@@ -1,6 +1,7 @@
 // Fields: a dataset's columns, calculated and lookup fields, and the value
 // each one reads in the record the dataset shows.
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -164,6 +165,16 @@ TDbValue TField::Checked(const TDbValue& V) const {
         }
         if (IsStringType(T) && FSize > 0 && Characters(Out.AsText()) > size_t(FSize))
             Fail("Field '" + FFieldName + "' takes at most " + std::to_string(FSize) + " characters.");
+        // A decimal written as plain number text keeps every digit it has,
+        // which a float would round; the database reads it as its number.
+        if (T == TFieldType::ftBCD || T == TFieldType::ftFMTBcd) {
+            std::string Digits = Trim(V.AsText());
+            if (!Digits.empty() && Digits[0] == '+') Digits.erase(0, 1);
+            double D = 0;
+            auto [End, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), D);
+            if (Ec == std::errc() && End == Digits.data() + Digits.size() && std::isfinite(D))
+                return TDbValue::Text(Digits);
+        }
         return Out;
     }
     if (T == TFieldType::ftBoolean) {

@@ -158,17 +158,17 @@ void TTable::InternalOpen() {
                 break;
             }
         }
-        if (E->Identity.empty()) {
-            // No key (or a view): the columns together keep the order
-            // stable, and the rows cannot be written back.
+        if (E->Identity.empty() && E->Info.IsView) {
+            // A view has no key of its own: its columns together keep the
+            // order stable, and its rows are never written back.
             E->KeyedRows = false;
             for (size_t K = 0; K < E->Info.Columns.size(); ++K)
                 if (!IsBlobType(E->Info.Columns[K].DataType)) E->Identity.push_back(int(K));
         }
         if (E->Identity.empty())
             throw EDatabaseError(Prefix() + "Table '" + FTableName +
-                                 "' has no primary key, unique index on NOT NULL columns or column that can be "
-                                 "ordered; a table needs one to keep its rows in a stable order.");
+                                 "' has no primary key or unique index on NOT NULL columns; a table needs "
+                                 "one to keep its rows in a stable order and to change them.");
     }
 
     const auto& Cols = E->Info.Columns;
@@ -336,7 +336,8 @@ void TTable::ApplyOrder(const std::string& FieldNames, const std::string& IndexN
             C.Sql = E.Columns[size_t(Slot)];
             // Only the row identity is taken as never NULL: a description
             // kept from earlier must not make NULL rows drop out of paging.
-            C.NotNull = std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
+            // An identity of all columns may hold NULLs anywhere.
+            C.NotNull = E.KeyedRows && std::find(E.Identity.begin(), E.Identity.end(), Slot) != E.Identity.end();
         }
         return C;
     };

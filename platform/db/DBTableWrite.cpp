@@ -42,17 +42,14 @@ std::string Returning(const TTableEngine& E) {
 
 std::string TTable::ReadOnlyReason() const {
     if (!FEngine) return "Cannot modify a closed dataset.";
-    if (FEngine->Info.IsView) return "'" + FTableName + "' is a view; its records cannot be changed.";
-    if (!FEngine->KeyedRows)
-        return "Table '" + FTableName +
-               "' has no primary key, unique index on NOT NULL columns or row id; its records cannot be changed.";
+    if (FEngine->Info.IsView || !FEngine->KeyedRows)
+        return "'" + FTableName + "' is a view; its records cannot be changed.";
     return "";
 }
 
 // A detail table's new record takes its master's values.
 void TTable::InitNewRecord(TRecord& R) {
-    TDataSet::InitNewRecord(R);
-    if (!FEngine) return;
+    if (!FEngine) return TDataSet::InitNewRecord(R);
     R.Values.assign(Width(*FEngine), TDbValue());
     if (!FEngine->Restricted || FEngine->NoRows) return;
     for (size_t I = 0; I < FEngine->DetailSlots.size() && I < FEngine->MasterValues.size(); ++I) {
@@ -69,10 +66,30 @@ void TTable::InitNewRecord(TRecord& R) {
     }
 }
 
+namespace {
+
+// The columns a write finds its row by: the primary key where the table
+// has one (a rowid, which pages a local table, can be given to a new row
+// once the old one is deleted), else the identity the table pages by. A
+// local key column may hold a NULL, and then only the rowid finds the row.
+std::vector<int> WriteKey(const TTableEngine& E, const TRecord& R) {
+    bool Usable = !E.Info.PrimaryKey.empty();
+    for (int Slot : E.Info.PrimaryKey) Usable = Usable && !R.Values[size_t(Slot)].IsNull();
+    return Usable ? E.Info.PrimaryKey : E.Identity;
+}
+
+bool KeyedByRowId(const TTableEngine& E, const TRecord& R) {
+    std::vector<int> Key = WriteKey(E, R);
+    return Key.size() == 1 && Key[0] == int(E.Info.Columns.size());
+}
+
+} // namespace
+
 void TTable::MatchIdentity(TSqlFragment& Q, const TRecord& R) const {
     const TTableEngine& E = *FEngine;
-    for (size_t I = 0; I < E.Identity.size(); ++I) {
-        int Slot = E.Identity[I];
+    const std::vector<int> Key = WriteKey(E, R);
+    for (size_t I = 0; I < Key.size(); ++I) {
+        int Slot = Key[I];
         if (I) Q << " AND ";
         Q << (Slot == int(E.Info.Columns.size()) ? E.Info.RowIdName : E.Columns[size_t(Slot)]) << " = ";
         Q.Bind(R.Values[size_t(Slot)]);
@@ -82,7 +99,7 @@ void TTable::MatchIdentity(TSqlFragment& Q, const TRecord& R) const {
 std::string TTable::KeyText(const TRecord& R) const {
     const TTableEngine& E = *FEngine;
     std::string S;
-    for (int Slot : E.Identity) {
+    for (int Slot : WriteKey(E, R)) {
         if (!S.empty()) S += ", ";
         const TDbValue& V = R.Values[size_t(Slot)];
         if (Slot == int(E.Info.Columns.size())) {
@@ -100,14 +117,15 @@ std::string TTable::KeyText(const TRecord& R) const {
 int64_t TTable::RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, const char* Doing) {
     TDbConnection& C = *Connection();
     const TDbDialect& D = DbDialect(C);
+    bool Ran = false;   // the statement has run; reading what it returns may still fail
     try {
         // A column given the rowid's name since Open would be written in its place.
-        if (FEngine->Identity.size() == 1 && FEngine->Identity[0] == int(FEngine->Info.Columns.size()))
-            CheckRowIdName(C, *FEngine, FTableName, Prefix());
+        CheckRowIdName(C, *FEngine, FTableName, Prefix());
         TDbParams P;
         std::string Sql = Q.Render(C, P);
         if (!Returned) return DbExecute(C, Sql, P);
         auto Cursor = DbOpenCursor(C, Sql, P);
+        Ran = true;
         int64_t N = 0;
         TDbRow Row;
         // Read to the end: a local database commits the statement there.
@@ -121,14 +139,32 @@ int64_t TTable::RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, cons
         if (DbIsBroken(C))
             Msg = "The connection to the database was lost, so the record may or may not have been " +
                   std::string(Doing) + ": " + Why;
+        // A lock or a constraint refuses the statement, or its commit, as a whole.
         else if (D.LockFailure(E))
             Msg = "Table '" + FTableName + "' is locked by another user; the record was not " + Doing + ": " + Why;
         else if (D.ConstraintFailure(E))
             Msg = "The record was not " + std::string(Doing) + ", the database refused it: " + Why;
+        else if (Ran)
+            Msg = "The record may or may not have been " + std::string(Doing) + ": " + Why;
         else
             Msg = "The record was not " + std::string(Doing) + ": " + Why;
         throw EDatabaseError(Prefix() + Msg, E.Sqlstate(), E.ResultCode());
     }
+}
+
+// Whether the row of R already holds R's values in the Changed columns: a
+// post tried again after one whose outcome was not known, or another user
+// who made the very same change. Back gets the row.
+bool TTable::AlreadyWritten(const TRecord& R, const std::vector<size_t>& Changed, TRecord& Back) {
+    const TTableEngine& E = *FEngine;
+    const TDbDialect& D = DbDialect(*Connection());
+    TSqlFragment Q(E.Select + " WHERE ");
+    MatchIdentity(Q, R);
+    for (size_t I : Changed) Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], R.Values[I]);
+    TDbParams P;
+    std::string Sql = Q.Render(*Connection(), P);
+    auto Cursor = DbOpenCursor(*Connection(), Sql, P);
+    return DbFetch(*Cursor, Back.Values);
 }
 
 // Old is the record as read (null for a new one); R is written and then
@@ -152,10 +188,15 @@ void TTable::InternalPost(const TRecord* Old, TRecord& R) {
         }
         Q << " WHERE ";
         MatchIdentity(Q, *Old);
-        // Another user's change of a column this update leaves alone is no conflict.
-        for (size_t I : Changed) Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], Old->Values[I]);
+        // Another user's change of a column this update leaves alone is no
+        // conflict; a row found by its rowid alone must hold what was read
+        // in every column, or it may be another row under a rowid used again.
+        const bool Whole = KeyedByRowId(E, *Old);
+        for (size_t I = 0; I < N; ++I)
+            if (Whole || std::find(Changed.begin(), Changed.end(), I) != Changed.end())
+                Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], Old->Values[I]);
         Q << Returning(E);
-        if (RunWriteStatement(Q, &Back, "written") == 0)
+        if (RunWriteStatement(Q, &Back, "written") == 0 && !AlreadyWritten(R, Changed, Back))
             throw EDatabaseError(Prefix() + "The record of " + FTableName + " with " + KeyText(*Old) +
                                  " was changed or deleted by another user since it was read.");
     } else {
@@ -187,8 +228,9 @@ void TTable::InternalDelete(const TRecord& R) {
     const TDbDialect& D = DbDialect(*Connection());
     TSqlFragment Q("DELETE FROM " + E.From + " WHERE ");
     MatchIdentity(Q, R);
+    const std::vector<int> Key = WriteKey(E, R);
     for (size_t I = 0; I < E.Info.Columns.size(); ++I)
-        if (std::find(E.Identity.begin(), E.Identity.end(), int(I)) == E.Identity.end())
+        if (std::find(Key.begin(), Key.end(), int(I)) == Key.end())
             Q << " AND " << D.SameValue(E.Columns[I], E.Info.Columns[I], R.Values[I]);
     if (RunWriteStatement(Q, nullptr, "deleted") == 0)
         throw EDatabaseError(Prefix() + "The record of " + FTableName + " with " + KeyText(R) +

@@ -180,19 +180,21 @@ class TSqlFragment;
 // primary key. A stable row identity is always appended to the database's
 // ORDER BY (not reported as an index field), so rows with equal keys keep one
 // order: the rowid of a local table, else the primary key, else a unique index
-// over NOT NULL columns. A table with none of these, and a view, are ordered
-// by all their columns (blobs aside) after the order's own; rows alike in
-// every one of them show once.
+// over NOT NULL columns. A table with none of these cannot be opened. A view
+// is ordered by all its columns (blobs aside) after the order's own; rows
+// alike in every one of them show once.
 //
-// Writing back (Edit, Insert, Delete, Post) goes by that row identity: a
-// table with none, and a view, are read-only and say so at Edit. An update
-// sets the changed columns only and an insert the columns that are not
-// NULL (the others take the database's defaults); every value is bound.
-// An update changes the row only while it still holds, in the columns it
-// changes, what was read, and a delete only while it holds what was read in
-// every column; otherwise nothing is written and the post fails naming the
+// Writing back (Edit, Insert, Delete, Post) finds the row by its primary
+// key, else by that row identity: a view is read-only and says so at Edit. An update sets the changed columns only and
+// an insert the columns that are not NULL (the others take the database's
+// defaults); every value is bound. An update changes the row only while it
+// still holds, in the columns it changes, what was read (in every column
+// when only the rowid finds it), and a delete only while it holds what was
+// read in every column; otherwise nothing is written and the post fails naming the
 // table and key ("... was changed or deleted by another user since it was
-// read."), the edit staying open with what was typed. What the database
+// read."), the edit staying open with what was typed. A row that already
+// holds the update's values in the columns it changes (a post tried again
+// after one whose outcome was not known) is no conflict. What the database
 // sets itself (keys, defaults, generated columns) is read back into the
 // record. A lock held too long by another connection, a constraint and a
 // lost connection give clear errors, with the edit still open.
@@ -283,6 +285,7 @@ private:
     // refusal becomes a clear error naming the table (Doing: what was
     // refused, "written" or "deleted").
     int64_t RunWriteStatement(const TSqlFragment& Q, TRecord* Returned, const char* Doing);
+    bool AlreadyWritten(const TRecord& R, const std::vector<size_t>& Changed, TRecord& Back);
     // "custno = 7" for messages.
     std::string KeyText(const TRecord& R) const;
     // WHERE's identity condition of the row R was read from.

@@ -365,6 +365,7 @@ public:
         if (Params.empty()) return ExecuteScript(Sql);
         TStmtHandle* Key = nullptr;
         TStmtHandle S = Take(Sql, &Key);
+        LeaveReadBatch(S.get());
         Bind(Db(), S.get(), Params);
         int Rc;
         while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
@@ -384,6 +385,7 @@ public:
     std::unique_ptr<TSqliteCursor> Query(const std::string& Sql, const TDbParams& Params) {
         TStmtHandle* Key = nullptr;
         TStmtHandle S = Take(Sql, &Key);
+        LeaveReadBatch(S.get());
         try {
             Bind(Db(), S.get(), Params);
         } catch (...) {
@@ -417,6 +419,15 @@ public:
         if (FBatchDepth++ > 0) return;
         if (!sqlite3_get_autocommit(Db()) || AnyStatementBusy()) return;
         if (RunOwn(KBegin) == SQLITE_OK) FBatchOpen = true;
+    }
+
+    // A statement that writes ends the batch's transaction first: it then
+    // commits as it ends and reports a commit that fails, where the batch's
+    // end could only roll it back unheard.
+    void LeaveReadBatch(sqlite3_stmt* S) {
+        if (!FBatchOpen || sqlite3_stmt_readonly(S)) return;
+        FBatchOpen = false;
+        if (RunOwn(KCommit) != SQLITE_OK) sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     void EndBatch() noexcept override {
@@ -642,6 +653,7 @@ private:
             if (Rc != SQLITE_OK) Raise(Db(), Rc);
             P = Tail;
             if (!S) continue;   // white space or a comment
+            LeaveReadBatch(S.get());
             while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
             if (Rc != SQLITE_DONE) Raise(Db(), Rc);
         }
