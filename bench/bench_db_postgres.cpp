@@ -8,7 +8,9 @@
 //   - walking every record of a text-heavy table from First to EOF, and the
 //     memory that walk adds;
 //   - Locate in the order's first field, case-sensitive and not, for
-//     matches at 10 %, 50 % and 90 % of the order, against one index seek.
+//     matches at 10 %, 50 % and 90 % of the order, against one index seek;
+//   - a post of one changed field, an insert and a delete, against the same
+//     statement plus the one primary-key read that keeps the record in place.
 // Each comparison prints "BENCH <name> ratio=<ours/reference> target=<most>"
 // (times, so lower is better).
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,37 @@ public:
             }
         PQclear(R);
         return Sum;
+    }
+    // A write: it must change one row; the rows it returns are read as Read
+    // reads them. A null parameter is NULL.
+    int64_t Write(const std::vector<const char*>& Params) {
+        PGresult* R = PQexecPrepared(FConn, FName.c_str(), int(Params.size()), Params.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(R) != PGRES_TUPLES_OK && PQresultStatus(R) != PGRES_COMMAND_OK) Die(FConn);
+        if (std::string(PQcmdTuples(R)) != "1") {
+            std::fprintf(stderr, "postgres: a write of the reference changed %s rows\n", PQcmdTuples(R));
+            std::exit(1);
+        }
+        int64_t Sum = 0;
+        for (int I = 0; I < PQntuples(R); ++I)
+            for (int J = 0; J < PQnfields(R); ++J) {
+                Sum += PQgetlength(R, I, J);
+                benchmark::DoNotOptimize(PQgetvalue(R, I, J));
+            }
+        PQclear(R);
+        return Sum;
+    }
+    // The first row's values, none when there is no row.
+    std::vector<std::optional<std::string>> Row(const std::vector<std::string>& Params) {
+        std::vector<const char*> V;
+        for (auto& P : Params) V.push_back(P.c_str());
+        PGresult* R = PQexecPrepared(FConn, FName.c_str(), int(V.size()), V.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(R) != PGRES_TUPLES_OK) Die(FConn);
+        std::vector<std::optional<std::string>> Row;
+        if (PQntuples(R) > 0)
+            for (int J = 0; J < PQnfields(R); ++J)
+                Row.push_back(PQgetisnull(R, 0, J) ? std::nullopt : std::optional<std::string>(PQgetvalue(R, 0, J)));
+        PQclear(R);
+        return Row;
     }
     std::string First(const std::vector<std::string>& Params) {
         std::vector<const char*> V;
@@ -255,10 +289,112 @@ std::string Script() {
     return (std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts" / "pgtest.sh").string();
 }
 
+void Expect(bool Ok, const char* What) {
+    if (!Ok) {
+        std::fprintf(stderr, "%s\n", What);
+        std::exit(1);
+    }
+}
+
+// A post of one changed field, an insert and a delete through TTable, each
+// against the statement velt sends, prepared once, and the primary-key read
+// that keeps the record in place (the row written read again; after a
+// delete, the next one). No screen is shown.
+void Editing(TBench& B) {
+    B.Grid->SetDataSource(nullptr);
+    B.Table->SetIndexFieldNames("");
+    TField* Id = B.Table->FieldByName("id");
+    TField* Name = B.Table->FieldByName("name");
+    TField* Grp = B.Table->FieldByName("grp");
+    TField* Amount = B.Table->FieldByName("amount");
+    TPrepared ByKey(B.Ref, "by_key", "SELECT id, name, grp, amount FROM big WHERE id = $1");
+
+    // The amount of one row, between 0 and 1 by turns: ours on the next row.
+    {
+        PgExec(B.Ref, "UPDATE big SET amount = 0 WHERE id IN (500000, 500001)");
+        TPrepared Update(B.Ref, "post",
+                         "UPDATE big SET amount = $1 WHERE id = $2 AND amount IS NOT DISTINCT FROM $3"
+                         " RETURNING id, name, grp, amount");
+        bool RefOne = false;
+        Expect(B.Table->Locate("id", "500001", {}), "the row to post is not there");
+        auto C = Compare(
+            201, 10,
+            [&] {
+                B.Sink += Update.Write({RefOne ? "0" : "1", "500000", RefOne ? "1" : "0"});
+                RefOne = !RefOne;
+                B.Sink += ByKey.Read({"500000"});
+            },
+            [&] {
+                B.Table->Edit();
+                Amount->SetAsFloat(1 - Amount->AsFloat());
+                B.Table->Post();
+            });
+        Expect(Id->AsString() == "500001" && B.Table->State() == TDataSetState::dsBrowse, "the post lost its record");
+        auto Row = ByKey.Row({"500001"});
+        Expect(Row.size() == 4 && Row[3] && std::stod(*Row[3]) == Amount->AsFloat(), "the post did not reach the database");
+        Report("postgres_post_one_field", C, 1.2);
+    }
+
+    // New rows after the last, the two sides taking keys by turns.
+    {
+        TPrepared Insert(B.Ref, "insert",
+                         "INSERT INTO big (id, name, grp, amount) VALUES ($1, $2, $3, $4) RETURNING id, name, grp, amount");
+        int64_t NextKey = Rows + 1, Ours = 0;
+        auto C = Compare(
+            201, 10,
+            [&] {
+                std::string Key = std::to_string(NextKey++);
+                B.Sink += Insert.Write({Key.c_str(), "name new", "7", "1.5"});
+                B.Sink += ByKey.Read({Key});
+            },
+            [&] {
+                Ours = NextKey++;
+                B.Table->Insert();
+                Id->SetAsInteger(Ours);
+                Name->SetAsString("name new");
+                Grp->SetAsInteger(7);
+                Amount->SetAsFloat(1.5);
+                B.Table->Post();
+            });
+        Expect(Id->AsLargeInt() == Ours && B.Table->State() == TDataSetState::dsBrowse, "the insert lost its record");
+        Report("postgres_insert", C, 1.2);
+    }
+
+    // Rows deleted one after the other, each delete standing on the next row:
+    // the reference from 200000 on, ours from 600000 on.
+    {
+        TPrepared Delete(B.Ref, "delete",
+                         "DELETE FROM big WHERE id = $1 AND name IS NOT DISTINCT FROM $2 AND grp IS NOT DISTINCT FROM $3"
+                         " AND amount IS NOT DISTINCT FROM $4");
+        // A literal limit, as for opening.
+        TPrepared After(B.Ref, "after", "SELECT id, name, grp, amount FROM big WHERE id > $1 ORDER BY id LIMIT 1");
+        auto Ref = ByKey.Row({"200000"});
+        Expect(Ref.size() == 4, "the first row to delete is not there");
+        Expect(B.Table->Locate("id", "600000", {}), "our first row to delete is not there");
+        int64_t Deleted = 0;
+        auto C = Compare(
+            201, 10,
+            [&] {
+                std::vector<const char*> P;
+                for (auto& V : Ref) P.push_back(V ? V->c_str() : nullptr);
+                B.Sink += Delete.Write(P);
+                Ref = After.Row({*Ref[0]});
+                Expect(Ref.size() == 4, "the reference deleted the last row");
+            },
+            [&] {
+                B.Table->Delete();
+                ++Deleted;
+            });
+        Expect(Id->AsLargeInt() == 600000 + Deleted, "the delete did not stand on the next row");
+        Report("postgres_delete", C, 1.2);
+    }
+    B.Grid->SetDataSource(B.Source);
+}
+
 } // namespace
 
 int main(int, char**) {
-    // VELT_BENCH_PART=open|reorder|walk|locate runs one comparison only (for profiling).
+    // VELT_BENCH_PART=open|reorder|walk|locate|edit runs one comparison only (for profiling).
     const char* PartEnv = std::getenv("VELT_BENCH_PART");
     std::string Part = PartEnv ? PartEnv : "";
     auto Runs = [&](const char* Name) { return Part.empty() || Part == Name; };
@@ -325,6 +461,8 @@ int main(int, char**) {
         }
         if (Runs("walk")) WalkAll(B);
         if (Runs("locate")) LocateInOrder(B);
+        // Last: it changes the table's rows.
+        if (Runs("edit")) Editing(B);
         benchmark::DoNotOptimize(B.Sink);
         B.Table->Close();
         Grid.SetDataSource(nullptr);

@@ -7,7 +7,9 @@
 //   - walking every record of a text-heavy table from First to EOF, and the
 //     memory that walk adds;
 //   - Locate in the order's first field, case-sensitive and not, for
-//     matches at 10 %, 50 % and 90 % of the order, against one index seek.
+//     matches at 10 %, 50 % and 90 % of the order, against one index seek;
+//   - a post of one changed field, an insert and a delete, against the same
+//     statement plus the one primary-key read that keeps the record in place.
 // Each comparison prints "BENCH <name> ratio=<ours/reference> target=<most>"
 // (times, so lower is better).
 
@@ -23,6 +25,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/db/DBTables.h"
+#include "platform/db/Drivers.h"
 #include "BenchSupport.h"
 
 using namespace platform;
@@ -327,10 +330,167 @@ void LocateInOrder(TBench& B) {
     B.Grid->SetDataSource(B.Source);
 }
 
+// ---- Editing ------------------------------------------------------------------
+
+// One row of big as the reference reads it.
+struct TBigRow {
+    int64_t Id = 0;
+    std::string Name;
+    bool GrpNull = false;
+    int64_t Grp = 0;
+    double Amount = 0;
+};
+
+// Steps S (bound already) to its one row; false when it has none.
+bool ReadRow(TStmt& S, sqlite3* Db, TBigRow& R) {
+    int Rc = sqlite3_step(*S);
+    bool Found = Rc == SQLITE_ROW;
+    if (Found) {
+        R.Id = sqlite3_column_int64(*S, 0);
+        R.Name.assign(reinterpret_cast<const char*>(sqlite3_column_text(*S, 1)), size_t(sqlite3_column_bytes(*S, 1)));
+        R.GrpNull = sqlite3_column_type(*S, 2) == SQLITE_NULL;
+        R.Grp = sqlite3_column_int64(*S, 2);
+        R.Amount = sqlite3_column_double(*S, 3);
+        Rc = sqlite3_step(*S);
+    }
+    Check(Rc, Db);
+    sqlite3_reset(*S);
+    return Found;
+}
+
+// Steps a write statement through the rows it returns; it must change one row.
+void RunWrite(TStmt& S, sqlite3* Db, int64_t& Sink) {
+    Sink += S.ReadBig();
+    if (sqlite3_changes(Db) != 1) {
+        std::fprintf(stderr, "sqlite: a write of the reference changed %d rows\n", sqlite3_changes(Db));
+        std::exit(1);
+    }
+}
+
+void Expect(bool Ok, const char* What) {
+    if (!Ok) {
+        std::fprintf(stderr, "%s\n", What);
+        std::exit(1);
+    }
+}
+
+// A post of one changed field, an insert and a delete through TTable, each
+// against the statement velt sends, prepared once, and the primary-key read
+// that keeps the record in place (the row written read again; after a
+// delete, the next one). No screen is shown. Neither connection syncs its
+// commits (as the server of the PostgreSQL benches does not) or keeps its
+// journal in a file: the time is what each side does, not the disk's.
+void Editing(TBench& B) {
+    B.Grid->SetDataSource(nullptr);
+    B.Table->SetIndexFieldNames("");
+    SqliteExec(B.Ref, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY");
+    DbExecute(*B.Table->Connection(), "PRAGMA synchronous=OFF");
+    DbExecute(*B.Table->Connection(), "PRAGMA journal_mode=MEMORY");
+    TField* Id = B.Table->FieldByName("id");
+    TField* Name = B.Table->FieldByName("name");
+    TField* Grp = B.Table->FieldByName("grp");
+    TField* Amount = B.Table->FieldByName("amount");
+    TStmt ByKey(B.Ref, "SELECT id, name, grp, amount FROM big WHERE id = ?1");
+    auto ReadBack = [&](int64_t Key) {
+        sqlite3_bind_int64(*ByKey, 1, Key);
+        B.Sink += ByKey.ReadBig();
+    };
+
+    // The amount of one row, between 0 and 1 by turns: ours on the next row.
+    {
+        SqliteExec(B.Ref, "UPDATE big SET amount = 0 WHERE id IN (500000, 500001)");
+        TStmt Update(B.Ref, "UPDATE big SET amount = ?1 WHERE id = ?2 AND amount IS ?3 RETURNING id, name, grp, amount");
+        double RefAmount = 0;
+        Expect(B.Table->Locate("id", "500001", {}), "the row to post is not there");
+        auto C = Compare(
+            61, 40,
+            [&] {
+                sqlite3_bind_double(*Update, 1, 1 - RefAmount);
+                sqlite3_bind_int64(*Update, 2, 500000);
+                sqlite3_bind_double(*Update, 3, RefAmount);
+                RunWrite(Update, B.Ref, B.Sink);
+                RefAmount = 1 - RefAmount;
+                ReadBack(500000);
+            },
+            [&] {
+                B.Table->Edit();
+                Amount->SetAsFloat(1 - Amount->AsFloat());
+                B.Table->Post();
+            });
+        Expect(Id->AsLargeInt() == 500001 && B.Table->State() == TDataSetState::dsBrowse, "the post lost its record");
+        TBigRow R;
+        sqlite3_bind_int64(*ByKey, 1, 500001);
+        Expect(ReadRow(ByKey, B.Ref, R) && R.Amount == Amount->AsFloat(), "the post did not reach the database");
+        Report("sqlite_post_one_field", C, 1.2);
+    }
+
+    // New rows after the last, the two sides taking keys by turns.
+    {
+        TStmt Insert(B.Ref, "INSERT INTO big (id, name, grp, amount) VALUES (?1, ?2, ?3, ?4) RETURNING id, name, grp, amount");
+        const std::string NewName = "name new";
+        int64_t NextKey = Rows + 1, Ours = 0;
+        auto C = Compare(
+            61, 40,
+            [&] {
+                int64_t Key = NextKey++;
+                sqlite3_bind_int64(*Insert, 1, Key);
+                sqlite3_bind_text(*Insert, 2, NewName.data(), int(NewName.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(*Insert, 3, 7);
+                sqlite3_bind_double(*Insert, 4, 1.5);
+                RunWrite(Insert, B.Ref, B.Sink);
+                ReadBack(Key);
+            },
+            [&] {
+                Ours = NextKey++;
+                B.Table->Insert();
+                Id->SetAsInteger(Ours);
+                Name->SetAsString(NewName);
+                Grp->SetAsInteger(7);
+                Amount->SetAsFloat(1.5);
+                B.Table->Post();
+            });
+        Expect(Id->AsLargeInt() == Ours && B.Table->State() == TDataSetState::dsBrowse, "the insert lost its record");
+        Report("sqlite_insert", C, 1.2);
+    }
+
+    // Rows deleted one after the other, each delete standing on the next row:
+    // the reference from 200000 on, ours from 600000 on.
+    {
+        TStmt Delete(B.Ref, "DELETE FROM big WHERE id = ?1 AND name IS ?2 AND grp IS ?3 AND amount IS ?4");
+        TStmt After(B.Ref, "SELECT id, name, grp, amount FROM big WHERE id > ?1 ORDER BY id LIMIT 1");
+        TBigRow Ref;
+        sqlite3_bind_int64(*ByKey, 1, 200000);
+        Expect(ReadRow(ByKey, B.Ref, Ref), "the first row to delete is not there");
+        Expect(B.Table->Locate("id", "600000", {}), "our first row to delete is not there");
+        int64_t Deleted = 0;
+        auto C = Compare(
+            61, 40,
+            [&] {
+                sqlite3_bind_int64(*Delete, 1, Ref.Id);
+                sqlite3_bind_text(*Delete, 2, Ref.Name.data(), int(Ref.Name.size()), SQLITE_TRANSIENT);
+                if (Ref.GrpNull)
+                    sqlite3_bind_null(*Delete, 3);
+                else
+                    sqlite3_bind_int64(*Delete, 3, Ref.Grp);
+                sqlite3_bind_double(*Delete, 4, Ref.Amount);
+                RunWrite(Delete, B.Ref, B.Sink);
+                sqlite3_bind_int64(*After, 1, Ref.Id);
+                Expect(ReadRow(After, B.Ref, Ref), "the reference deleted the last row");
+            },
+            [&] {
+                B.Table->Delete();
+                ++Deleted;
+            });
+        Expect(Id->AsLargeInt() == 600000 + Deleted, "the delete did not stand on the next row");
+        Report("sqlite_delete", C, 1.2);
+    }
+    B.Grid->SetDataSource(B.Source);
+}
+
 } // namespace
 
 int main(int, char**) {
-    // VELT_BENCH_PART=open|reorder|walk|locate runs one comparison only (for profiling).
+    // VELT_BENCH_PART=open|reorder|walk|locate|edit runs one comparison only (for profiling).
     const char* PartEnv = std::getenv("VELT_BENCH_PART");
     std::string Part = PartEnv ? PartEnv : "";
     auto Runs = [&](const char* Name) { return Part.empty() || Part == Name; };
@@ -364,6 +524,8 @@ int main(int, char**) {
         }
         if (Runs("walk")) WalkAll(B);
         if (Runs("locate")) LocateInOrder(B);
+        // Last: it changes the table's rows.
+        if (Runs("edit")) Editing(B);
         benchmark::DoNotOptimize(B.Sink);
         B.Table->Close();
         Grid.SetDataSource(nullptr);
