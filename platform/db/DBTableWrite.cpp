@@ -42,8 +42,10 @@ std::string Returning(const TTableEngine& E) {
 
 std::string TTable::ReadOnlyReason() const {
     if (!FEngine) return "Cannot modify a closed dataset.";
-    if (FEngine->Info.IsView || !FEngine->KeyedRows)
-        return "'" + FTableName + "' is a view; its records cannot be changed.";
+    if (FEngine->Info.IsView) return "'" + FTableName + "' is a view; its records cannot be changed.";
+    if (!FEngine->KeyedRows)
+        return "Table '" + FTableName +
+               "' has no primary key or unique index on NOT NULL columns; its records cannot be changed.";
     return "";
 }
 

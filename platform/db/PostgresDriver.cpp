@@ -435,7 +435,10 @@ public:
 
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
         FInfoCache.clear();
-        TResultHandle R = Guarded([&] { return Run(Sql, Params); }, true);
+        // A statement with values is one a dataset sends again and again
+        // (an update, an insert, a delete): its plan is kept like a query's.
+        bool Kept = !Params.empty() && Preparable(Sql);
+        TResultHandle R = Guarded([&] { return Kept ? RunPrepared(Sql, Params) : Run(Sql, Params); }, true);
         if (!R) return 0;
         const char* N = PQcmdTuples(R.get());
         return N && *N ? std::strtoll(N, nullptr, 10) : 0;
