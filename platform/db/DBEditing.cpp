@@ -210,7 +210,16 @@ void TDataSet::Delete() {
     TRecordPtr R = CurrentRecord();
     RunWrite([&] { InternalDelete(*R); }, OnDeleteError);
     if (Life.expired()) return;
-    PlaceAfterWrite(nullptr, R);
+    try {
+        PlaceAfterWrite(nullptr, R);
+    } catch (...) {
+        // The row is gone: a failure to read its neighbour leaves it on
+        // show no longer.
+        if (Life.expired()) throw;
+        FRecords.RemoveCurrent();
+        DataEvent(TDataEvent::deDataSetChange);
+        throw;
+    }
     if (Life.expired()) return;
     if (AfterDelete) AfterDelete(this);
 }

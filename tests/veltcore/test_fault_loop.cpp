@@ -132,6 +132,9 @@ void CheckConsistent(TWorld& W, const std::string& Where) {
             EXPECT_TRUE(D->EOF() && D->BOF());
             continue;
         }
+        // A failed post leaves the edit open with what was typed: the
+        // record shows it, not the row.
+        if (D->State() == TDataSetState::dsEdit || D->State() == TDataSetState::dsInsert) continue;
         // The current record is the table's row of that key, field by field.
         std::string Key = KeyOf(*D);
         ASSERT_FALSE(Key.empty());
@@ -354,6 +357,50 @@ std::vector<TOperation> Operations() {
                    [](TWorld& W) {
                        EXPECT_EQ(Keys(*W.DataSets[0]),
                                  DbKeys(W.Db, "SELECT id FROM item WHERE qty <= 5 OR name = 'Smith' ORDER BY id"));
+                   }});
+    Ops.push_back({"post an edit",
+                   [](TWorld& W) {
+                       W.Db.Exec("UPDATE item SET name = 'Baker' WHERE id = 5");
+                       auto* T = W.Table("item");
+                       W.Watch(T, "name");
+                       T->Open();
+                       ASSERT_TRUE(T->Locate("id", "5", {}));
+                       T->Edit();
+                       T->FieldByName("name")->SetAsString("Zoë");
+                   },
+                   // What was typed is still there to post again; a post
+                   // that stood is not repeated.
+                   [](TWorld& W) {
+                       TDataSet* T = W.DataSets[0];
+                       if (T->State() == TDataSetState::dsEdit) {
+                           EXPECT_EQ(T->FieldByName("name")->AsString(), "Zoë");
+                           T->Post();
+                       }
+                   },
+                   [](TWorld& W) {
+                       TDataSet* T = W.DataSets[0];
+                       EXPECT_EQ(T->State(), TDataSetState::dsBrowse);
+                       EXPECT_EQ(DbRow(W.Db, "item", "id", "5")[2], "Zoë");
+                       EXPECT_EQ(T->FieldByName("id")->AsInteger(), 5);
+                   }});
+    Ops.push_back({"delete a record",
+                   [](TWorld& W) {
+                       W.Db.Exec("DELETE FROM item WHERE id = 6; INSERT INTO item VALUES (6, 22, 'Baker')");
+                       auto* T = W.Table("item");
+                       W.Watch(T, "name");
+                       T->Open();
+                       ASSERT_TRUE(T->Locate("id", "6", {}));
+                   },
+                   // A delete that stood shows its record no more.
+                   [](TWorld& W) {
+                       TDataSet* T = W.DataSets[0];
+                       if (T->Locate("id", "6", {})) T->Delete();
+                   },
+                   [](TWorld& W) {
+                       TDataSet* T = W.DataSets[0];
+                       EXPECT_TRUE(DbRow(W.Db, "item", "id", "6").empty());
+                       auto K = Keys(*T);
+                       EXPECT_EQ(std::count(K.begin(), K.end(), 6), 0);
                    }});
     Ops.push_back({"commit a transaction", ChangeInTransaction,
                    // A commit stopped before it reached the database leaves
