@@ -365,6 +365,29 @@ TEST_P(EditingTest, ThePostErrorHandlerChoosesToFailAbortOrRetry) {
     }
 }
 
+TEST_P(EditingTest, DatesAndTimesAreWrittenAndReadAsCivilTimes) {
+    using namespace std::chrono;
+    Db->Exec("CREATE TABLE stamp (id INTEGER PRIMARY KEY, d DATE, t TIMESTAMP);"
+             "INSERT INTO stamp VALUES (1, NULL, NULL);");
+    TTable S(&Owner);
+    S.SetDatabaseName(Db->DatabaseName());
+    S.SetTableName("stamp");
+    S.Open();
+    TDateTime Leap = local_days(year(2024) / February / 29) + hours(13) + minutes(45) + seconds(10) +
+                     microseconds(500000);
+    S.Edit();
+    S.FieldByName("d")->SetAsDateTime(Leap);
+    S.FieldByName("t")->SetAsDateTime(Leap);
+    S.Post();
+    S.Refresh();
+    EXPECT_EQ(S.FieldByName("d")->AsString(), "2024-02-29");
+    EXPECT_EQ(S.FieldByName("d")->AsDateTime(), local_days(year(2024) / February / 29));
+    EXPECT_EQ(S.FieldByName("t")->AsDateTime(), Leap);
+    S.Edit();
+    EXPECT_THROW(S.FieldByName("d")->SetAsString("2023-02-29x"), EDatabaseError);
+    S.Cancel();
+}
+
 } // namespace
 
 VELT_INSTANTIATE_DB_SUITE(EditingTest);
