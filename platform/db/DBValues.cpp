@@ -87,9 +87,20 @@ bool ParseFloat(const std::string& S, double& V) {
     std::string_view T = Bare(S);
     auto R = std::from_chars(T.data(), T.data() + T.size(), V);
     if (!T.empty() && R.ec == std::errc() && R.ptr == T.data() + T.size()) return true;
-    // The server's money text carries a currency sign and group separators.
+    // The server's money text carries a currency sign and group separators,
+    // which stand between groups of three digits only: "12,5" is no number
+    // (as a decimal comma it would otherwise become 125).
     std::string M(T);
     if (!M.empty() && M[0] == '$') M.erase(0, 1);
+    if (size_t Comma = M.find(','); Comma != std::string::npos) {
+        size_t Start = (!M.empty() && M[0] == '-') ? 1 : 0;
+        size_t End = M.find_first_not_of("0123456789,", Start);
+        if (End == std::string::npos) End = M.size();
+        if (Comma == Start || Comma - Start > 3) return false;
+        for (size_t P = Comma; P < End; P += 4)
+            if (M[P] != ',' || P + 4 > End || M.find(',', P + 1) < std::min(P + 4, End)) return false;
+        if (M.find(',', End) != std::string::npos) return false;
+    }
     M.erase(std::remove(M.begin(), M.end(), ','), M.end());
     R = std::from_chars(M.data(), M.data() + M.size(), V);
     return !M.empty() && R.ec == std::errc() && R.ptr == M.data() + M.size();

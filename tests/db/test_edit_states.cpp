@@ -388,6 +388,22 @@ TEST_P(EditingTest, DatesAndTimesAreWrittenAndReadAsCivilTimes) {
     S.Cancel();
 }
 
+TEST_P(EditingTest, NumberTextWithACommaIsReadOnlyAsGroupsOfThousands) {
+    Db->Exec("CREATE TABLE price (id INTEGER PRIMARY KEY, amount REAL);"
+             "INSERT INTO price VALUES (1, 0);");
+    TTable P(&Owner);
+    P.SetDatabaseName(Db->DatabaseName());
+    P.SetTableName("price");
+    P.Open();
+    P.Edit();
+    TField* Amount = P.FieldByName("amount");
+    for (const char* Text : {"12,5", "1,23", "1234,567", ",5"})
+        EXPECT_THROW(Amount->SetAsString(Text), EDatabaseError) << Text;
+    Amount->SetAsString("1,234.5");
+    EXPECT_EQ(Amount->AsFloat(), 1234.5);
+    P.Cancel();
+}
+
 } // namespace
 
 VELT_INSTANTIATE_DB_SUITE(EditingTest);
