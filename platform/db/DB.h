@@ -595,8 +595,13 @@ private:
     // was read (null while inserting); the window holds the copy.
     void SetState(TDataSetState Value);
     // Before a move or a change of the result: CheckBrowseMode while editing.
-    void LeaveEditing() {
-        if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) CheckBrowseMode();
+    // False when a notice handler freed or closed the dataset meanwhile, so
+    // the caller goes no further.
+    bool LeaveEditing() {
+        if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return true;
+        auto Life = LifeToken();
+        CheckBrowseMode();
+        return !Life.expired() && Active();
     }
     void PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone);
     void BeginInsert(bool AtEnd);

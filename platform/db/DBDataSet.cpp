@@ -93,7 +93,11 @@ void TDataSet::CheckFilter() const {
 
 void TDataSet::SetFilter(const std::string& Value) {
     if (Value == FFilter) return;
-    if (Active() && FFiltered) LeaveEditing();
+    if (Active() && FFiltered) {
+        auto Life = LifeToken();
+        LeaveEditing();
+        if (Life.expired()) return;
+    }
     std::string Old = FFilter;
     FFilter = Value;
     if (!Active() || !FFiltered) return;
@@ -108,7 +112,11 @@ void TDataSet::SetFilter(const std::string& Value) {
 
 void TDataSet::SetFiltered(bool Value) {
     if (Value == FFiltered) return;
-    if (Active() && !Trim(FFilter).empty()) LeaveEditing();
+    if (Active() && !Trim(FFilter).empty()) {
+        auto Life = LifeToken();
+        LeaveEditing();
+        if (Life.expired()) return;
+    }
     FFiltered = Value;
     if (!Active() || Trim(FFilter).empty()) return;
     try {
@@ -272,7 +280,7 @@ int TDataSet::RecordsAfter() const { return FRecords.After(); }
 void TDataSet::Resync() {
     if (!Active()) return;
     // What was typed is posted before the records change under it.
-    LeaveEditing();
+    if (!LeaveEditing()) return;
     TBatchScope Batch(this);
     FRecords.StartAt({}, 0);
     DataEvent(TDataEvent::deDataSetChange);
@@ -280,7 +288,7 @@ void TDataSet::Resync() {
 
 void TDataSet::ChangeResult(const std::function<TResultUndo()>& Apply,
                             const std::function<TResultPlace(const TRecordPtr& Current)>& Place, bool Quiet) {
-    LeaveEditing();
+    if (!LeaveEditing()) return;
     // A notice handler may free the dataset, or close (or re-open) it.
     auto Life = LifeToken();
     TRecordPtr Cur = CurrentRecord();
@@ -314,7 +322,7 @@ void TDataSet::ChangeResult(const std::function<TResultUndo()>& Apply,
 
 void TDataSet::Refresh() {
     CheckActive("Refresh");
-    LeaveEditing();
+    if (!LeaveEditing()) return;
     ChangeResult([&] { return Rerun(); },
                  [&](const TRecordPtr& Cur) {
                      TResultPlace P;
@@ -336,7 +344,7 @@ void TDataSet::DoAfterScroll() {
 
 void TDataSet::First() {
     CheckActive("First");
-    LeaveEditing();
+    if (!LeaveEditing()) return;
     auto Life = LifeToken();
     TBatchScope Batch(this);
     DoBeforeScroll();
@@ -349,7 +357,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckActive("Last");
-    LeaveEditing();
+    if (!LeaveEditing()) return;
     auto Life = LifeToken();
     TBatchScope Batch(this);
     DoBeforeScroll();
@@ -366,7 +374,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int Distance) {
     CheckActive("MoveBy");
     if (Distance == 0) return 0;
-    LeaveEditing();
+    if (!LeaveEditing()) return 0;
     // One step forward inside the window, with no link showing rows to keep
     // filled: nothing to fetch.
     if (Distance == 1 && FRecords.After() > 0 && !FCalcRecord && MaxBufferCount() == 1) {
@@ -463,7 +471,7 @@ bool TDataSet::MoveToRecord(const TRecordPtr& R) {
 
 void TDataSet::GotoBookmark(const TBookmark& B) {
     CheckActive("GotoBookmark");
-    LeaveEditing();
+    if (!LeaveEditing()) return;
     TBatchScope Batch(this);
     if (B.Empty()) return;
     if (B.FOwner != this) throw EDatabaseError(Prefix() + "Invalid bookmark.");
@@ -540,7 +548,7 @@ TRecordPtr TDataSet::FindFirst(TField& Field, const std::string& Value, TLocateO
 
 bool TDataSet::Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options) {
     CheckActive("Locate");
-    LeaveEditing();
+    if (!LeaveEditing()) return false;
     TBatchScope Batch(this);
     TField* F = FieldByName(KeyField);
     TRecordPtr R = FindFirst(*F, Value, Options);

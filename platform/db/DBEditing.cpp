@@ -83,7 +83,7 @@ void TDataSet::BeginInsert(bool AtEnd) {
     CheckActive(AtEnd ? "Append" : "Insert");
     if (FReadOnly) throw EDatabaseError(Prefix() + "Cannot modify a read-only dataset.");
     if (std::string Why = ReadOnlyReason(); !Why.empty()) throw EDatabaseError(Prefix() + Why);
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     auto Life = LifeToken();
     if (BeforeInsert) {
         BeforeInsert(this);
