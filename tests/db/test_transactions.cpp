@@ -34,16 +34,6 @@ using TRows = std::vector<std::pair<int, std::string>>;
 const TRows Original = {{1, "Adams"}, {2, "Baker"}, {3, "Clark"}, {4, "Dean"},
                         {5, "evans"}, {6, "Fox"},   {7, "Gray"},  {8, "Green"}};
 
-// A table that lets its records be edited (writing them back is not what
-// these tests are about).
-class TEditableTable : public TTable {
-public:
-    using TTable::TTable;
-
-protected:
-    std::string ReadOnlyReason() const override { return {}; }
-};
-
 class TransactionTest : public DbTest {
 protected:
     void SetUp() override {
@@ -57,7 +47,7 @@ protected:
         // connection of that name.
         Database = new TDatabase(Owner.get());
         Database->SetDatabaseName(Db->DatabaseName());
-        Customers = new TEditableTable(Owner.get());
+        Customers = new TTable(Owner.get());
         Customers->SetName("Customers");
         Customers->SetDatabaseName(Db->DatabaseName());
         Customers->SetTableName("customer");
