@@ -594,6 +594,8 @@ private:
     // Editing: the current record's copy while editing, and the record as it
     // was read (null while inserting); the window holds the copy.
     void SetState(TDataSetState Value);
+    // Raises, saying why, unless CanModify.
+    void CheckCanModify() const;
     // Before a move or a change of the result: CheckBrowseMode while editing.
     // False when a notice handler freed or closed the dataset meanwhile, so
     // the caller goes no further.

@@ -16,6 +16,11 @@ bool Editing(TDataSetState S) { return S == TDataSetState::dsEdit || S == TDataS
 
 bool TDataSet::CanModify() const { return !FReadOnly && ReadOnlyReason().empty(); }
 
+void TDataSet::CheckCanModify() const {
+    if (FReadOnly) throw EDatabaseError(Prefix() + "Cannot modify a read-only dataset.");
+    if (std::string Why = ReadOnlyReason(); !Why.empty()) throw EDatabaseError(Prefix() + Why);
+}
+
 void TDataSet::SetReadOnly(bool Value) { FReadOnly = Value; }
 
 void TDataSet::InitNewRecord(TRecord& R) {
@@ -49,8 +54,7 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::Edit() {
     CheckActive("Edit");
     if (Editing(FState)) return;
-    if (FReadOnly) throw EDatabaseError(Prefix() + "Cannot modify a read-only dataset.");
-    if (std::string Why = ReadOnlyReason(); !Why.empty()) throw EDatabaseError(Prefix() + Why);
+    CheckCanModify();
     if (FRecords.Empty()) {
         Insert();
         return;
@@ -81,8 +85,7 @@ void TDataSet::Append() { BeginInsert(true); }
 
 void TDataSet::BeginInsert(bool AtEnd) {
     CheckActive(AtEnd ? "Append" : "Insert");
-    if (FReadOnly) throw EDatabaseError(Prefix() + "Cannot modify a read-only dataset.");
-    if (std::string Why = ReadOnlyReason(); !Why.empty()) throw EDatabaseError(Prefix() + Why);
+    CheckCanModify();
     if (!LeaveEditing()) return;
     auto Life = LifeToken();
     if (BeforeInsert) {
@@ -196,8 +199,7 @@ void TDataSet::Delete() {
         return;
     }
     if (FRecords.Empty()) throw EDatabaseError(Prefix() + "Cannot perform this operation on an empty dataset.");
-    if (FReadOnly) throw EDatabaseError(Prefix() + "Cannot modify a read-only dataset.");
-    if (std::string Why = ReadOnlyReason(); !Why.empty()) throw EDatabaseError(Prefix() + Why);
+    CheckCanModify();
     auto Life = LifeToken();
     if (FState == TDataSetState::dsEdit) {
         Cancel();
