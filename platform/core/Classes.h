@@ -94,6 +94,11 @@ enum class TComponentStateItem {
 using TComponentState = Set<TComponentStateItem, 16>;
 enum class TOperation { opInsert, opRemove };
 
+// How text sits in the space given to it: labels, cells, edit boxes and the
+// fields that feed them share it.
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+VELT_ENUM_NAMES(TAlignment, taLeftJustify, taRightJustify, taCenter)
+
 class TReader;
 
 class TComponent : public TPersistent {

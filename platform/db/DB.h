@@ -163,6 +163,11 @@ public:
     // The value as text, without a copy: it stays valid until the dataset
     // moves, its link shows another row or this field is read again.
     const std::string& AsString() const;
+    // The text controls show while not editing the value, and the text an
+    // editor starts from. Both read as AsString unless the field says how to
+    // show its values.
+    std::string DisplayText() const { return AsString(); }
+    std::string EditText() const { return AsString(); }
     int AsInteger() const;
     int64_t AsLargeInt() const;
     double AsFloat() const;
