@@ -151,7 +151,7 @@ TEST_P(ResultChangeTest, AFailedChangeLeavesRowsFilterOrderAndCurrentRecordAsThe
             EXPECT_EQ(After.Current, Before.Current);
             EXPECT_EQ(After.RecNo, Before.RecNo);
             EXPECT_EQ(After.Shown, Before.Shown);
-            if (!C.Query) EXPECT_EQ(static_cast<TTable*>(T.D)->IndexFieldNames(), IndexBefore);
+            if (!C.Query) { EXPECT_EQ(static_cast<TTable*>(T.D)->IndexFieldNames(), IndexBefore); }
             EXPECT_EQ(Walk(*T.D), (std::vector<int>{1, 2, 4, 6, 7, 8}));
         }
         EXPECT_GT(Failures, 0) << "no driver call was made";

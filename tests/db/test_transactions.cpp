@@ -170,7 +170,7 @@ TEST_P(TransactionTest, ARollbackBringsOpenDataSetsBackKeepingTheirRecord) {
         EXPECT_FALSE(Database->InTransaction());
         EXPECT_EQ(Cust(Customers), C.TableAfter);
         EXPECT_EQ(Cust(Query), C.QueryAfter);
-        if (C.TableAfter == 5) EXPECT_EQ(Name(Customers), "evans");
+        if (C.TableAfter == 5) { EXPECT_EQ(Name(Customers), "evans"); }
         for (TDataSet* D : {static_cast<TDataSet*>(Customers), static_cast<TDataSet*>(Query)}) {
             SCOPED_TRACE(D->Name());
             EXPECT_EQ(D->State(), TDataSetState::dsBrowse);
@@ -415,8 +415,8 @@ TEST_P(TransactionTest, AHandlerDuringTheRefreshOfARollbackMayFreeWhatItWorksWit
             EXPECT_FALSE(Base->InTransaction());
             delete Base;
         }
-        if (What != "the refreshed dataset") EXPECT_EQ(Shown(Table), Original);
-        if (What != "the other dataset") EXPECT_EQ(Shown(Q), Original);
+        if (What != "the refreshed dataset") { EXPECT_EQ(Shown(Table), Original); }
+        if (What != "the other dataset") { EXPECT_EQ(Shown(Q), Original); }
         Link.reset();
         Database = nullptr;
     }

@@ -201,7 +201,7 @@ TEST_P(WriteConflictTest, AFailedWriteKeepsTheEditOpenWithWhatWasTyped) {
             EXPECT_EQ(Error.rfind("Orders: The record was not written, the database refused it: ", 0), 0u) << Error;
             EXPECT_EQ(T->State(), Inserting ? TDataSetState::dsInsert : TDataSetState::dsEdit);
             EXPECT_EQ(T->FieldByName(C.Field)->IsNull(), C.Typed == nullptr);
-            if (C.Typed) EXPECT_EQ(S(T, C.Field), C.Typed);
+            if (C.Typed) { EXPECT_EQ(S(T, C.Field), C.Typed); }
             T->Cancel();
             EXPECT_EQ(T->State(), TDataSetState::dsBrowse);
             EXPECT_EQ(T->RecordCount(), 2);
@@ -339,7 +339,7 @@ TEST_P(WriteConflictTest, EachDriverCallOfAWriteFailingInTurnLeavesTheOldRowOrTh
             if (Error.empty()) {
                 EXPECT_TRUE(Done);
                 EXPECT_EQ(Customers->State(), TDataSetState::dsBrowse);
-                if (Kind != kDelete) EXPECT_EQ(S(Customers, "name"), "Brown");
+                if (Kind != kDelete) { EXPECT_EQ(S(Customers, "name"), "Brown"); }
                 break;   // every call was tried
             }
             EXPECT_NE(Error.find("the call failed"), std::string::npos) << Error;
