@@ -5,6 +5,9 @@ if(TARGET velt-qt)
   list(APPEND VELT_EXPORTED velt-qt)
   set(VELT_HAS_QT 1)
 endif()
+# Each library carries the version and a SONAME of its major version: a
+# program built against one major version never loads another.
+set_target_properties(${VELT_EXPORTED} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 install(TARGETS ${VELT_EXPORTED} EXPORT veltTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -69,10 +72,25 @@ foreach(h ${velt_installed})
   install(FILES ${PROJECT_SOURCE_DIR}/${h} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velt/${dir})
 endforeach()
 
+install(FILES ${CMAKE_BINARY_DIR}/include/velt/Version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velt)
+
 install(EXPORT veltTargets NAMESPACE velt:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt)
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/veltConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/veltConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velt-config.cmake.in
+  ${CMAKE_BINARY_DIR}/velt-config.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt
   PATH_VARS CMAKE_INSTALL_INCLUDEDIR)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/veltConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/veltConfig.cmake ${CMAKE_BINARY_DIR}/veltConfigVersion.cmake
+# Another major version is refused: find_package(velt 1) does not take 0.x.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/velt-config-version.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/velt-config.cmake ${CMAKE_BINARY_DIR}/velt-config-version.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velt)
+
+# pkg-config files for builds without CMake, found relative to where they lie. The libraries link their
+# database clients themselves; a static link would need them too.
+set(VELT_PC_PRIVATE_LIBS "-lsqlite3 -lpq")
+# Relative to the file itself, so an installed tree can move.
+file(RELATIVE_PATH VELT_PC_TO_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velt.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/velt.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/velt.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(TARGET velt-qt)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/velt-qt.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/velt-qt.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/velt-qt.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

@@ -4,6 +4,7 @@
 // as a detail table.
 //
 //   velt-demo [--database FILE|postgresql://...] [--tour] [--screenshots DIR]
+//   velt-demo --help | --version
 //
 // With a display it opens a window. Without one (or with --tour) it runs a
 // scripted tour on Qt's offscreen platform through real Qt input events and
@@ -23,6 +24,7 @@
 #include "Demo.h"
 #include "DemoUser.h"
 #include "platform/db/Drivers.h"
+#include "velt/Version.h"
 #include "veltcore/Velt_Shared.h"
 #include "widgetset/qt/QtWidgetSet.h"
 
@@ -41,7 +43,8 @@ struct TOptions {
 
 [[noreturn]] void Usage(const std::string& Problem, int Code = 2) {
     (Code ? std::cerr : std::cout) << "velt-demo: " << Problem << "\n"
-              << "usage: velt-demo [--database FILE|postgresql://...] [--tour] [--screenshots DIR]\n";
+              << "usage: velt-demo [--database FILE|postgresql://...] [--tour] [--screenshots DIR]\n"
+              << "       velt-demo --help | --version\n";
     std::exit(Code);
 }
 
@@ -61,6 +64,10 @@ TOptions ParseOptions(int argc, char** argv) {
             O.Screenshots = Value();
         else if (A == "--help" || A == "-h")
             Usage("shows customers and their orders", 0);
+        else if (A == "--version") {
+            std::cout << "velt-demo " << velt::LibraryVersion() << "\n";
+            std::exit(0);
+        }
         else
             Usage("unknown argument '" + A + "'");
     }

@@ -8,6 +8,7 @@
 //   velt-designer [--package PATH]... attributes FORM COMPONENT PROPERTY
 //   velt-designer [--package PATH]... values FORM COMPONENT PROPERTY
 //   velt-designer [--package PATH]... set FORM COMPONENT[,COMPONENT...] PROPERTY VALUE
+//   velt-designer --help | --version
 //
 // By default the packages beside the program (the build's or the
 // installation's lib folder) are loaded. A failure prints one line on
@@ -31,6 +32,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/design/Designer.h"
 #include "platform/design/Packages.h"
+#include "velt/Version.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -227,7 +229,29 @@ void Set(const std::string& Form, const std::string& Names, const std::string& P
     fs::rename(Tmp, Form);
 }
 
+const char* const UsageLine =
+    "usage: velt-designer [--package PATH]... [--no-default-packages] "
+    "packages | palette [--image FILE.png] | properties FORM COMPONENT | "
+    "attributes FORM COMPONENT PROPERTY | values FORM COMPONENT PROPERTY | "
+    "set FORM COMPONENT[,COMPONENT...] PROPERTY VALUE\n"
+    "       velt-designer --help | --version\n";
+
 int Run(std::vector<std::string> Args) {
+    if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
+        std::cout << "velt-designer: shows and sets the published properties of components in form files\n"
+                  << UsageLine
+                  << "  packages     the loaded packages and the components each registers\n"
+                     "  palette      the components as the designer's palette shows them\n"
+                     "  properties   a component's published properties and their values\n"
+                     "  attributes   how the designer edits one property\n"
+                     "  values       the values a property may take\n"
+                     "  set          sets a property and writes the form file back\n";
+        return 0;
+    }
+    if (Args.size() == 1 && Args[0] == "--version") {
+        std::cout << "velt-designer " << velt::LibraryVersion() << "\n";
+        return 0;
+    }
     bool Defaults = true;
     std::vector<std::string> Extra;
     while (!Args.empty() && Args[0].rfind("--", 0) == 0) {
@@ -278,10 +302,7 @@ int main(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const TUsage& E) {
-        std::cerr << "velt-designer: " << E.what() << "\nusage: velt-designer [--package PATH]... "
-                  << "packages | palette [--image FILE.png] | properties FORM COMPONENT | "
-                     "attributes FORM COMPONENT PROPERTY | values FORM COMPONENT PROPERTY | "
-                     "set FORM COMPONENT[,COMPONENT...] PROPERTY VALUE\n";
+        std::cerr << "velt-designer: " << E.what() << "\n" << UsageLine;
         return 2;
     } catch (const std::exception& E) {
         std::cerr << "velt-designer: " << E.what() << '\n';
