@@ -37,23 +37,26 @@ using TDbHandle = std::unique_ptr<sqlite3, TDbCloser>;
 using TStmtHandle = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
 
 // The one place where SQLite's failures become the platform's exception:
-// SQLite's message and its extended result code (SQLITE_CONSTRAINT_UNIQUE
-// rather than SQLITE_CONSTRAINT). Message stands in for SQLite's own when
-// the driver words a failure that SQLite reports in its own way.
 // What a tick raised inside the progress handler, where it cannot pass
-// through SQLite: it stops the statement and is raised when the statement
-// reports the stop.
+// through SQLite: it stops the statement (unless the statement cannot stop)
+// and is raised when the statement ends.
 std::exception_ptr& TickFailure() {
     thread_local std::exception_ptr E;
     return E;
 }
 
+void RaiseTickFailure() {
+    if (std::exception_ptr E = std::exchange(TickFailure(), nullptr)) std::rethrow_exception(E);
+}
+
+// SQLite's message and its extended result code (SQLITE_CONSTRAINT_UNIQUE
+// rather than SQLITE_CONSTRAINT). Message stands in for SQLite's own when
+// the driver words a failure that SQLite reports in its own way. A
+// statement stopped at a tick raises what the tick raised, or EDbCancelled
+// when the user stopped it.
 [[noreturn]] void Raise(sqlite3* Db, int Rc, const std::string& Context = {}, const std::string& Message = {}) {
-    if ((Rc & 0xff) == SQLITE_INTERRUPT) {
-        // Stopped at a tick: by the user, or by what the tick raised.
-        if (std::exception_ptr E = std::exchange(TickFailure(), nullptr)) std::rethrow_exception(E);
-        throw EDbCancelled();
-    }
+    RaiseTickFailure();
+    if ((Rc & 0xff) == SQLITE_INTERRUPT) throw EDbCancelled();
     int Code = Rc;
     if (Db) {
         int Extended = sqlite3_extended_errcode(Db);
@@ -395,6 +398,7 @@ public:
             Raise(Db(), Rc);
         }
         Give(Key, std::move(S));
+        RaiseTickFailure();
         return sqlite3_changes64(Db());
     }
 
@@ -732,6 +736,7 @@ private:
             LeaveReadBatch(S.get());
             Rc = StepToEnd(S.get());
             if (Rc != SQLITE_DONE) Raise(Db(), Rc);
+            RaiseTickFailure();
         }
         return sqlite3_changes64(Db());
     }
@@ -856,11 +861,12 @@ void SqlUpper(sqlite3_context* Ctx, int, sqlite3_value** Argv) {
 constexpr int KTickSteps = 1000;
 
 int OnProgress(void* Conn) noexcept {
+    const bool CanStop = static_cast<TSqliteConnection*>(Conn)->CanStop();
     try {
-        return DbBoundary::Tick(static_cast<TSqliteConnection*>(Conn)->CanStop()) ? 1 : 0;
+        return DbBoundary::Tick(CanStop) ? 1 : 0;
     } catch (...) {
-        TickFailure() = std::current_exception();
-        return 1;
+        if (!TickFailure()) TickFailure() = std::current_exception();
+        return CanStop ? 1 : 0;
     }
 }
 
