@@ -1,6 +1,7 @@
 // How quickly a long statement stops when the user asks: a TTable of a
-// million rows re-ordered by an unindexed column, stopped a while after the
-// statement began, on each database. The time runs from the request (the
+// million rows re-ordered by an unindexed column (amount locally, the text
+// name on the server, where a sort by a number is over too soon), stopped
+// a while after the statement began, on each database. The time runs from the request (the
 // tick that says stop) to the return of the re-order, its undoing included,
 // and is reported against the tenth of a second the user may wait:
 // "BENCH <db>_cancel_latency ratio=<latency/100 ms> target=1".
@@ -50,21 +51,24 @@ private:
     TClock::time_point FStart;
 };
 
-// The median latency of a few stopped re-orders of Table by amount.
-void CancelLatency(const char* Name, TTable& Table) {
-    TStopper Stop(std::chrono::milliseconds(50));
+// The median latency of a few stopped re-orders of Table by Column.
+void CancelLatency(const char* Name, TTable& Table, const std::string& Column) {
+    TStopper Stop(std::chrono::milliseconds(20));
     TBusyHandler* Was = BusyHandler();
     SetBusyHandler(&Stop);
     std::vector<double> Latency;
     for (int Round = 0; Round < 7; ++Round) {
         bool Cancelled = false;
+        const auto T0 = TClock::now();
         try {
-            Table.SetIndexFieldNames("amount");
+            Table.SetIndexFieldNames(Column);
         } catch (const EDbCancelled&) {
             Cancelled = true;
         }
         const auto Back = TClock::now();
-        if (!Cancelled || !Stop.FAsked || Table.IndexFieldNames() != "") Die(std::string(Name) + ": the re-order did not stop");
+        if (!Cancelled || !Stop.FAsked || Table.IndexFieldNames() != "")
+            Die(std::string(Name) + ": the re-order did not stop (" + (Cancelled ? "cancelled" : "ran") + ", " +
+                (Stop.FAsked ? "asked" : "not asked") + ", " + std::to_string(std::chrono::duration<double>(Back - T0).count()) + " s)");
         Latency.push_back(std::chrono::duration<double>(Back - Stop.Asked).count());
     }
     SetBusyHandler(Was);
@@ -107,7 +111,7 @@ int main(int, char**) {
         BuildSqliteBig(Path);
         {
             TShown S(Path);
-            CancelLatency("sqlite_cancel_latency", *S.Table);
+            CancelLatency("sqlite_cancel_latency", *S.Table, "amount");
         }
         std::filesystem::remove(Path);
     }
@@ -131,7 +135,7 @@ int main(int, char**) {
         PgExec(Ref, "CHECKPOINT");
         PQfinish(Ref);
         TShown S(Uri);
-        CancelLatency("postgres_cancel_latency", *S.Table);
+        CancelLatency("postgres_cancel_latency", *S.Table, "name");
     }
     if (std::system((Script() + " stop '" + Dir + "' >/dev/null").c_str()) != 0) Status = 1;
     return Status;
