@@ -73,8 +73,6 @@ bool BusyTick(bool CanStop) {
 
 bool InBusyTick() { return State().Ticking; }
 
-bool IsBusy() { return State().Depth > 0; }
-
 std::string BusyCaption() { return State().Caption; }
 
 } // namespace platform

@@ -50,8 +50,6 @@ bool BusyTick(bool CanStop = true);
 // A tick is being handled: the handler is painting windows, and the work
 // that ticked is waiting for it.
 bool InBusyTick();
-// Some work is running.
-bool IsBusy();
 // What the running work is, or empty.
 std::string BusyCaption();
 
