@@ -28,8 +28,10 @@ using veltdb::DbTest;
 namespace {
 
 // Enough rows that sorting or scanning an unindexed column takes each
-// database a good while (hundreds of ticks locally, many polls of a server).
-constexpr int KRows = 300000;
+// database a good while: hundreds of ticks locally; on the server, which
+// sorts in parallel, several times the few milliseconds it takes to ask it
+// to stop.
+int BigRows(bool Local) { return Local ? 300000 : 500000; }
 
 class CancelTest : public DbTest {
 protected:
@@ -37,7 +39,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped()) return;
         Db->Exec("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(60), city VARCHAR(40), n INTEGER)");
-        const std::string Rows = std::to_string(KRows);
+        const std::string Rows = std::to_string(BigRows(IsLocal()));
         if (IsLocal())
             Db->Exec("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + Rows +
                      ") INSERT INTO big SELECT i, 'name ' || ((i * 7919) % " + Rows +
@@ -210,11 +212,11 @@ TEST_P(CancelTest, AFaultAtTheCancelFailsTheStepAndLeavesTheTableAsItWas) {
     DbSetFaultHook([](const char* Op) {
         if (std::string(Op) == "cancel") throw EDatabaseError("Injected fault at cancel.");
     });
-    EXPECT_EQ(StopAt(1, [&] { Table->SetIndexFieldNames("city"); }), "Injected fault at cancel.");
+    EXPECT_EQ(StopAt(1, [&] { Table->SetIndexFieldNames("name"); }), "Injected fault at cancel.");
     DbSetFaultHook(nullptr);
     EXPECT_EQ(Look(), Before);
-    Table->SetIndexFieldNames("city");
-    EXPECT_EQ(Table->IndexFieldNames(), "city");
+    Table->SetIndexFieldNames("name");
+    EXPECT_EQ(Table->IndexFieldNames(), "name");
 }
 
 // While a tick is being handled (the application painting), no statement
