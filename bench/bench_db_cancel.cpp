@@ -6,14 +6,14 @@
 // and is reported against the tenth of a second the user may wait:
 // "BENCH <db>_cancel_latency ratio=<latency/100 ms> target=1".
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
