@@ -17,6 +17,7 @@ install(TARGETS ${VELT_EXPORTED} EXPORT veltTargets
 # stays in the source tree; a header that is neither stops the configure, so
 # none is installed or withheld by accident.
 set(VELT_PUBLIC_HEADERS
+  platform/core/Busy.h
   platform/core/Classes.h
   platform/core/Events.h
   platform/core/Exception.h

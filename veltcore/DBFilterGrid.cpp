@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/Busy.h"
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/UnicodeCase.h"
@@ -599,6 +600,7 @@ void TDBFilterGridComboBox::DropDown() {
 
 void TDBFilterGridComboBox::FillValueList(TDBFilterGrid& G, TDataSet& D, int Row) {
     std::string F = UnbracketString(G.Cells(G.FixedCols(), Row));
+    TBusyWork Work("Reading the values of " + F);
     TField* Field = D.FindField(F);
     if (!Field) {
         if (HasOption(G, TFilterGridOption::fgoExceptions))

@@ -132,9 +132,12 @@ TApplication TheApplication(nullptr);
 
 TApplication* Application = &TheApplication;
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+    if (this == Application) InstallBusyHandler();
+}
 
 TApplication::~TApplication() {
+    if (FBusy && BusyHandler() == FBusy.get()) SetBusyHandler(nullptr);
     DestroyComponents();
     if (this == Application) Application = nullptr;
 }
@@ -175,7 +178,7 @@ void TApplication::AddReleased(TForm* Form) {
 }
 
 void TApplication::HandleException(const std::exception& E) {
-    if (dynamic_cast<const EAbort*>(&E)) return;
+    if (auto* X = dynamic_cast<const Exception*>(&E); X && X->Silent()) return;
     if (OnException) {
         OnException(this, E);
         return;

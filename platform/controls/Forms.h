@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/controls/Controls.h"
+#include "platform/core/Busy.h"
 
 namespace platform {
 
@@ -14,6 +15,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = Event<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = Event<void(TObject* Sender, bool& CanClose)>;
 using TExceptionEvent = Event<void(TObject* Sender, const std::exception& E)>;
+using TBusyEvent = Event<void(TObject* Sender, const std::string& Text)>;
 
 // ---- TForm -----------------------------------------------------------------
 
@@ -103,11 +105,30 @@ public:
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    // Long work (a statement the database runs, see TBusyWork): once it has
+    // run BusyDelay milliseconds the busy cursor shows, and from then on
+    // every BusyInterval milliseconds the windows paint, OnBusy gets the
+    // progress text for a status bar ("Sorting by City (2.4 s; press Escape
+    // to stop)") and Escape stops the work. No input reaches the controls
+    // meanwhile. When the work ends the cursor comes back and OnBusy gets an
+    // empty text. Negative values are taken as 0.
+    int BusyDelay() const { return FBusyDelay; }
+    void SetBusyDelay(int Milliseconds);
+    int BusyInterval() const { return FBusyInterval; }
+    void SetBusyInterval(int Milliseconds);
+
     TExceptionEvent OnException;
+    TBusyEvent OnBusy;
 
 private:
     friend class TForm;
+    friend class TApplicationBusy;
     void AddReleased(TForm* Form);
+    // The process's application watches its long work.
+    void InstallBusyHandler();
+    std::unique_ptr<TBusyHandler> FBusy;
+    int FBusyDelay = 200;
+    int FBusyInterval = 25;
     TForm* FMainForm = nullptr;
     std::string FTitle;
     bool FTerminated = false;

@@ -379,6 +379,25 @@ std::unique_ptr<TButtonPeer> THeadlessWidgetSet::CreateButtonPeer(TSpeedButton& 
     return std::make_unique<THeadlessButtonPeer>(B);
 }
 
+namespace {
+struct THeadlessBusy {
+    bool Cursor = false;
+    int EscapeIn = 0;   // calls until Escape, 0 for none
+};
+THeadlessBusy& HeadlessBusy() {
+    static THeadlessBusy B;
+    return B;
+}
+} // namespace
+
+void THeadlessWidgetSet::SetBusy(bool Busy) { HeadlessBusy().Cursor = Busy; }
+bool THeadlessWidgetSet::ProcessPaintAndInput() {
+    int& N = HeadlessBusy().EscapeIn;
+    return N > 0 && --N == 0;
+}
+bool THeadlessWidgetSet::BusyCursorShown() { return HeadlessBusy().Cursor; }
+void THeadlessWidgetSet::PressEscapeWhenBusy(int Calls) { HeadlessBusy().EscapeIn = std::max(0, Calls); }
+
 bool THeadlessWidgetSet::IsKeyDown(int VirtualKey) { return PressedKeys().count(VirtualKey) != 0; }
 void THeadlessWidgetSet::PressKey(int VirtualKey) { PressedKeys().insert(VirtualKey); }
 void THeadlessWidgetSet::ReleaseKey(int VirtualKey) { PressedKeys().erase(VirtualKey); }

@@ -183,6 +183,13 @@ public:
     virtual void Quit() {}
     // Shows a failure that reached the event loop.
     virtual void ShowException(const std::string& Message);
+
+    // Long work (see TApplication's busy handling): the busy cursor on or
+    // off. While it is on, no input reaches the controls.
+    virtual void SetBusy(bool Busy) {}
+    // While busy: serves what windows need painted and drops the user's
+    // input; true when the user pressed Escape since the last call.
+    virtual bool ProcessPaintAndInput() { return false; }
 };
 
 // The widget set in use: the headless one until another is installed.
@@ -218,6 +225,14 @@ public:
     std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) override;
     std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) override;
     bool IsKeyDown(int VirtualKey) override;
+
+    void SetBusy(bool Busy) override;
+    bool ProcessPaintAndInput() override;
+    // The busy cursor is showing.
+    static bool BusyCursorShown();
+    // The user presses Escape during long work: at the Calls-th
+    // ProcessPaintAndInput from now (1: the next), once; 0 takes it back.
+    static void PressEscapeWhenBusy(int Calls);
 
     static void PressKey(int VirtualKey);
     static void ReleaseKey(int VirtualKey);

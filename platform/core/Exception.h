@@ -17,6 +17,9 @@ public:
     // line that set it.
     const std::string& PropertyName() const noexcept { return FPropertyName; }
     void SetPropertyName(std::string Name) { FPropertyName = std::move(Name); }
+    // Nobody is shown the failure: the operation stopped where it was on
+    // purpose (a handler aborted it, the user stopped it).
+    virtual bool Silent() const noexcept { return false; }
 
 private:
     std::string FMessage;
@@ -34,6 +37,7 @@ public:
 class EAbort : public Exception {
 public:
     EAbort() : Exception("Operation aborted.") {}
+    bool Silent() const noexcept override { return true; }
 };
 
 // A checked cast that found another class.

@@ -95,6 +95,16 @@ private:
     int FResultCode = 0;
 };
 
+// The user stopped a statement while it ran (Escape during long work): a
+// failure like any other to the operation it ends, so that operation leaves
+// the dataset as it was, and a silent one to the application. Its SQLSTATE
+// is 57014 (query_canceled) on every driver.
+class EDbCancelled : public EDatabaseError {
+public:
+    EDbCancelled() : EDatabaseError("The operation was cancelled.", "57014") {}
+    bool Silent() const noexcept override { return true; }
+};
+
 class TDataSet;
 class TDataSource;
 class TDataLink;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/core/Busy.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/UnicodeCase.h"
 #include "platform/db/DBFilterInternal.h"
@@ -259,6 +260,7 @@ TRecordPtr TQuery::FindAgain(const TRecord* Cur, bool SamePlace) {
 
 // The current record stays where it is still in the result.
 void TQuery::FilterChanged() {
+    TBusyWork Work("Filtering");
     ChangeResult([&] { return Rerun(); },
                  [&](const TRecordPtr& Cur) {
                      TResultPlace P;

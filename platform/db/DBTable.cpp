@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/core/Busy.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/UnicodeCase.h"
 #include "platform/db/DBFilterInternal.h"
@@ -267,6 +268,7 @@ TSqlFragment TTable::BuildFilter() const {
 
 void TTable::FilterChanged() {
     TSqlFragment New = BuildFilter();   // a bad filter raises here, before anything changes
+    TBusyWork Work("Filtering " + TableName());
     ChangeResult(
         [&] {
             TTableEngine& E = *FEngine;
@@ -379,6 +381,7 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
         FIndexName = Index;
         return;
     }
+    TBusyWork Work("Sorting " + TableName() + " by " + (Names.empty() ? Index : Names));
     ChangeResult(
         [&] {
             TTableEngine& E = *FEngine;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "platform/core/Busy.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBDialectInternal.h"
 #include "platform/db/DriversInternal.h"
@@ -141,6 +142,12 @@ void CallFaultHook(const char* Operation) {
     if (Hook()) Hook()(Operation);
 }
 
+bool Tick(bool CanStop) {
+    if (!BusyTick(CanStop)) return false;
+    Enter("cancel");
+    return true;
+}
+
 } // namespace DbBoundary
 
 namespace {
@@ -165,6 +172,13 @@ void CheckScheme(const std::string& Name) {
     throw EDatabaseError("Unknown scheme '" + Name.substr(0, End) + "' in the database name '" + RedactUri(Name) +
                          "': velt knows postgresql:// and postgres://, and takes a name without a scheme as an "
                          "SQLite file.");
+}
+
+// A statement started while the application handles a tick of another
+// (a repaint reading the database) would run inside that one.
+void CheckNotInTick(const char* Wrapper) {
+    if (InBusyTick())
+        throw EDatabaseError(std::string(Wrapper) + "() A statement cannot start while another one is running.");
 }
 
 void CheckTable(const std::string& Table) {
@@ -199,42 +213,51 @@ std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params) {
 
 int64_t DbExecute(TDbConnection& C, const std::string& Sql, const TDbParams& Params) {
     CheckSql(Sql);
+    CheckNotInTick("DbExecute");
     DbBoundary::Enter("execute");
+    TBusyWork Work;
     return C.Execute(Sql, Params);
 }
 
 std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection& C, const std::string& Sql, const TDbParams& Params) {
     CheckSql(Sql);
+    CheckNotInTick("DbOpenCursor");
     DbBoundary::Enter("open");
+    TBusyWork Work;
     return C.OpenCursor(Sql, Params);
 }
 
 TDbTableInfo DbTableInfo(TDbConnection& C, const std::string& Table) {
     CheckTable(Table);
+    CheckNotInTick("DbTableInfo");
     DbBoundary::Enter("tableinfo");
     return C.TableInfo(Table);
 }
 
 std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table) {
     CheckTable(Table);
+    CheckNotInTick("DbIndexes");
     DbBoundary::Enter("indexes");
     return C.Indexes(Table);
 }
 
 void DbBegin(TDbConnection& C) {
     if (C.InTransaction()) throw EDatabaseError("A transaction is already open on " + C.DisplayName() + ".");
+    CheckNotInTick("DbBegin");
     DbBoundary::Enter("begin");
     C.Begin();
 }
 
 void DbCommit(TDbConnection& C) {
     if (!C.InTransaction()) throw EDatabaseError("No transaction is open on " + C.DisplayName() + ".");
+    CheckNotInTick("DbCommit");
     DbBoundary::Enter("commit");
     C.Commit();
 }
 
 void DbRollback(TDbConnection& C) {
     if (!C.InTransaction()) throw EDatabaseError("No transaction is open on " + C.DisplayName() + ".");
+    CheckNotInTick("DbRollback");
     DbBoundary::Enter("rollback");
     C.Rollback();
 }

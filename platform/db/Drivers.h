@@ -285,10 +285,20 @@ inline bool DbIsBroken(const TDbConnection& C);
 // Names the database for messages; never holds a password.
 inline std::string DbDisplayName(const TDbConnection& C);
 
+// Long statements: DbExecute and DbOpenCursor are each a TBusyWork, and
+// while the database runs the statement the driver ticks it
+// (DbBoundary::Tick). When the user asks to stop, the driver asks the
+// database to stop the statement, which then raises EDbCancelled; a write
+// that the database could only stop by undoing more than itself (an
+// application's transaction on a local database) runs to its end. No
+// statement starts while a tick is being handled (a window painting in the
+// middle of another statement).
+//
 // For tests: called with the wrapper's name ("connect", "execute", "open",
-// "fetch", "tableinfo", "indexes", "batch", "begin", "commit", "rollback")
-// before the driver is reached; a hook that throws makes that call fail. An
-// empty hook switches injection off.
+// "fetch", "tableinfo", "indexes", "batch", "begin", "commit", "rollback",
+// and "cancel" when a running statement is to be stopped) before the driver
+// is reached; a hook that throws makes that call fail. An empty hook
+// switches injection off.
 using TDbFaultHook = std::function<void(const char* Operation)>;
 void DbSetFaultHook(TDbFaultHook Hook);
 
@@ -301,6 +311,10 @@ inline void Enter(const char* Operation) {
     if (FaultHookSet.load(std::memory_order_relaxed)) [[unlikely]]
         CallFaultHook(Operation);
 }
+// A tick of the statement a driver is running; true when the database is
+// to be asked to stop it. CanStop false: the statement cannot stop now, the
+// tick only lets windows paint.
+bool Tick(bool CanStop = true);
 } // namespace DbBoundary
 
 // ---- Cursor -----------------------------------------------------------------

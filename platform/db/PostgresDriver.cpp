@@ -3,15 +3,20 @@
 // Sections: handles and errors; type mapping; cursor; connection; entry.
 //
 // Every statement is sent with PQsendQuery(Params) and all of its results are
-// read before the call returns, so nothing is left pending for the next
+// read before the call returns (waiting on the socket in short steps, so the
+// statement ticks and can be cancelled), so nothing is left pending for the next
 // statement (a COPY through the client is ended and refused). Values travel
 // as text, blobs (bytea) as binary; a lost connection marks the connection
 // broken and is reported, never retried.
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
 
 #include "platform/core/SysUtils.h"
@@ -758,7 +763,8 @@ private:
     TResultHandle Collect() {
         TResultHandle Last, Error;
         bool Copied = false;
-        while (PGresult* R = PQgetResult(FConn.get())) {
+        TWait W;
+        while (PGresult* R = NextResult(W)) {
             TResultHandle H(R);
             ExecStatusType S = PQresultStatus(R);
             if (S == PGRES_COPY_IN || S == PGRES_COPY_OUT || S == PGRES_COPY_BOTH) {
@@ -772,11 +778,68 @@ private:
                 Last = std::move(H);
             }
         }
+        if (W.Failure) {
+            FInfoCache.clear();
+            std::rethrow_exception(W.Failure);
+        }
+        if (Error && W.CancelSent) {
+            const char* State = PQresultErrorField(Error.get(), PG_DIAG_SQLSTATE);
+            if (State && std::strcmp(State, "57014") == 0) {
+                FInfoCache.clear();
+                throw EDbCancelled();
+            }
+        }
         if (Error) Fail(Error.get());
         if (PQstatus(FConn.get()) != CONNECTION_OK) Fail(nullptr);
         if (Copied) Fail(nullptr, "COPY to or from the client is not supported");
         return Last;
     }
+
+    // The state of waiting for one statement's results.
+    struct TWait {
+        bool CancelSent = false;
+        // What a tick raised: raised once the statement's results are read,
+        // so that nothing is left pending on the connection.
+        std::exception_ptr Failure;
+    };
+
+    // The next result, as PQgetResult gives it, but waiting for the server
+    // a few milliseconds at a time and ticking in between, so that the
+    // application paints and the user can stop the statement. A statement
+    // asked to stop is cancelled on the server, which then ends it with an
+    // error (or, when it was done already, with its results).
+    PGresult* NextResult(TWait& W) {
+        PGconn* C = FConn.get();
+        while (PQisBusy(C)) {
+            pollfd P{PQsocket(C), POLLIN, 0};
+            if (P.fd < 0) break;   // PQgetResult reports the lost connection
+            int N = poll(&P, 1, KTickMilliseconds);
+            if (N < 0 && errno != EINTR) break;
+            if (N > 0 && !PQconsumeInput(C)) break;
+            if (W.CancelSent || W.Failure || !PQisBusy(C)) continue;
+            try {
+                if (DbBoundary::Tick()) {
+                    W.CancelSent = true;
+                    Cancel();
+                }
+            } catch (...) {
+                W.Failure = std::current_exception();
+            }
+        }
+        return PQgetResult(C);
+    }
+
+    // Asks the server to stop the running statement. A request that does
+    // not reach it leaves the statement to finish.
+    void Cancel() noexcept {
+        PGcancel* K = PQgetCancel(FConn.get());
+        if (!K) return;
+        char Buf[256];
+        PQcancel(K, Buf, int(sizeof Buf));
+        PQfreeCancel(K);
+    }
+
+    static constexpr int KTickMilliseconds = 10;
 
     // Ends a COPY through the client: data the server offers is read and
     // dropped, data it asks for is refused. False when the connection failed.

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/UnicodeCase.h"
@@ -35,10 +37,26 @@ using TDbHandle = std::unique_ptr<sqlite3, TDbCloser>;
 using TStmtHandle = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
 
 // The one place where SQLite's failures become the platform's exception:
+// What a tick raised inside the progress handler, where it cannot pass
+// through SQLite: it stops the statement (unless the statement cannot stop)
+// and is raised when the statement ends.
+std::exception_ptr& TickFailure() {
+    thread_local std::exception_ptr E;
+    return E;
+}
+
+void RaiseTickFailure() {
+    if (std::exception_ptr E = std::exchange(TickFailure(), nullptr)) std::rethrow_exception(E);
+}
+
 // SQLite's message and its extended result code (SQLITE_CONSTRAINT_UNIQUE
 // rather than SQLITE_CONSTRAINT). Message stands in for SQLite's own when
-// the driver words a failure that SQLite reports in its own way.
+// the driver words a failure that SQLite reports in its own way. A
+// statement stopped at a tick raises what the tick raised, or EDbCancelled
+// when the user stopped it.
 [[noreturn]] void Raise(sqlite3* Db, int Rc, const std::string& Context = {}, const std::string& Message = {}) {
+    RaiseTickFailure();
+    if ((Rc & 0xff) == SQLITE_INTERRUPT) throw EDbCancelled();
     int Code = Rc;
     if (Db) {
         int Extended = sqlite3_extended_errcode(Db);
@@ -373,14 +391,14 @@ public:
         TStmtHandle S = Take(Sql, &Key);
         LeaveReadBatch(S.get());
         Bind(Db(), S.get(), Params);
-        int Rc;
-        while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
+        int Rc = StepToEnd(S.get());
         if (Rc != SQLITE_DONE) {
             sqlite3_reset(S.get());
             Give(Key, std::move(S));
             Raise(Db(), Rc);
         }
         Give(Key, std::move(S));
+        RaiseTickFailure();
         return sqlite3_changes64(Db());
     }
 
@@ -677,7 +695,21 @@ public:
         return Rc == SQLITE_DONE ? SQLITE_OK : Rc;
     }
 
+    // A write inside a transaction stops only by undoing the whole
+    // transaction (SQLite rolls it back when such a statement is stopped),
+    // so it runs to its end; every other statement can stop at a tick.
+    bool CanStop() const { return !FWriteInTransaction; }
+
 private:
+    int StepToEnd(sqlite3_stmt* S) {
+        bool Was = FWriteInTransaction;
+        FWriteInTransaction = Was || (!sqlite3_stmt_readonly(S) && !sqlite3_get_autocommit(Db()));
+        int Rc;
+        while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {}
+        FWriteInTransaction = Was;
+        return Rc;
+    }
+
     bool AnyStatementBusy() const {
         for (sqlite3_stmt* S = sqlite3_next_stmt(Db(), nullptr); S; S = sqlite3_next_stmt(Db(), S))
             if (sqlite3_stmt_busy(S)) return true;
@@ -702,8 +734,9 @@ private:
             P = Tail;
             if (!S) continue;   // white space or a comment
             LeaveReadBatch(S.get());
-            while ((Rc = sqlite3_step(S.get())) == SQLITE_ROW) {}
+            Rc = StepToEnd(S.get());
             if (Rc != SQLITE_DONE) Raise(Db(), Rc);
+            RaiseTickFailure();
         }
         return sqlite3_changes64(Db());
     }
@@ -718,6 +751,7 @@ private:
     int FBatchDepth = 0;
     bool FBatchOpen = false;
     bool FTransaction = false;   // the application's
+    bool FWriteInTransaction = false;
 };
 
 TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> C, TStmtHandle* Key, TStmtHandle S)
@@ -822,6 +856,20 @@ void SqlUpper(sqlite3_context* Ctx, int, sqlite3_value** Argv) {
     sqlite3_result_text64(Ctx, U.data(), U.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// Ticks the running statement every KTickSteps steps of SQLite's machine
+// (some tens of microseconds).
+constexpr int KTickSteps = 1000;
+
+int OnProgress(void* Conn) noexcept {
+    const bool CanStop = static_cast<TSqliteConnection*>(Conn)->CanStop();
+    try {
+        return DbBoundary::Tick(CanStop) ? 1 : 0;
+    } catch (...) {
+        if (!TickFailure()) TickFailure() = std::current_exception();
+        return CanStop ? 1 : 0;
+    }
+}
+
 } // namespace
 
 std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Params) {
@@ -846,7 +894,10 @@ std::shared_ptr<TDbConnection> OpenSqliteConnection(const TDbConnectParams& Para
     // A file that is not a database fails here rather than at the first query.
     Rc = sqlite3_exec(Db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (Rc != SQLITE_OK) Raise(Db.get(), Rc, "Cannot open database '" + Params.Path + "'");
-    return std::make_shared<TSqliteConnection>(std::move(Db), Params.Path);
+    sqlite3* Handle = Db.get();
+    auto Conn = std::make_shared<TSqliteConnection>(std::move(Db), Params.Path);
+    sqlite3_progress_handler(Handle, KTickSteps, OnProgress, Conn.get());
+    return Conn;
 }
 
 } // namespace platform

@@ -1,12 +1,14 @@
 #include "widgetset/qt/QtWidgetSet.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <bitset>
 #include <iostream>
+#include <utility>
 
 #include "widgetset/qt/QtPeersInternal.h"
 
@@ -23,7 +25,55 @@ class TKeyWatch : public QObject {
 public:
     bool IsDown(int VirtualKey) const { return VirtualKey >= 0 && VirtualKey < 256 && FDown[size_t(VirtualKey)]; }
 
+    // While long work runs, input is dropped before any widget sees it
+    // (Escape only noted), and windows refuse to close.
+    void SetBusy(bool Busy) {
+        FBusy = Busy;
+        FEscape = false;
+    }
+    bool TakeEscape() { return std::exchange(FEscape, false); }
+
     bool eventFilter(QObject* Watched, QEvent* E) override {
+        Track(E);
+        if (FBusy && HeldWhileBusy(E)) {
+            if (E->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(E)->key() == Qt::Key_Escape) FEscape = true;
+            E->ignore();
+            return true;
+        }
+        return QObject::eventFilter(Watched, E);
+    }
+
+private:
+    static bool HeldWhileBusy(QEvent* E) {
+        switch (E->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+        case QEvent::HoverMove:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::Close: return true;
+        default: return false;
+        }
+    }
+
+    void Track(QEvent* E) {
         switch (E->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
@@ -54,16 +104,16 @@ public:
         default:
             break;
         }
-        return QObject::eventFilter(Watched, E);
     }
 
-private:
     void TakeModifiers(Qt::KeyboardModifiers M) {
         FDown[VK_SHIFT] = M & Qt::ShiftModifier;
         FDown[VK_CONTROL] = M & Qt::ControlModifier;
         FDown[VK_MENU] = M & Qt::AltModifier;
     }
     std::bitset<256> FDown;
+    bool FBusy = false;
+    bool FEscape = false;
 };
 
 } // namespace
@@ -126,6 +176,26 @@ bool TQtWidgetSet::IsKeyDown(int VirtualKey) {
 void TQtWidgetSet::ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TQtWidgetSet::SetBusy(bool Busy) {
+    auto* W = static_cast<TKeyWatch*>(FKeyWatch.get());
+    if (!W || Busy == FBusy) return;
+    FBusy = Busy;
+    W->SetBusy(Busy);
+    if (Busy)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool TQtWidgetSet::ProcessPaintAndInput() {
+    auto* W = static_cast<TKeyWatch*>(FKeyWatch.get());
+    if (!W || !FBusy) return false;
+    // Everything but input: paints, window-system events, timers. Forms
+    // released meanwhile wait for the event loop.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return W->TakeEscape();
 }
 
 void TQtWidgetSet::Run() { QApplication::exec(); }

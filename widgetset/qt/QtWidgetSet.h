@@ -47,6 +47,10 @@ public:
     void Run() override;
     void Quit() override;
     void ShowException(const std::string& Message) override;
+    // The wait cursor over every window while busy; input is dropped before
+    // any widget sees it, Escape only noted.
+    void SetBusy(bool Busy) override;
+    bool ProcessPaintAndInput() override;
 
 private:
     void MakeApplication(int& argc, char** argv);
@@ -55,6 +59,7 @@ private:
     std::vector<char*> FArgv;
     std::unique_ptr<QApplication> FOwnApp;
     std::unique_ptr<QObject> FKeyWatch;
+    bool FBusy = false;
 };
 
 // The Qt widget that shows the control, or nullptr while it has none (its
