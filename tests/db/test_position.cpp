@@ -107,18 +107,19 @@ TEST_P(PositionTest, TextOrderLandsNearThePlaceAndTellsItConsistently) {
 
 TEST_P(PositionTest, TheCountFollowsOwnPostsAndDeletesAndOthersOnlyAfterRefresh) {
     EXPECT_EQ(Table->Position().RecordCount, N);
+    // Another connection's rows are not counted on every look, nor when
+    // this dataset writes.
+    Db->Exec("INSERT INTO t VALUES (1, 'x', 0)");
+    Db->Exec("INSERT INTO t VALUES (3, 'y', 0)");
+    EXPECT_EQ(Table->Position().RecordCount, N);
     Table->Append();
     Table->FieldByName("id")->SetAsInteger(2 * N + 2);
     Table->FieldByName("name")->SetAsString("b");
     Table->Post();
     EXPECT_EQ(Table->Position().RecordCount, N + 1);
-    Table->First();
+    Table->Last();
     Table->Delete();
     Table->Delete();
-    EXPECT_EQ(Table->Position().RecordCount, N - 1);
-    // Another connection's rows are not counted on every look.
-    Db->Exec("INSERT INTO t VALUES (1, 'x', 0)");
-    Db->Exec("INSERT INTO t VALUES (3, 'y', 0)");
     EXPECT_EQ(Table->Position().RecordCount, N - 1);
     Table->Refresh();
     EXPECT_EQ(Table->Position().RecordCount, N + 1);
