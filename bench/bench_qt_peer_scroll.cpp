@@ -8,6 +8,9 @@
 //              its key (Locate, a seek in the key's index) and the screen
 //              there is painted.
 //
+// Each side ends by letting Qt paint what it left to paint (the grid and
+// its bar), so neither pays for the other's screen.
+//
 // Prints "BENCH qt_peer_scrollbar_drag_1m ratio=<drag/reference>
 // target=1.5": a drag costs no more than half as much again as opening
 // that screen, so it reads no more of the table than the screen.
@@ -89,15 +92,19 @@ struct TGridSide {
         QMouseEvent Move(QEvent::MouseMove, End, Bar->mapToGlobal(End), Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(Bar, &Move);
         QTest::mouseRelease(Bar, Qt::LeftButton, {}, End);
-        Widget->repaint();
+        Show();
     }
 
     // The record at about Fraction of the table, by its key; then paint.
     void Open(double Fraction) {
         int Id = 1 + int(Fraction * (Rows - 1));
         if (!Table->Locate("id", std::to_string(Id), {})) Die("velt: no record " + std::to_string(Id));
-        Widget->repaint();
+        Show();
     }
+
+    // What the move left to paint (the grid, the bar) is painted now, so
+    // neither side leaves its screen for the other to paint.
+    void Show() { QCoreApplication::processEvents(); }
 
     int Id() { return Table->FieldByName("id")->AsInteger(); }
 
