@@ -153,7 +153,7 @@ TEST(FormatFloat, TextWrittenInAPictureReadsBackAsPlainNumberText) {
         std::string Plain;
         bool Ok = TNumberFormat(C.Picture).Read(C.Text, S, Plain);
         EXPECT_EQ(Ok, C.Plain != nullptr);
-        if (Ok && C.Plain) EXPECT_EQ(Plain, C.Plain);
+        if (Ok && C.Plain) { EXPECT_EQ(Plain, C.Plain); }
     }
     // What a picture writes, it reads.
     for (const char* P : {"#,##0.00", "#,##0.00;(#,##0.00)", "'€ '#,##0.###", "0.000E+00"})
@@ -236,7 +236,7 @@ TEST(FormatDateTime, TextWrittenInAPictureReadsBack) {
         SCOPED_TRACE(std::string(C.Picture) + ": " + C.Text);
         TDateTime V{};
         EXPECT_EQ(TDateTimeFormat(C.Picture).Read(C.Text, S, V), C.Ok);
-        if (C.Ok) EXPECT_EQ(V, C.Value);
+        if (C.Ok) { EXPECT_EQ(V, C.Value); }
     }
 }
 
@@ -265,7 +265,7 @@ TEST(FormatDateTime, TypedDatesFollowTheSettingsDateOrder) {
         S.DateOrder = C.Order;
         TDateTime V{};
         EXPECT_EQ(TryStrToDateTime(C.Text, S, V), C.Ok);
-        if (C.Ok) EXPECT_EQ(V, C.Value);
+        if (C.Ok) { EXPECT_EQ(V, C.Value); }
     }
 }
 

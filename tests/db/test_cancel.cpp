@@ -28,9 +28,8 @@ using veltdb::DbTest;
 namespace {
 
 // Enough rows that sorting or scanning an unindexed column takes each
-// database a good while: hundreds of ticks locally; on the server, which
-// sorts in parallel, several times the few milliseconds it takes to ask it
-// to stop.
+// database a good while: hundreds of ticks locally; on the server many
+// times the few milliseconds it takes to ask it to stop.
 int BigRows(bool Local) { return Local ? 300000 : 500000; }
 
 class CancelTest : public DbTest {
@@ -48,6 +47,9 @@ protected:
             Db->Exec("INSERT INTO big SELECT i, 'name ' || ((i::bigint * 7919) % " + Rows +
                      ") || ' of a row long enough to cost a sort', 'city ' || (i % 977), (i * 31) % 1000"
                      " FROM generate_series(1, " + Rows + ") AS g(i); ANALYZE big");
+        // The server sorts in one process on disk: long enough, whatever the
+        // machine's load, that a stop asked for at the first tick comes first.
+        if (!IsLocal()) Db->Exec("SET max_parallel_workers_per_gather = 0; SET work_mem = '64kB'");
         Owner = std::make_unique<TComponent>(nullptr);
         Table = new TTable(Owner.get());
         Table->SetDatabaseName(Db->DatabaseName());
