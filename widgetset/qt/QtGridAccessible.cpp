@@ -251,12 +251,9 @@ QAccessibleInterface* Factory(const QString&, QObject* O) {
     return nullptr;
 }
 
-void InstallFactory() {
-    static bool Installed = false;
-    if (Installed) return;
-    QAccessible::installFactory(&Factory);
-    Installed = true;
-}
+// Qt forgets its factories with its application object, and a widget set
+// may make a new one: installing again is harmless (Qt keeps one of each).
+void InstallFactory() { QAccessible::installFactory(&Factory); }
 
 } // namespace
 
