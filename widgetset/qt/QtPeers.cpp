@@ -203,6 +203,7 @@ void TQtPeerBase::Init(TControl& Control, QWidget* W) {
     ApplyFont();
     ApplyEnabled();
     ApplyBounds();
+    ApplyAccessible(Control, W);
 }
 
 bool TQtPeerBase::Send(TInput& M) {
@@ -389,6 +390,18 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
         if (K->key() == Qt::Key_Tab || K->key() == Qt::Key_Backtab) return true;
         return false;
     }
+    case QEvent::ShortcutOverride: {
+        // Alt with a letter or digit is an accelerator, which the form finds
+        // among the controls: the key comes as a key press, never as Qt's
+        // own shortcut of a button or a label.
+        auto* K = static_cast<QKeyEvent*>(E);
+        int VK = VirtualKeyOf(K->key());
+        bool Accel = (K->modifiers() & Qt::AltModifier) && !(K->modifiers() & Qt::ControlModifier) &&
+                     ((VK >= 'A' && VK <= 'Z') || (VK >= '0' && VK <= '9'));
+        if (!Accel) return false;
+        E->accept();
+        return true;
+    }
     case QEvent::KeyRelease: {
         auto* K = static_cast<QKeyEvent*>(E);
         if (int VK = VirtualKeyOf(K->key())) {
@@ -443,6 +456,7 @@ TQtFormPeer::TQtFormPeer(TForm& Form) : TFormPeer(Form), FForm(Form) {
     auto* W = new QWidget(nullptr);
     W->setAttribute(Qt::WA_DeleteOnClose, false);
     W->setAutoFillBackground(true);
+    RegisterAccessibleRole(W, QAccessible::Window);
     Init(Form, W);
     TApplying A(FApplying);
     W->setWindowTitle(ToQString(Form.Caption()));
@@ -463,7 +477,9 @@ void TQtFormPeer::VisibleChanged() {
 }
 
 void TQtFormPeer::TextChanged() {
-    if (FWidget) FWidget->setWindowTitle(ToQString(FForm.Caption()));
+    if (!FWidget) return;
+    FWidget->setWindowTitle(ToQString(FForm.Caption()));
+    ApplyAccessible(FForm, FWidget);
 }
 
 void TQtFormPeer::Invalidate() {
