@@ -310,7 +310,7 @@ void TDBNavigator::SetDataSource(TDataSource* Value) {
 
 void TDBNavigator::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == TOperation::opRemove && AComponent) {
-        if (AComponent == DataSource()) SetDataSource(nullptr);
+        if (FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
         for (TNavButton*& B : FButtons)
             if (B == AComponent) B = nullptr;
     }
