@@ -92,3 +92,13 @@ protected:
 };
 
 } // namespace veltdbctrls
+
+// One suite per widget set, named after the driver as well: the programs of
+// both drivers hold the same tests.
+#if defined(VELT_DB_DRIVER_POSTGRES)
+#define VELT_INSTANTIATE_DBCTRLS_SUITE(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Postgres, Suite, VELT_WIDGETSETS, ::veltws::WidgetSetName)
+#else
+#define VELT_INSTANTIATE_DBCTRLS_SUITE(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Sqlite, Suite, VELT_WIDGETSETS, ::veltws::WidgetSetName)
+#endif

@@ -45,4 +45,4 @@ TEST_P(DBEditText, NamesBeyondAsciiRoundTripThroughTheBox) {
 
 } // namespace
 
-VELT_INSTANTIATE_WIDGETSET_SUITE(DBEditText);
+VELT_INSTANTIATE_DBCTRLS_SUITE(DBEditText);
