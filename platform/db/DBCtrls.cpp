@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/controls/Dialogs.h"
+
 
 namespace platform {
 
@@ -34,9 +36,6 @@ bool EditsText(const std::string& Ch) {
     auto B = static_cast<unsigned char>(Ch[0]);
     return B >= 0x20 ? B != 0x7f : (B == '\b' || B == 0x16 || B == 0x18);
 }
-
-// PENDING: the application's yes/no question.
-bool ConfirmQuestion(const std::string&) { return true; }
 
 } // namespace
 
@@ -404,7 +403,7 @@ void TDBNavigator::BtnClick(TNavigateBtn Index) {
     case TNavigateBtn::nbLast: D->Last(); break;
     case TNavigateBtn::nbInsert: D->Insert(); break;
     case TNavigateBtn::nbDelete:
-        if (!FConfirmDelete || ConfirmQuestion("Delete record?")) D->Delete();
+        if (!FConfirmDelete || ConfirmMessage("Delete record?")) D->Delete();
         break;
     case TNavigateBtn::nbEdit: D->Edit(); break;
     case TNavigateBtn::nbPost: D->Post(); break;

@@ -110,8 +110,9 @@ private:
 //                                               not empty not editing
 //
 // Pressing a button calls BtnClick: BeforeAction, then the dataset's call
-// (Delete asks first when ConfirmDelete is set), then OnClick. A call the
-// dataset refuses raises, and OnClick does not run.
+// (with ConfirmDelete, Delete asks "Delete record?" through ConfirmMessage
+// first, and a no deletes nothing), then OnClick. A call the dataset
+// refuses raises, and OnClick does not run. Hints names each button.
 class TDBNavigator : public TWinControl {
     VELT_CLASS(TDBNavigator, TWinControl)
 public:

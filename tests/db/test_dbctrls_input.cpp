@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DBCtrlsFixture.h"
+#include "platform/controls/Dialogs.h"
 
 #if defined(VELT_TEST_QT)
 #include <QWidget>
@@ -317,6 +318,30 @@ TEST_P(NavigatorInput, ARefusedCallShowsItsErrorAndOnClickDoesNotRun) {
     EXPECT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Customers->State(), TDataSetState::dsInsert);
     EXPECT_EQ(Clicks, 1);
+}
+
+TEST_P(NavigatorInput, DeleteAsksFirstAndANoKeepsTheRecord) {
+    Customers->Open();
+    auto* Nav = Navigator();
+    std::vector<std::string> Asked;
+    bool Answer = false;
+    TConfirmHandler Old = SetConfirmHandler([&](const std::string& Text) {
+        Asked.push_back(Text);
+        return Answer;
+    });
+    Show();
+    Press(*Nav, N::nbDelete);
+    EXPECT_EQ(Stored("custno", 1), "1");
+    Answer = true;
+    Press(*Nav, N::nbDelete);
+    EXPECT_EQ(Stored("custno", 1), "");
+    EXPECT_EQ(Asked, (std::vector<std::string>{"Delete record?", "Delete record?"}));
+    // Without ConfirmDelete nobody is asked.
+    Nav->SetConfirmDelete(false);
+    Press(*Nav, N::nbDelete);
+    EXPECT_EQ(Stored("custno", 2), "");
+    EXPECT_EQ(Asked.size(), 2u);
+    SetConfirmHandler(Old);
 }
 
 TEST_P(NavigatorInput, OnlyVisibleButtonsShowAndShareTheWidth) {
