@@ -33,6 +33,23 @@ const char* const FormText =
     "    MaxLength = 12\n"
     "    OnChange = CityEditChange\n"
     "  end\n"
+    "  object VipBox: TDBCheckBox\n"
+    "    Left = 8\n"
+    "    Top = 70\n"
+    "    TabOrder = 1\n"
+    "    Caption = 'VIP'\n"
+    "    DataSource = CustomerSource\n"
+    "    DataField = 'flag'\n"
+    "    ValueChecked = 'Yes;Y'\n"
+    "    ValueUnchecked = 'No;N'\n"
+    "  end\n"
+    "  object NameText: TDBText\n"
+    "    Left = 8\n"
+    "    Top = 100\n"
+    "    Alignment = taRightJustify\n"
+    "    DataSource = CustomerSource\n"
+    "    DataField = 'name'\n"
+    "  end\n"
     "  object Navigator: TDBNavigator\n"
     "    Left = 8\n"
     "    Top = 40\n"
@@ -67,7 +84,15 @@ TEST(DBCtrlsForms, AFormOfDataAwareControlsRoundTrips) {
     auto* Edit = dynamic_cast<TDBEdit*>(Form.FindComponent("CityEdit"));
     auto* Nav = dynamic_cast<TDBNavigator*>(Form.FindComponent("Navigator"));
     auto* Source = dynamic_cast<TDataSource*>(Form.FindComponent("CustomerSource"));
-    ASSERT_TRUE(Edit && Nav && Source);
+    auto* Box = dynamic_cast<TDBCheckBox*>(Form.FindComponent("VipBox"));
+    auto* Text = dynamic_cast<TDBText*>(Form.FindComponent("NameText"));
+    ASSERT_TRUE(Edit && Nav && Source && Box && Text);
+    EXPECT_EQ(Box->DataSource(), Source);
+    EXPECT_EQ(Box->DataField(), "flag");
+    EXPECT_EQ(Box->ValueChecked(), "Yes;Y");
+    EXPECT_EQ(Box->ValueUnchecked(), "No;N");
+    EXPECT_EQ(Text->DataSource(), Source);
+    EXPECT_EQ(Text->DataField(), "name");
     EXPECT_EQ(Edit->DataSource(), Source);
     EXPECT_EQ(Edit->DataField(), "city");
     EXPECT_TRUE(Edit->ReadOnly());
