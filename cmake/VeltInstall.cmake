@@ -30,6 +30,7 @@ set(VELT_PUBLIC_HEADERS
   platform/core/UnicodeCase.h
   platform/controls/Buttons.h
   platform/controls/Controls.h
+  platform/controls/Dialogs.h
   platform/controls/Forms.h
   platform/controls/Graphics.h
   platform/controls/Grids.h
@@ -38,6 +39,7 @@ set(VELT_PUBLIC_HEADERS
   platform/controls/ExtCtrls.h
   platform/controls/WidgetSet.h
   platform/db/DB.h
+  platform/db/DBCtrls.h
   platform/db/DBFilter.h
   platform/db/DBGrids.h
   platform/db/DBRecordWindow.h

@@ -250,6 +250,9 @@ public:
     // While busy: serves what windows need painted and drops the user's
     // input; true when the user pressed Escape since the last call.
     virtual bool ProcessPaintAndInput() { return false; }
+    // Asks a yes-or-no question (see Dialogs.h); true for yes. A set that
+    // cannot ask answers no.
+    virtual bool Confirm(const std::string& Text) { return false; }
 };
 
 // The widget set in use: the headless one until another is installed.

@@ -98,7 +98,8 @@ VELT_PUBLISHED(TColumn, TCollectionItem, P) {
      .Int("Width", &TColumn::Width, &TColumn::SetWidth)
      .Bool("Visible", &TColumn::Visible, &TColumn::SetVisible)
      .Enum<TAlignment>("Alignment", &TColumn::Alignment, &TColumn::SetAlignment)
-     .StoredIf(&TColumn::IsAlignmentStored);
+     .StoredIf(&TColumn::IsAlignmentStored)
+     .Bool("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly);
 }
 
 TColumn::TColumn(TCollection* ACollection) : TCollectionItem(ACollection) {
@@ -164,6 +165,12 @@ void TColumn::SetVisible(bool Value) {
     Changed();
 }
 
+void TColumn::SetReadOnly(bool Value) {
+    if (Value == FReadOnly) return;
+    FReadOnly = Value;
+    Changed();
+}
+
 std::string TColumn::DisplayName() const { return FFieldName.empty() ? ClassName() : FFieldName; }
 
 void TColumn::Assign(const TPersistent* Source) {
@@ -174,6 +181,7 @@ void TColumn::Assign(const TPersistent* Source) {
     FVisible = S->FVisible;
     FAlignment = S->FAlignment;
     FAlignmentSet = S->FAlignmentSet;
+    FReadOnly = S->FReadOnly;
     FTitle->Assign(S->FTitle.get());
     Changed();
 }
@@ -255,7 +263,8 @@ protected:
     void DataSetChanged() override { FGrid->DataChanged(); }
     void DataSetScrolled(int) override { FGrid->Scrolled(); }
     void LayoutChanged() override { FGrid->LayoutChanged(); }
-    void RecordChanged(TField*) override { FGrid->Invalidate(); }
+    void RecordChanged(TField* Field) override { FGrid->RecordChanged(Field); }
+    void EditingChanged() override { FGrid->EditingChanged(); }
     void CheckDataSet(const TDataSet& DataSet) const override { FGrid->CheckColumns(DataSet); }
 
 private:
@@ -320,6 +329,8 @@ void TCustomDBGrid::SetDBOptions(TDBGridOptions Value) {
     if (Value.Contains(D::dgColumnResize)) O.Include(G::goColSizing);
     if (Value.Contains(D::dgTabs)) O.Include(G::goTabs);
     if (Value.Contains(D::dgRowSelect)) O.Include(G::goRowSelect);
+    if (Value.Contains(D::dgEditing)) O.Include(G::goEditing);
+    if (Value.Contains(D::dgAlwaysShowEditor)) O.Include(G::goAlwaysShowEditor);
     SetOptions(O);
     ColumnsChanged();
 }
@@ -368,6 +379,8 @@ int TCustomDBGrid::VisibleDataRows() const {
     return std::max(1, Avail / std::max(1, DefaultRowHeight() + Line));
 }
 
+TDataSet* TCustomDBGrid::ActiveDataSet() const { return FDataLink->Active() ? FDataLink->DataSet() : nullptr; }
+
 int TCustomDBGrid::CurrentDataRow() const { return FDataLink->Active() ? FDataLink->ActiveRecord() : -1; }
 
 std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
@@ -389,7 +402,10 @@ std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
 }
 
 // Opened or closed: the columns follow the fields as after a layout change.
-void TCustomDBGrid::LinkActive() { LayoutChanged(); }
+void TCustomDBGrid::LinkActive() {
+    LayoutChanged();
+    if (!IsLoading() && !IsDestroying()) RowsChanged();
+}
 
 void TCustomDBGrid::LayoutChanged() {
     if (IsLoading() || IsDestroying()) return;
@@ -462,15 +478,13 @@ void TCustomDBGrid::UpdateRowCount() {
 }
 
 void TCustomDBGrid::DataChanged() {
-    UpdateRowCount();
+    RowsChanged();
     PositionChanged();
-    Invalidate();
 }
 
 void TCustomDBGrid::Scrolled() {
-    UpdateRowCount();
+    RowsChanged();
     PositionChanged();
-    Invalidate();
 }
 
 void TCustomDBGrid::Resize() {
@@ -484,6 +498,7 @@ bool TCustomDBGrid::SelectCell(int ACol, int ARow) {
     TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
     int Current = TitleRows() + CurrentDataRow();
     if (D && ARow >= TitleRows() && ARow != Current) {
+        CommitEditor();
         D->MoveBy(ARow - Current);
         SetCol(ACol);
         return false;
@@ -492,24 +507,29 @@ bool TCustomDBGrid::SelectCell(int ACol, int ARow) {
 }
 
 void TCustomDBGrid::KeyDown(int& Key, TShiftState Shift) {
-    TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
-    bool Vertical = Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT ||
-                    ((Key == VK_HOME || Key == VK_END) && Shift.Contains(TShiftStateItem::ssCtrl));
-    if (!D || !Vertical) {
-        TCustomGrid::KeyDown(Key, Shift);
-        return;
-    }
-    TWinControl::KeyDown(Key, Shift); // the application's handler first
-    switch (Key) {
-        case VK_UP: D->Prior(); break;
-        case VK_DOWN: D->Next(); break;
-        case VK_PRIOR: D->MoveBy(-VisibleDataRows()); break;
-        case VK_NEXT: D->MoveBy(VisibleDataRows()); break;
-        case VK_HOME: D->First(); break;
-        case VK_END: D->Last(); break;
-        default: return;
-    }
-    Key = 0;
+    Guarded([&] {
+        TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+        bool Vertical = Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT ||
+                        ((Key == VK_HOME || Key == VK_END) && Shift.Contains(TShiftStateItem::ssCtrl));
+        if (!D || !Vertical) {
+            TCustomGrid::KeyDown(Key, Shift);
+            if (D && Key) EditKeyDown(Key, Shift);
+            return;
+        }
+        TWinControl::KeyDown(Key, Shift); // the application's handler first
+        if (!Key) return;
+        CommitEditor(); // the cell goes into the record before it moves
+        switch (Key) {
+            case VK_UP: D->Prior(); break;
+            case VK_DOWN: NextOrAppend(*D); break;
+            case VK_PRIOR: D->MoveBy(-VisibleDataRows()); break;
+            case VK_NEXT: D->MoveBy(VisibleDataRows()); break;
+            case VK_HOME: D->First(); break;
+            case VK_END: D->Last(); break;
+            default: return;
+        }
+        Key = 0;
+    });
 }
 
 void TCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -520,7 +540,7 @@ void TCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     int Edge = -1;
     if (SizingAt(X, Y, Vertical, Edge)) FTitleDown = {-1, -1};
     if (TitleEdgeDoubleClick(Shift, X, Y)) return;
-    TCustomGrid::MouseDown(Button, Shift, X, Y);
+    Guarded([&] { TCustomGrid::MouseDown(Button, Shift, X, Y); });
 }
 
 void TCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -551,10 +571,7 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     }
     int DataRow = ARow - Titles;
     if (!Col) {
-        if (DataRow == CurrentDataRow()) {
-            C->Font()->Assign(Font());
-            C->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, ">");
-        }
+        DrawIndicator(*C, ARect, DataRow);
         return;
     }
     C->Font()->Assign(Font());

@@ -23,6 +23,7 @@
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Streaming.h"
+#include "platform/db/DBCtrls.h"
 #include "platform/db/DBGrids.h"
 #include "platform/db/DBTables.h"
 #include "support/DbFixture.h"
@@ -139,6 +140,7 @@ const std::vector<THandler>& Handlers() {
         Handler<TDataChangeEvent>("DataChangeHandler"),
         Handler<TFieldNotifyEvent>("FieldHandler"),
         Handler<TDataSetErrorEvent>("DataSetErrorHandler"),
+        Handler<TNavClick>("NavClickHandler"),
         Handler<velt::TDBGridSortEvent>("SortHandler"),
         Handler<velt::TDBSortEvent>("ComboSortHandler"),
         Handler<velt::TRelateEvent>("RelateHandler"),
@@ -310,6 +312,7 @@ const std::vector<TInstance>& ExtraInstances() {
         {"FieldHostSource", "TDataSource"},    // the closed table's, so a field box's list stays as set
         {"SortBox2", "TDBSortComboBox"},       // without a data source, so its text stays as set
         {"FieldBox2", "TDBFieldComboBox"},     // the same
+        {"SizedText", "TDBText"},              // sized to its text, which takes its Height
     };
     return I;
 }
@@ -422,6 +425,7 @@ TPlan MakePlan(const std::string& DbPath) {
     V["TControl.ParentFont"] = int64_t(0);  // set after Font, which already cleared it
     V["RoundTripForm.Font.Height"] = int64_t(-14);
     V["RoundTripForm.Font.Size"] = std::monostate();
+    V["TDBText1.AutoSize"] = std::monostate();
     return P;
 }
 

@@ -56,6 +56,7 @@ public:
     // any widget sees it, Escape only noted.
     void SetBusy(bool Busy) override;
     bool ProcessPaintAndInput() override;
+    bool Confirm(const std::string& Text) override;
 
 private:
     void MakeApplication(int& argc, char** argv);
