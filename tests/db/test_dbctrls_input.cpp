@@ -250,7 +250,7 @@ TEST_P(DBCheckBoxInput, TheBoxShowsTheFieldAndAClickTogglesIt) {
         else
             EXPECT_EQ(F->AsString(), C.Written);
         Customers->Post();
-        if (F->DataType() != TFieldType::ftBoolean) EXPECT_EQ(Stored(C.Field, 1), C.Written);
+        if (F->DataType() != TFieldType::ftBoolean) { EXPECT_EQ(Stored(C.Field, 1), C.Written); }
         Customers->Refresh();
         EXPECT_EQ(Box->State(), S::cbUnchecked);  // as the database holds it now
         User().ClickAt(*Box, 5, 8);
