@@ -323,12 +323,17 @@ TEST_P(GridEditing, AValueTheFieldRefusesKeepsTheEditorWithTheTypedText) {
     EXPECT_NE(Errors[0].find("'abc' is not a valid integer value"), std::string::npos) << Errors[0];
     EXPECT_EQ(EditorText(), "abc");
     EXPECT_TRUE(Grid->InplaceEditor()->Focused());
-    Press(VK_TAB); // nor does Tab leave the cell
+    // Nor does a move leave the cell: to another cell of the row, or to the
+    // next record by Tab or Down.
+    Press(VK_TAB, {ssShift});
     EXPECT_EQ(Grid->Col(), PopCol);
-    Press(VK_DOWN); // nor a move the record
-    EXPECT_EQ(Field("id"), "1");
     EXPECT_EQ(EditorText(), "abc");
-    EXPECT_EQ(Errors.size(), 3u);
+    Press(VK_TAB);
+    Press(VK_DOWN);
+    EXPECT_EQ(Field("id"), "1");
+    EXPECT_EQ(Grid->Col(), PopCol);
+    EXPECT_EQ(EditorText(), "abc");
+    EXPECT_EQ(Errors.size(), 4u);
     Press(VK_BACK);
     Press(VK_BACK);
     Press(VK_BACK);
