@@ -42,9 +42,19 @@ void TDataSet::SetState(TDataSetState Value) {
     DataEvent(TDataEvent::deUpdateState);
 }
 
+void TDataSet::UpdateRecord() {
+    if (!Editing(FState)) return;
+    // Sent while controls are disabled too: what was typed is never lost.
+    FRecords.SetShownOffset(0);
+    SendToLinks(TDataEvent::deUpdateRecord, 0);
+}
+
 void TDataSet::CheckBrowseMode() {
     CheckActive("CheckBrowseMode");
     if (!Editing(FState)) return;
+    auto Life = LifeToken();
+    UpdateRecord();
+    if (Life.expired() || !Active() || !Editing(FState)) return;
     if (FModified)
         Post();
     else
@@ -160,6 +170,8 @@ void TDataSet::Post() {
     CheckActive("Post");
     if (!Editing(FState)) return;
     auto Life = LifeToken();
+    UpdateRecord();
+    if (Life.expired() || !Active() || !Editing(FState)) return;
     if (BeforePost) {
         BeforePost(this);
         if (Life.expired() || !Active() || !Editing(FState)) return;

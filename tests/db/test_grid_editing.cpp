@@ -53,6 +53,17 @@ TEST_P(GridEditing, TypingOpensTheEditorAndAMoveToAnotherRecordPostsIt) {
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(EditorText(), "Zeta");
     EXPECT_TRUE(Grid->InplaceEditor()->Focused());
+    EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(NameCol, 1));
+#if defined(VELT_TEST_QT)
+    // A real line edit over the cell, inside the grid's frame, with the focus.
+    QWidget* Line = NativeWidget(*Grid->InplaceEditor());
+    ASSERT_TRUE(Line);
+    EXPECT_EQ(Line->parentWidget(), NativeWidget(*Grid));
+    TRect R = Grid->CellRect(NameCol, 1);
+    TPoint O = Grid->ClientOffset();
+    EXPECT_EQ(Line->geometry(), QRect(O.X + R.Left, O.Y + R.Top, R.Width(), R.Height()));
+    EXPECT_TRUE(Line->hasFocus());
+#endif
     EXPECT_EQ(Table->State(), TDataSetState::dsEdit); // from the first change on
     Press(VK_RETURN);
     EXPECT_FALSE(EditorShown());
@@ -374,6 +385,28 @@ TEST_P(GridEditing, AConflictWithAnotherUserKeepsTheEditorWithTheTypedText) {
     Press(VK_ESCAPE);
     Table->Refresh();
     EXPECT_EQ(Field("name"), "Theirs");
+}
+
+// Another control posting or moving the record (a navigator's button) takes
+// the text being typed into the record first.
+TEST_P(GridEditing, APostOrMoveFromElsewhereTakesTheTextBeingTyped) {
+    Start();
+    Type("Zeta");
+    Table->Post();
+    EXPECT_EQ(Held("SELECT name FROM city WHERE id = 1"), "Zeta");
+    EXPECT_EQ(Table->State(), TDataSetState::dsBrowse);
+    Grid->SetFocus();
+    Press(VK_DOWN);
+    Type("Eta");
+    Table->Next();
+    EXPECT_EQ(Held("SELECT name FROM city ORDER BY id"), "Zeta Eta Gamma");
+    EXPECT_EQ(Field("id"), "3");
+    // A value the field refuses stops the post, and the editor keeps it.
+    Grid->SetCol(PopCol);
+    Type("abc");
+    EXPECT_THROW(Table->Post(), Exception);
+    EXPECT_EQ(Table->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(EditorText(), "abc");
 }
 
 VELT_INSTANTIATE_GRID_EDIT_SUITE(GridEditing);
