@@ -323,6 +323,23 @@ TEST_P(GridEditing, CellsThatTakeNoTypingKeepTheEditorClosed) {
     Type("5");
     EXPECT_TRUE(EditorShown());
     EXPECT_EQ(Table->State(), TDataSetState::dsEdit);
+    // A calculated field's value comes from its handler, not from typing.
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    Table->Close();
+    Grid->Columns()->SetState(TDBGridColumnsState::csDefault);
+    auto* Label = new TField(Form.get());
+    Label->SetFieldName("label");
+    Label->SetFieldKind(TFieldKind::fkCalculated);
+    Label->SetDataType(TFieldType::ftString);
+    Label->SetDataSet(Table);
+    Table->OnCalcFields = [](TDataSet* D) { D->FieldByName("label")->SetAsString(D->FieldByName("name")->AsString()); };
+    Start(PopCol + 1);
+    ASSERT_EQ(Grid->ColumnAt(Grid->Col())->Field(), Label);
+    Type("Z");
+    Press(VK_F2);
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(Table->State(), TDataSetState::dsBrowse);
     EXPECT_TRUE(Errors.empty());
 }
 
