@@ -211,6 +211,11 @@ private:
     [[noreturn]] void Fail(const std::string& What) const;
     // Value() of anything but a data field of a record on show.
     [[gnu::noinline]] const TDbValue& OtherValue() const;
+    const TDbValue* ShownValue() const;
+    // The typed reads of V beyond their common case.
+    [[gnu::noinline]] const std::string& StringOf(const TDbValue& V) const;
+    [[gnu::noinline]] int64_t LargeIntOf(const TDbValue& V) const;
+    [[gnu::noinline]] double FloatOf(const TDbValue& V) const;
     // V as a value of this field's type and size; raises naming the field.
     TDbValue Checked(const TDbValue& V) const;
 
@@ -588,6 +593,8 @@ private:
     void SendToLinks(TDataEvent Event, int Info);
     // Whether a scroll now could run anybody's code (a handler or a link).
     bool Heard() const;
+    // MoveBy beyond a quiet step inside the window.
+    [[gnu::noinline]] int MoveOther(int Distance);
     // Moves to R, a record of the result, with the notices of a move.
     bool MoveToRecord(const TRecordPtr& R);
 

@@ -104,15 +104,23 @@ namespace {
 constinit const TDbValue KNoValue{};
 } // namespace
 
-// The record the dataset shows (DisplayRecord): every field read of a walk
-// or a screen passes this way, and a data field of a record on show takes
-// the short way, inlined into the typed reads of this file.
-const TDbValue& TField::Value() const {
+// The value of a data field in the record on show, null for anything else:
+// the typed reads below return from here without a frame of their own.
+inline const TDbValue* TField::ShownValue() const {
     const TDataSet* D = FDataSet;
     if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord &&
         D->FState != TDataSetState::dsInactive)
         if (TRecord* R = D->FRecords.Shown()) [[likely]]
-            return R->Values[size_t(FSlot)];
+            return &R->Values[size_t(FSlot)];
+    return nullptr;
+}
+
+// The record the dataset shows (DisplayRecord): every field read of a walk
+// or a screen passes this way, and a data field of a record on show takes
+// the short way, inlined into the typed reads of this file.
+const TDbValue& TField::Value() const {
+    if (const TDbValue* V = ShownValue()) [[likely]]
+        return *V;
     return OtherValue();
 }
 
@@ -262,7 +270,13 @@ const TDbValue& TField::OldValue() const {
 bool TField::IsNull() const { return Value().IsNull(); }
 
 const std::string& TField::AsString() const {
-    const TDbValue& V = Value();
+    const TDbValue* S = ShownValue();
+    if (S && S->Kind() == TDbValueKind::Text && FDataType != TFieldType::ftBoolean) [[likely]]
+        return S->AsText();
+    return StringOf(S ? *S : OtherValue());
+}
+
+const std::string& TField::StringOf(const TDbValue& V) const {
     if ((V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) && FDataType != TFieldType::ftBoolean)
         return V.AsText();
     FText = ValueToText(FDataType, V);
@@ -270,7 +284,13 @@ const std::string& TField::AsString() const {
 }
 
 int64_t TField::AsLargeInt() const {
-    const TDbValue& V = Value();
+    const TDbValue* S = ShownValue();
+    if (S && S->Kind() == TDbValueKind::Integer) [[likely]]
+        return S->AsInteger();
+    return LargeIntOf(S ? *S : OtherValue());
+}
+
+int64_t TField::LargeIntOf(const TDbValue& V) const {
     switch (V.Kind()) {
     case TDbValueKind::Null: return 0;
     case TDbValueKind::Integer: return V.AsInteger();
@@ -295,7 +315,13 @@ int TField::AsInteger() const {
 }
 
 double TField::AsFloat() const {
-    const TDbValue& V = Value();
+    const TDbValue* S = ShownValue();
+    if (S && S->Kind() == TDbValueKind::Float) [[likely]]
+        return S->AsFloat();
+    return FloatOf(S ? *S : OtherValue());
+}
+
+double TField::FloatOf(const TDbValue& V) const {
     switch (V.Kind()) {
     case TDbValueKind::Null: return 0;
     case TDbValueKind::Integer: return double(V.AsInteger());
