@@ -104,26 +104,9 @@ namespace {
 constinit const TDbValue KNoValue{};
 } // namespace
 
-// The value of a data field in the record on show, null for anything else:
-// the typed reads below return from here without a frame of their own.
-inline const TDbValue* TField::ShownValue() const {
-    const TDataSet* D = FDataSet;
-    if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord &&
-        D->FState != TDataSetState::dsInactive)
-        if (TRecord* R = D->FRecords.Shown()) [[likely]]
-            return &R->Values[size_t(FSlot)];
-    return nullptr;
-}
-
-// The record the dataset shows (DisplayRecord): every field read of a walk
-// or a screen passes this way, and a data field of a record on show takes
-// the short way, inlined into the typed reads of this file.
-const TDbValue& TField::Value() const {
-    if (const TDbValue* V = ShownValue()) [[likely]]
-        return *V;
-    return OtherValue();
-}
-
+// Value() of anything but a data field of the record on show (the short
+// way, inline in the header): the record the dataset shows (DisplayRecord),
+// its calculated values worked out on first use.
 const TDbValue& TField::OtherValue() const {
     const TDbValue& Null = KNoValue;
     const TDataSet* D = FDataSet;
@@ -269,25 +252,13 @@ const TDbValue& TField::OldValue() const {
 
 bool TField::IsNull() const { return Value().IsNull(); }
 
-const std::string& TField::AsString() const {
-    const TDbValue* S = ShownValue();
-    if (S && S->Kind() == TDbValueKind::Text && FDataType != TFieldType::ftBoolean) [[likely]]
-        return S->AsText();
-    return StringOf(S ? *S : OtherValue());
-}
-
+// The typed reads beyond their common case (the short way is inline in the
+// header).
 const std::string& TField::StringOf(const TDbValue& V) const {
     if ((V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) && FDataType != TFieldType::ftBoolean)
         return V.AsText();
     FText = ValueToText(FDataType, V);
     return FText;
-}
-
-int64_t TField::AsLargeInt() const {
-    const TDbValue* S = ShownValue();
-    if (S && S->Kind() == TDbValueKind::Integer) [[likely]]
-        return S->AsInteger();
-    return LargeIntOf(S ? *S : OtherValue());
 }
 
 int64_t TField::LargeIntOf(const TDbValue& V) const {
@@ -312,13 +283,6 @@ int TField::AsInteger() const {
     if (V < std::numeric_limits<int>::min() || V > std::numeric_limits<int>::max())
         Fail("Field '" + FFieldName + "' value " + std::to_string(V) + " is out of the integer range.");
     return int(V);
-}
-
-double TField::AsFloat() const {
-    const TDbValue* S = ShownValue();
-    if (S && S->Kind() == TDbValueKind::Float) [[likely]]
-        return S->AsFloat();
-    return FloatOf(S ? *S : OtherValue());
 }
 
 double TField::FloatOf(const TDbValue& V) const {

@@ -15,10 +15,22 @@
 #include <memory>
 #include <vector>
 
+#include "platform/db/DBValue.h"
+
 namespace platform {
 
 class TDataSet;
-struct TRecord;
+
+// One fetched record: the values of the dataset's columns (and any hidden
+// identity the dataset appends), the values of its calculated and lookup
+// fields, worked out on first use, and its place in a query's result.
+struct TRecord {
+    TDbRow Values;
+    TDbRow Calc;
+    bool CalcDone = false;
+    int64_t Seq = -1;
+};
+
 using TRecordPtr = std::shared_ptr<TRecord>;
 using TRecordList = std::vector<TRecordPtr>;
 
