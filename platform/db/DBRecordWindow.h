@@ -1,6 +1,6 @@
 // The record window of a dataset: the records it holds around its current
-// one, how it pages through its result as the current record moves, and how
-// it is refilled when the result changes.
+// one (and what one record holds), how it pages through its result as the
+// current record moves, and how it is refilled when the result changes.
 //
 // A dataset never holds its whole result. It holds a window: the records its
 // links show and a page for navigation, fetched through the dataset's fetch
