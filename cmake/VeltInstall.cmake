@@ -44,6 +44,7 @@ set(VELT_PUBLIC_HEADERS
   platform/db/DBGrids.h
   platform/db/DBRecordWindow.h
   platform/db/DBTables.h
+  platform/db/DBValue.h
   platform/db/Drivers.h
   platform/design/Designer.h
   platform/design/Packages.h

@@ -174,7 +174,7 @@ public:
     bool IsNull() const;
     // The value as text, without a copy: it stays valid until the dataset
     // moves, its link shows another row or this field is read again.
-    const std::string& AsString() const;
+    inline const std::string& AsString() const;
     // The text controls show while not editing the value: DisplayFormat
     // applied, else the Currency or Precision rule, else AsString. NULL
     // shows empty; a stored text that is no number or date shows as stored.
@@ -183,14 +183,14 @@ public:
     // that SetAsString reads back as the same value.
     std::string EditText() const;
     int AsInteger() const;
-    int64_t AsLargeInt() const;
-    double AsFloat() const;
+    inline int64_t AsLargeInt() const;
+    inline double AsFloat() const;
     bool AsBoolean() const;
     // Dates and times as the record holds them: local civil time, no zone.
     // A date reads as its midnight; a NULL as the epoch.
     TDateTime AsDateTime() const;
     // The value as the record holds it.
-    const TDbValue& Value() const;
+    inline const TDbValue& Value() const;
     // While the dataset edits: the value as it was read (OldValue), and as
     // it now stands (NewValue). Inserting, OldValue is NULL.
     const TDbValue& OldValue() const;
@@ -255,6 +255,11 @@ private:
     [[noreturn]] void Fail(const std::string& What) const;
     // Value() of anything but a data field of a record on show.
     [[gnu::noinline]] const TDbValue& OtherValue() const;
+    inline const TDbValue* ShownValue() const;
+    // The typed reads of V beyond their common case.
+    [[gnu::noinline]] const std::string& StringOf(const TDbValue& V) const;
+    [[gnu::noinline]] int64_t LargeIntOf(const TDbValue& V) const;
+    [[gnu::noinline]] double FloatOf(const TDbValue& V) const;
     // V as a value of this field's type and size; raises naming the field.
     TDbValue Checked(const TDbValue& V) const;
 
@@ -696,6 +701,8 @@ private:
     void SendToLinks(TDataEvent Event, int Info);
     // Whether a scroll now could run anybody's code (a handler or a link).
     bool Heard() const;
+    // MoveBy beyond a quiet step inside the window.
+    [[gnu::noinline]] int MoveOther(int Distance);
     // Moves to R, a record of the result, with the notices of a move.
     bool MoveToRecord(const TRecordPtr& R);
 
@@ -909,5 +916,47 @@ private:
     bool FReadOnly = false;
     bool FModified = false;
 };
+
+// ---- Field reads of the record on show --------------------------------------------
+//
+// Inline: a walk or a screen reads every field of every record it shows.
+// A data field of the record on show takes the short way; anything else
+// (calculated fields, other kinds of value, a closed dataset) the long one.
+
+// A closed dataset holds no record, so shows none.
+inline const TDbValue* TField::ShownValue() const {
+    const TDataSet* D = FDataSet;
+    if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord)
+        if (const TRecord* R = D->FRecords.Shown()) [[likely]]
+            return &R->Values[size_t(FSlot)];
+    return nullptr;
+}
+
+inline const TDbValue& TField::Value() const {
+    if (const TDbValue* V = ShownValue()) [[likely]]
+        return *V;
+    return OtherValue();
+}
+
+inline const std::string& TField::AsString() const {
+    const TDbValue* S = ShownValue();
+    if (S && S->Kind() == TDbValueKind::Text && FDataType != TFieldType::ftBoolean) [[likely]]
+        return S->AsText();
+    return StringOf(S ? *S : OtherValue());
+}
+
+inline int64_t TField::AsLargeInt() const {
+    const TDbValue* S = ShownValue();
+    if (S && S->Kind() == TDbValueKind::Integer) [[likely]]
+        return S->AsInteger();
+    return LargeIntOf(S ? *S : OtherValue());
+}
+
+inline double TField::AsFloat() const {
+    const TDbValue* S = ShownValue();
+    if (S && S->Kind() == TDbValueKind::Float) [[likely]]
+        return S->AsFloat();
+    return FloatOf(S ? *S : OtherValue());
+}
 
 } // namespace platform

@@ -377,24 +377,34 @@ void TDataSet::Next() { MoveBy(1); }
 void TDataSet::Prior() { MoveBy(-1); }
 
 int TDataSet::MoveBy(int Distance) {
-    CheckActive("MoveBy");
-    if (Distance == 0) return 0;
-    if (!LeaveEditing()) return 0;
-    // One step forward inside the window, with no link showing rows to keep
-    // filled: nothing to fetch.
-    if (Distance == 1 && FRecords.After() > 0 && !FCalcRecord && MaxBufferCount() == 1) {
-        // Watched only when a notice can reach anybody: a walk with the
-        // controls disabled and no scroll handlers pays nothing for it.
-        bool Watch = Heard();
-        std::weak_ptr<void> Life;
-        if (Watch) Life = LifeToken();
+    // One step forward inside the window while browsing, heard by nobody (a
+    // walk with the controls disabled and no scroll handlers), with no link
+    // showing rows to keep filled: nothing to fetch and nothing to tell.
+    if (Distance == 1 && FState == TDataSetState::dsBrowse && !FCalcRecord && FRecords.After() > 0 && !Heard() &&
+        (FDataSources.empty() || MaxBufferCount() == 1)) [[likely]] {
         DoBeforeScroll();
-        if ((Watch && (Life.expired() || !Active())) || !FRecords.StepInside()) return 0;
-        DataEvent(TDataEvent::deDataSetScroll, 1);
-        if (Watch && Life.expired()) return 1;
+        if (!FRecords.StepInside()) return 0;
         DoAfterScroll();
         return 1;
     }
+    return MoveOther(Distance);
+}
+
+int TDataSet::MoveOther(int Distance) {
+    // The same step watched: a notice may free or close the dataset.
+    if (Distance == 1 && FState == TDataSetState::dsBrowse && !FCalcRecord && FRecords.After() > 0 &&
+        MaxBufferCount() == 1) {
+        auto Life = LifeToken();
+        DoBeforeScroll();
+        if (Life.expired() || !Active() || !FRecords.StepInside()) return 0;
+        DataEvent(TDataEvent::deDataSetScroll, 1);
+        if (Life.expired()) return 1;
+        DoAfterScroll();
+        return 1;
+    }
+    CheckActive("MoveBy");
+    if (Distance == 0) return 0;
+    if (!LeaveEditing()) return 0;
     if ((Distance > 0 && FRecords.AtEOF() && FRecords.After() == 0) ||
         (Distance < 0 && FRecords.AtBOF() && FRecords.Before() == 0))
         return 0;

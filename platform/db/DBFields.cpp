@@ -111,18 +111,9 @@ namespace {
 constinit const TDbValue KNoValue{};
 } // namespace
 
-// The record the dataset shows (DisplayRecord): every field read of a walk
-// or a screen passes this way, and a data field of a record on show takes
-// the short way, inlined into the typed reads of this file.
-const TDbValue& TField::Value() const {
-    const TDataSet* D = FDataSet;
-    if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord &&
-        D->FState != TDataSetState::dsInactive)
-        if (TRecord* R = D->FRecords.Shown()) [[likely]]
-            return R->Values[size_t(FSlot)];
-    return OtherValue();
-}
-
+// Value() of anything but a data field of the record on show (the short
+// way, inline in the header): the record the dataset shows (DisplayRecord),
+// its calculated values worked out on first use.
 const TDbValue& TField::OtherValue() const {
     const TDbValue& Null = KNoValue;
     const TDataSet* D = FDataSet;
@@ -268,16 +259,16 @@ const TDbValue& TField::OldValue() const {
 
 bool TField::IsNull() const { return Value().IsNull(); }
 
-const std::string& TField::AsString() const {
-    const TDbValue& V = Value();
+// The typed reads beyond their common case (the short way is inline in the
+// header).
+const std::string& TField::StringOf(const TDbValue& V) const {
     if ((V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) && FDataType != TFieldType::ftBoolean)
         return V.AsText();
     FText = ValueToText(FDataType, V);
     return FText;
 }
 
-int64_t TField::AsLargeInt() const {
-    const TDbValue& V = Value();
+int64_t TField::LargeIntOf(const TDbValue& V) const {
     switch (V.Kind()) {
     case TDbValueKind::Null: return 0;
     case TDbValueKind::Integer: return V.AsInteger();
@@ -301,8 +292,7 @@ int TField::AsInteger() const {
     return int(V);
 }
 
-double TField::AsFloat() const {
-    const TDbValue& V = Value();
+double TField::FloatOf(const TDbValue& V) const {
     switch (V.Kind()) {
     case TDbValueKind::Null: return 0;
     case TDbValueKind::Integer: return double(V.AsInteger());

@@ -9,16 +9,6 @@
 
 namespace platform {
 
-// One fetched record: the values of the dataset's columns (and any hidden
-// identity the dataset appends), the values of its calculated and lookup
-// fields, worked out on first use, and its place in a query's result.
-struct TRecord {
-    TDbRow Values;
-    TDbRow Calc;
-    bool CalcDone = false;
-    int64_t Seq = -1;
-};
-
 // Splits a ";" list into trimmed names; empty entries are dropped.
 std::vector<std::string> SplitFieldNames(const std::string& List);
 

@@ -15,25 +15,39 @@ namespace {
 // they are read. On a server each page costs a round trip, and pages grow
 // to KMaxPage.
 constexpr int KMaxLocalWalkPage = 1024;
-constexpr int KTrimSlack = 512;
 
-// The record at I, the deque's arithmetic inlined: every step of a walk
-// comes this way.
-[[gnu::flatten]] TRecord* At(const std::deque<TRecordPtr>& W, size_t I) { return W[I].get(); }
+} // namespace
 
-// Asks for every cache line of a record's values (a record of several
-// columns spans a few), to be written or read.
-void PrefetchValues(const TRecord& R, bool Write) {
-    const char* P = reinterpret_cast<const char*>(R.Values.data());
-    const size_t Bytes = R.Values.size() * sizeof(TDbValue);
-    for (size_t B = 0; B < Bytes; B += 64) {
-        if (Write)
-            __builtin_prefetch(P + B, 1);
-        else
-            __builtin_prefetch(P + B, 0);
+// ---- TRecordRun ----------------------------------------------------------------------
+
+void TRecordRun::push_front(TRecordPtr R) {
+    if (FHead == 0) {
+        // Room for as many again before the first record: a backward walk
+        // pays for one move of the array per doubling.
+        size_t Room = std::max<size_t>(FItems.size(), 32);
+        std::vector<TRecordPtr> Items;
+        Items.reserve(Room + FItems.size());
+        Items.resize(Room);
+        for (auto& I : FItems) Items.push_back(std::move(I));
+        FItems = std::move(Items);
+        FHead = Room;
+    }
+    FItems[--FHead] = std::move(R);
+}
+
+void TRecordRun::DropFront(size_t N) {
+    for (size_t I = FHead; I < FHead + N; ++I) FItems[I].reset();
+    FHead += N;
+    // The room in front is given back once it outgrows the records held.
+    if (FHead > size()) {
+        FItems.erase(FItems.begin(), FItems.begin() + std::ptrdiff_t(FHead));
+        FHead = 0;
     }
 }
-} // namespace
+
+void TRecordRun::DropBack(size_t N) { FItems.resize(FItems.size() - N); }
+
+// ---- TRecordWindow -------------------------------------------------------------------
 
 int TRecordWindow::GrowPage(int P) const {
     return P == 0 ? KMinPage : std::min(P * 2, FOwner.IsSequenced() ? KMaxLocalWalkPage : KMaxPage);
@@ -46,18 +60,13 @@ void TRecordWindow::Sync() {
     }
     int I = FCur + FShownOffset;
     if (I < 0 || I >= int(FRecords.size())) I = FCur;
-    FShown = At(FRecords, size_t(I));
+    FShown = FRecords[size_t(I)].get();
 }
 
 TRecordPtr TRecordWindow::NewRecord() {
     if (FPool.empty()) return std::make_shared<TRecord>();
     TRecordPtr R = std::move(FPool.back());
     FPool.pop_back();
-    // A page fills records one after another: the next ones from the pool
-    // are on their way meanwhile.
-    size_t N = FPool.size();
-    if (N >= 4) __builtin_prefetch(FPool[N - 4].get(), 1);
-    if (N >= 2) PrefetchValues(*FPool[N - 2], true);
     R->Calc.clear();
     R->CalcDone = false;
     R->Seq = -1;
@@ -111,7 +120,7 @@ void TRecordWindow::FillAfter(int Want) {
         int N = std::max(Want, 0) + 1;
         TRecordList L;
         FOwner.FetchFirst(N, L);
-        for (auto& R : L) FRecords.push_back(std::move(R));
+        FRecords.Append(L);
         FBofKnown = true;
         if (int(FRecords.size()) < N) FEofKnown = true;
     }
@@ -119,7 +128,7 @@ void TRecordWindow::FillAfter(int Want) {
         int N = Want - After();
         TRecordList L;
         FOwner.FetchAfter(*FRecords.back(), N, L);
-        for (auto& R : L) FRecords.push_back(std::move(R));
+        FRecords.Append(L);
         if (int(L.size()) < N) FEofKnown = true;
     }
     Sync();
@@ -166,12 +175,12 @@ void TRecordWindow::EnsureAround(int Distance) {
 
 void TRecordWindow::TrimBehind(bool Forward) {
     if ((Forward ? FCur : After()) <= KTrimSlack) return;
-    int Keep = FOwner.MaxBufferCount() + 64;
+    int Keep = FOwner.MaxBufferCount() + KKeepBehind;
     if (Forward) {
         if (FCur > Keep + KTrimSlack) {
             int Drop = FCur - Keep;
             for (int I = 0; I < Drop; ++I) Recycle(std::move(FRecords[size_t(I)]));
-            FRecords.erase(FRecords.begin(), FRecords.begin() + Drop);
+            FRecords.DropFront(size_t(Drop));
             FCur -= Drop;
             FBofKnown = false;
             if (FRecNoBase >= 0) FRecNoBase += Drop;
@@ -181,7 +190,7 @@ void TRecordWindow::TrimBehind(bool Forward) {
         if (Ahead > Keep + KTrimSlack) {
             int Drop = Ahead - Keep;
             for (size_t I = FRecords.size() - size_t(Drop); I < FRecords.size(); ++I) Recycle(std::move(FRecords[I]));
-            FRecords.erase(FRecords.end() - Drop, FRecords.end());
+            FRecords.DropBack(size_t(Drop));
             FEofKnown = false;
         }
     }
@@ -190,7 +199,7 @@ void TRecordWindow::TrimBehind(bool Forward) {
 
 void TRecordWindow::StartAt(TRecordList FirstPage, int Asked) {
     Clear();
-    for (auto& R : FirstPage) FRecords.push_back(std::move(R));
+    FRecords.Append(FirstPage);
     FBofKnown = true;
     if (int(FRecords.size()) < Asked) FEofKnown = true;
     FillAfter(FOwner.MaxBufferCount() - 1);   // the first page itself when none was read
@@ -219,7 +228,7 @@ void TRecordWindow::ToFirst() {
         TRecordList L;
         FOwner.FetchFirst(N, L);
         Clear();
-        for (auto& R : L) FRecords.push_back(std::move(R));
+        FRecords.Append(L);
         FBofKnown = true;
         if (int(FRecords.size()) < N) FEofKnown = true;
         FRecNoBase = 1;
@@ -252,23 +261,6 @@ void TRecordWindow::ToLast() {
     FBOF = FRecords.empty();
     FForwardPage = FBackwardPage = 0;
     Sync();
-}
-
-bool TRecordWindow::StepInside() {
-    if (FCur + 1 >= int(FRecords.size())) return false;
-    FShownOffset = 0;
-    ++FCur;
-    FBOF = FEOF = false;
-    // A walk reads the records it fetched a page ago, scattered in memory
-    // and out of the nearest caches by then: ask for the next ones early.
-    size_t Ahead = size_t(FCur) + 8;
-    if (Ahead < FRecords.size()) __builtin_prefetch(At(FRecords, Ahead));
-    if (Ahead - 4 < FRecords.size()) PrefetchValues(*At(FRecords, Ahead - 4), false);
-    if (FCur > KTrimSlack)
-        TrimBehind(true);
-    else
-        Sync();
-    return true;
 }
 
 int TRecordWindow::Move(int Distance) {
@@ -360,7 +352,7 @@ void TRecordWindow::InsertCurrent(TRecordPtr R, bool AtEnd) {
         FRecords.push_back(std::move(R));
         FCur = int(FRecords.size()) - 1;
     } else {
-        FRecords.insert(FRecords.begin() + FCur, std::move(R));
+        FRecords.Insert(size_t(FCur), std::move(R));
     }
     FBOF = FEOF = false;
     FCount = -1;
@@ -370,7 +362,7 @@ void TRecordWindow::InsertCurrent(TRecordPtr R, bool AtEnd) {
 void TRecordWindow::RemoveCurrent() {
     if (FRecords.empty()) return;
     FShownOffset = 0;
-    FRecords.erase(FRecords.begin() + FCur);
+    FRecords.Erase(size_t(FCur));
     if (FCur >= int(FRecords.size())) FCur = std::max(0, int(FRecords.size()) - 1);
     if (FRecords.empty()) FBOF = FEOF = true;
     FCount = -1;

@@ -1,6 +1,6 @@
 // The record window of a dataset: the records it holds around its current
-// one, how it pages through its result as the current record moves, and how
-// it is refilled when the result changes.
+// one (and what one record holds), how it pages through its result as the
+// current record moves, and how it is refilled when the result changes.
 //
 // A dataset never holds its whole result. It holds a window: the records its
 // links show and a page for navigation, fetched through the dataset's fetch
@@ -9,17 +9,68 @@
 // in the new result; a change that fails puts the saved window back whole.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
+
+#include "platform/db/DBValue.h"
 
 namespace platform {
 
 class TDataSet;
-struct TRecord;
+
+// One fetched record: the values of the dataset's columns (and any hidden
+// identity the dataset appends), the values of its calculated and lookup
+// fields, worked out on first use, and its place in a query's result.
+struct TRecord {
+    TDbRow Values;
+    TDbRow Calc;
+    bool CalcDone = false;
+    int64_t Seq = -1;
+};
+
 using TRecordPtr = std::shared_ptr<TRecord>;
 using TRecordList = std::vector<TRecordPtr>;
+
+// The records of a window in their order: one array with room before the
+// first record, so that a step is a single index and records leave the
+// front without the others moving (the room is given back now and then).
+class TRecordRun {
+public:
+    size_t size() const { return FItems.size() - FHead; }
+    bool empty() const { return FItems.size() == FHead; }
+    TRecordPtr& operator[](size_t I) { return FItems[FHead + I]; }
+    const TRecordPtr& operator[](size_t I) const { return FItems[FHead + I]; }
+    TRecordPtr& front() { return FItems[FHead]; }
+    TRecordPtr& back() { return FItems.back(); }
+    auto begin() { return FItems.begin() + std::ptrdiff_t(FHead); }
+    auto end() { return FItems.end(); }
+    auto begin() const { return FItems.begin() + std::ptrdiff_t(FHead); }
+    auto end() const { return FItems.end(); }
+    void push_back(TRecordPtr R) { FItems.push_back(std::move(R)); }
+    // Moves every record of L to the end.
+    void Append(TRecordList& L) {
+        if (FItems.capacity() < FItems.size() + L.size())
+            FItems.reserve(std::max(FItems.size() + L.size(), 2 * FItems.capacity()));
+        for (auto& R : L) FItems.push_back(std::move(R));
+    }
+    void push_front(TRecordPtr R);
+    // Drops the first N records (or the last N) and whatever they hold.
+    void DropFront(size_t N);
+    void DropBack(size_t N);
+    void Insert(size_t I, TRecordPtr R) { FItems.insert(FItems.begin() + std::ptrdiff_t(FHead + I), std::move(R)); }
+    void Erase(size_t I) { FItems.erase(FItems.begin() + std::ptrdiff_t(FHead + I)); }
+    void clear() {
+        FItems.clear();
+        FHead = 0;
+    }
+
+private:
+    std::vector<TRecordPtr> FItems;   // null before FHead
+    size_t FHead = 0;
+};
 
 class TRecordWindow {
 public:
@@ -46,7 +97,19 @@ public:
     }
     // One step to a record already held, with no rows of links to keep
     // filled: the walk's step. False when the next record is not held.
-    bool StepInside();
+    bool StepInside() {
+        const size_t Next = size_t(FCur) + 1;
+        if (Next >= FRecords.size()) return false;
+        FCur = int(Next);
+        FShownOffset = 0;
+        FBOF = FEOF = false;
+        FShown = FRecords[Next].get();
+        // Records left behind go once they are more than a slack beyond
+        // what links keep (one record and a margin at least).
+        if (FCur > KTrimSlack + KKeepBehind + 1) [[unlikely]]
+            TrimBehind(true);
+        return true;
+    }
 
     // ---- Refills ----
     // Drops every record; nothing is known of the result.
@@ -103,7 +166,7 @@ public:
     // The window as it stands, to put back when a change of the result
     // fails.
     struct TSaved {
-        std::deque<TRecordPtr> Records;
+        TRecordRun Records;
         int Cur;
         bool BofKnown, EofKnown, AtBOF, AtEOF;
         int64_t RecNoBase;
@@ -116,6 +179,10 @@ public:
     // Page sizes: the first page of a walk, the largest one.
     static constexpr int KMinPage = 32;
     static constexpr int KMaxPage = 16384;
+    // Records trimmed away behind a motion go in batches of this many; this
+    // many beyond what links show stay behind it.
+    static constexpr int KTrimSlack = 512;
+    static constexpr int KKeepBehind = 64;
 
 private:
     void FillAfter(int Want);
@@ -128,7 +195,7 @@ private:
     void Sync();
 
     TDataSet& FOwner;
-    std::deque<TRecordPtr> FRecords;
+    TRecordRun FRecords;
     std::vector<TRecordPtr> FPool;   // records to reuse
     int FCur = 0;
     bool FBofKnown = false, FEofKnown = false;

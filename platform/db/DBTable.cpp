@@ -450,6 +450,7 @@ void TTable::RunPage(const TSqlFragment& Q, int Max, TRecordList& Out) {
     if (NewRead) CheckRowIdName(C, *FEngine, FTableName, Prefix());
     std::string Sql = Q.Render(C, P);
     auto Cursor = DbOpenCursor(C, Sql, P);
+    Out.reserve(Out.size() + size_t(std::clamp(Max, 0, 1024)));
     for (int N = 0; N < Max; ++N) {
         TRecordPtr R = NewRecord();
         if (!DbFetch(*Cursor, R->Values)) {

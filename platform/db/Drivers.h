@@ -2,9 +2,9 @@
 // cursor interface that every database driver implements, and the few
 // wrapper functions through which the dataset layer reaches a driver.
 //
-// Sections: values and parameters; column and index descriptions;
-// connecting; capabilities; the call boundary; cursor; connection; the
-// inline wrappers.
+// Sections: column and index descriptions; connecting; capabilities; the
+// call boundary; cursor; connection; the inline wrappers. The values a
+// driver hands over are in DBValue.h.
 //
 // Nothing outside the driver sources names a particular driver: datasets read
 // what they need to know (local or server, where NULLs sort, how a parameter
@@ -21,88 +21,9 @@
 #include <vector>
 
 #include "platform/db/DB.h"
+#include "platform/db/DBValue.h"
 
 namespace platform {
-
-// ---- Values and parameters -------------------------------------------------
-
-enum class TDbValueKind : uint8_t { Null, Integer, Float, Text, Blob };
-
-// One column value as a driver hands it over. A server driver may deliver
-// every value as text (the server's own text form); typed access is the
-// field's business.
-class TDbValue {
-public:
-    TDbValue() = default;
-    static TDbValue Integer(int64_t V) {
-        TDbValue R;
-        R.FKind = TDbValueKind::Integer;
-        R.FInt = V;
-        return R;
-    }
-    static TDbValue Float(double V) {
-        TDbValue R;
-        R.FKind = TDbValueKind::Float;
-        R.FFloat = V;
-        return R;
-    }
-    static TDbValue Text(std::string V) {
-        TDbValue R;
-        R.FKind = TDbValueKind::Text;
-        R.FText = std::move(V);
-        return R;
-    }
-    static TDbValue Blob(std::string V) {
-        TDbValue R;
-        R.FKind = TDbValueKind::Blob;
-        R.FText = std::move(V);
-        return R;
-    }
-
-    TDbValueKind Kind() const { return FKind; }
-    bool IsNull() const { return FKind == TDbValueKind::Null; }
-    int64_t AsInteger() const { return FInt; }
-    double AsFloat() const { return FFloat; }
-    // Text or blob bytes.
-    const std::string& AsText() const { return FText; }
-    // Reuses the buffer the value has when it is large enough, so a record
-    // refilled row after row allocates nothing.
-    void SetText(const char* P, size_t N) {
-        FKind = TDbValueKind::Text;
-        if (N <= FText.capacity() && N) {
-            // The common case of a walk: a value of about the length the
-            // buffer held. The bytes come from the driver, never from FText.
-            FText.resize(N);
-            std::memcpy(FText.data(), P, N);
-        } else {
-            FText.assign(P, N);
-        }
-    }
-    void SetNull() {
-        FKind = TDbValueKind::Null;
-        FText.clear();
-    }
-    void SetInteger(int64_t V) {
-        FKind = TDbValueKind::Integer;
-        FInt = V;
-    }
-    void SetFloat(double V) {
-        FKind = TDbValueKind::Float;
-        FFloat = V;
-    }
-    bool operator==(const TDbValue& O) const;
-
-private:
-    TDbValueKind FKind = TDbValueKind::Null;
-    union {
-        int64_t FInt = 0;
-        double FFloat;
-    };
-    std::string FText;
-};
-
-using TDbParams = std::vector<TDbValue>;
-using TDbRow = std::vector<TDbValue>;
 
 // ---- Column and index descriptions -----------------------------------------
 

@@ -812,8 +812,12 @@ bool TSqliteCursor::Next(TDbRow& Row) {
     // whose table changed is prepared again there), so it is asked once.
     if (FWidth < 0) FWidth = sqlite3_column_count(FStmt.get());
     if (Row.size() != size_t(FWidth)) Row.resize(size_t(FWidth));
+    // Held in locals: the calls into SQLite would have them read again
+    // for every column.
     TDbValue* V = Row.data();
-    for (int I = 0; I < FWidth; ++I) ReadValue(FStmt.get(), I, V[I]);
+    sqlite3_stmt* S = FStmt.get();
+    const int Width = FWidth;
+    for (int I = 0; I < Width; ++I) ReadValue(S, I, V[I]);
     return true;
 }
 

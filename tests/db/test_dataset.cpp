@@ -1040,6 +1040,42 @@ TEST_P(DataSetTest, ALargeTableIsPagedBothWays) {
     EXPECT_EQ(Big.FieldByName("id")->AsInteger(), Expected[size_t(Pos + 300)]);
 }
 
+// With nothing showing it, a walk steps inside its pages and lets the
+// records behind it go to be refilled; one that a bookmark holds stays as
+// it was read.
+TEST_P(DataSetTest, AWalkNobodyWatchesKeepsItsOrderNumbersAndTheRecordsHeldElsewhere) {
+    Db->Exec("CREATE TABLE walk (id INTEGER PRIMARY KEY, label VARCHAR(40));");
+    const int N = 2500;
+    std::string Insert = "INSERT INTO walk VALUES ";
+    for (int I = 1; I <= N; ++I)
+        Insert += (I > 1 ? "," : "") + std::string("(") + std::to_string(I) + ",'a label long enough for the heap " +
+                  std::to_string(I) + "')";
+    Db->Exec(Insert + ";");
+    TTable Walked(Owner.get());
+    Walked.SetDatabaseName(Db->DatabaseName());
+    Walked.SetTableName("walk");
+    Walked.Open();
+    TField* Id = Walked.FieldByName("id");
+    TField* Label = Walked.FieldByName("label");
+    ASSERT_EQ(Walked.MoveBy(9), 9);
+    TBookmark Held = Walked.GetBookmark();
+    std::vector<int> Ids, Back;
+    for (Walked.First(); !Walked.EOF(); Walked.Next()) {
+        Ids.push_back(int(Id->AsLargeInt()));
+        ASSERT_EQ(Label->AsString(), "a label long enough for the heap " + std::to_string(Ids.back()));
+        if (Ids.size() % 500 == 0) EXPECT_EQ(Walked.RecNo(), int(Ids.size()));
+    }
+    for (Walked.Last(); !Walked.BOF(); Walked.Prior()) Back.push_back(int(Id->AsLargeInt()));
+    std::vector<int> Expected(N);
+    for (int I = 0; I < N; ++I) Expected[size_t(I)] = I + 1;
+    EXPECT_EQ(Ids, Expected);
+    EXPECT_EQ(Back, std::vector<int>(Expected.rbegin(), Expected.rend()));
+    Walked.GotoBookmark(Held);
+    EXPECT_EQ(Id->AsLargeInt(), 10);
+    EXPECT_EQ(Label->AsString(), "a label long enough for the heap 10");
+    EXPECT_EQ(Walked.RecNo(), 10);
+}
+
 VELT_INSTANTIATE_DB_SUITE(DataSetTest);
 
 } // namespace
