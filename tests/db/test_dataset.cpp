@@ -1063,7 +1063,7 @@ TEST_P(DataSetTest, AWalkNobodyWatchesKeepsItsOrderNumbersAndTheRecordsHeldElsew
     for (Walked.First(); !Walked.EOF(); Walked.Next()) {
         Ids.push_back(int(Id->AsLargeInt()));
         ASSERT_EQ(Label->AsString(), "a label long enough for the heap " + std::to_string(Ids.back()));
-        if (Ids.size() % 500 == 0) EXPECT_EQ(Walked.RecNo(), int(Ids.size()));
+        if (Ids.size() % 500 == 0) { EXPECT_EQ(Walked.RecNo(), int(Ids.size())); }
     }
     for (Walked.Last(); !Walked.BOF(); Walked.Prior()) Back.push_back(int(Id->AsLargeInt()));
     std::vector<int> Expected(N);
