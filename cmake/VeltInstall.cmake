@@ -35,6 +35,7 @@ set(VELT_PUBLIC_HEADERS
   platform/controls/StdCtrls.h
   platform/controls/WidgetSet.h
   platform/db/DB.h
+  platform/db/DBCtrls.h
   platform/db/DBFilter.h
   platform/db/DBGrids.h
   platform/db/DBRecordWindow.h

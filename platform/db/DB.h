@@ -258,7 +258,9 @@ using TDataSetNotifyEvent = Event<void(TDataSet* DataSet)>;
 // Action starts as daFail; the handler may set it to daAbort or daRetry.
 using TDataSetErrorEvent = Event<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 
-enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange };
+// deUpdateRecord: controls write what the user typed into the record
+// (before a post, and before a modified record is left).
+enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange, deUpdateRecord };
 
 // A saved position: empty for a closed or empty dataset.
 class TBookmark {
@@ -368,6 +370,9 @@ public:
     void Delete();
     // Posts a modified record, cancels an unmodified one.
     void CheckBrowseMode();
+    // Has the links write their controls' pending values into the record
+    // (Post and CheckBrowseMode do it first). Raises unless editing.
+    void UpdateRecord();
     // Whether records can be changed: not ReadOnly, and the dataset can
     // write back (a table with a row identity; not a query or a view).
     bool CanModify() const;
@@ -702,6 +707,11 @@ public:
     // Expires when the link is freed (see TLife): its notices run the
     // application's handlers, which may free it.
     std::weak_ptr<void> LifeToken() const { return FLife.Token(); }
+    // Has the control write what the user typed into the record; the
+    // record-change notice of that write is not about a change to show.
+    void UpdateRecord();
+    // Inside UpdateRecord.
+    bool Updating() const { return FUpdating; }
 
 protected:
     virtual void ActiveChanged() {}
@@ -713,6 +723,8 @@ protected:
     virtual void RecordChanged(TField* Field) {}
     // Editing turned on or off.
     virtual void EditingChanged() {}
+    // Write the control's pending value into the record (see UpdateRecord).
+    virtual void UpdateData() {}
     // The field is being freed (its dataset closed).
     virtual void FieldRemoved(TField* Field) {}
     // Raises when the link cannot show DataSet's fields. Asked before the
@@ -733,20 +745,45 @@ private:
     int FBufferCount = 1;
     int FActiveRecord = 0;   // row of the current record
     int FShownRecord = -1;   // row the fields read, -1: the current one
+    bool FUpdating = false;
     TLife FLife;
 };
 
-// A link bound to one field of the dataset by name.
+// A link bound to one field of the dataset by name, for a control that
+// shows and edits that field. The control marks a change the user made
+// with Modified; the link asks it for the value (OnUpdateData) when the
+// record is about to be posted or left, or when the control calls
+// UpdateRecord, and forgets the change whenever it tells the control to
+// show the field's value again (OnDataChange, Reset).
 class TFieldDataLink : public TDataLink {
 public:
     const std::string& FieldName() const { return FFieldName; }
     void SetFieldName(const std::string& Value);
     TField* Field() const { return FField; }
 
-    // On a change of the current record or its data.
+    // The control's own read-only setting.
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    // Whether the user can change the field through the link: the link is
+    // not read-only, and there is a field that the dataset lets change.
+    bool CanModify() const;
+    // Puts the dataset into edit for a change the user starts (when
+    // CanModify); true when the dataset is editing afterwards.
+    bool Edit();
+    // The user changed the control's value.
+    void Modified() { FModified = true; }
+    bool IsModified() const { return FModified; }
+    // The control shows the field's value again; the change is forgotten.
+    void Reset();
+
+    // On a change of the current record or its data: show the field.
     TNotifyEvent OnDataChange;
     // On open and close of the dataset.
     TNotifyEvent OnActiveChange;
+    // When editing starts or stops.
+    TNotifyEvent OnEditingChange;
+    // Write the control's value into Field (raising keeps it unwritten).
+    TNotifyEvent OnUpdateData;
 
 protected:
     void ActiveChanged() override;
@@ -754,12 +791,16 @@ protected:
     void DataSetScrolled(int Distance) override { RecordChanged(nullptr); }
     void LayoutChanged() override;
     void RecordChanged(TField* Field) override;
+    void EditingChanged() override;
+    void UpdateData() override;
     void FieldRemoved(TField* F) override;
 
 private:
     void UpdateField();
     std::string FFieldName;
     TField* FField = nullptr;
+    bool FReadOnly = false;
+    bool FModified = false;
 };
 
 } // namespace platform

@@ -109,7 +109,7 @@ void TDataSource::DataEvent(TDataEvent Event, int Info) {
             if (Gone()) return;
         }
     }
-    if (OnDataChange) OnDataChange(this, nullptr);
+    if (Event != TDataEvent::deUpdateRecord && OnDataChange) OnDataChange(this, nullptr);
 }
 
 void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
@@ -202,10 +202,26 @@ int TDataLink::RecordCount() const {
     return std::min(FBufferCount, FActiveRecord + 1 + D->RecordsAfter());
 }
 
+void TDataLink::UpdateRecord() {
+    // The flag goes back even when the write is refused or frees the link.
+    auto Life = LifeToken();
+    FUpdating = true;
+    try {
+        UpdateData();
+    } catch (...) {
+        if (!Life.expired()) FUpdating = false;
+        throw;
+    }
+    if (!Life.expired()) FUpdating = false;
+}
+
 void TDataLink::DataEvent(TDataEvent Event, int Info) {
     FShownRecord = -1;
     if (!FActive) return;
     switch (Event) {
+    case TDataEvent::deUpdateRecord:
+        UpdateRecord();
+        break;
     case TDataEvent::deDataSetChange:
         UpdateRange(0);
         DataSetChanged();
@@ -233,6 +249,26 @@ void TFieldDataLink::SetFieldName(const std::string& Value) {
     UpdateField();
 }
 
+void TFieldDataLink::SetReadOnly(bool Value) {
+    if (Value == FReadOnly) return;
+    FReadOnly = Value;
+    // The control shows whether it can change the field.
+    if (OnEditingChange) OnEditingChange(this);
+}
+
+bool TFieldDataLink::CanModify() const {
+    if (FReadOnly || !FField || FField->ReadOnly() || FField->Calculated()) return false;
+    TDataSet* D = DataSet();
+    return D && D->CanModify();
+}
+
+bool TFieldDataLink::Edit() {
+    if (!Editing() && CanModify()) DataSet()->Edit();
+    return Editing();
+}
+
+void TFieldDataLink::Reset() { RecordChanged(nullptr); }
+
 void TFieldDataLink::UpdateField() {
     TField* F = nullptr;
     if (Active() && !FFieldName.empty()) F = DataSet()->FieldByName(FFieldName);
@@ -253,7 +289,22 @@ void TFieldDataLink::ActiveChanged() {
 void TFieldDataLink::LayoutChanged() { UpdateField(); }
 
 void TFieldDataLink::RecordChanged(TField* Field) {
-    if ((Field == nullptr || Field == FField) && OnDataChange) OnDataChange(this);
+    if (Field != nullptr && Field != FField) return;
+    // The link's own write comes back as a change of its field: what the
+    // control shows is what it wrote.
+    if (Field != nullptr && Updating()) return;
+    FModified = false;
+    if (OnDataChange) OnDataChange(this);
+}
+
+void TFieldDataLink::EditingChanged() {
+    if (OnEditingChange) OnEditingChange(this);
+}
+
+void TFieldDataLink::UpdateData() {
+    if (!FModified) return;
+    if (FField && OnUpdateData) OnUpdateData(this);
+    FModified = false;
 }
 
 void TFieldDataLink::FieldRemoved(TField* F) {

@@ -42,9 +42,18 @@ void TDataSet::SetState(TDataSetState Value) {
     DataEvent(TDataEvent::deUpdateState);
 }
 
+void TDataSet::UpdateRecord() {
+    CheckActive("UpdateRecord");
+    if (!Editing(FState)) throw EDatabaseError(Prefix() + "Dataset not in edit or insert mode.");
+    DataEvent(TDataEvent::deUpdateRecord);
+}
+
 void TDataSet::CheckBrowseMode() {
     CheckActive("CheckBrowseMode");
     if (!Editing(FState)) return;
+    auto Life = LifeToken();
+    UpdateRecord();
+    if (Life.expired() || !Active() || !Editing(FState)) return;
     if (FModified)
         Post();
     else
@@ -160,6 +169,9 @@ void TDataSet::Post() {
     CheckActive("Post");
     if (!Editing(FState)) return;
     auto Life = LifeToken();
+    // What a control holds, typed but not yet written, goes into the record.
+    UpdateRecord();
+    if (Life.expired() || !Active() || !Editing(FState)) return;
     if (BeforePost) {
         BeforePost(this);
         if (Life.expired() || !Active() || !Editing(FState)) return;
