@@ -28,6 +28,7 @@ set(VELT_PUBLIC_HEADERS
   platform/core/UnicodeCase.h
   platform/controls/Buttons.h
   platform/controls/Controls.h
+  platform/controls/Dialogs.h
   platform/controls/Forms.h
   platform/controls/Graphics.h
   platform/controls/Grids.h

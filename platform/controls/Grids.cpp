@@ -43,6 +43,17 @@ private:
     TCanvas*& FSlot;
 };
 
+// Set for a scope, as it was afterwards.
+class TScopedFlag {
+public:
+    explicit TScopedFlag(bool& Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
+    ~TScopedFlag() { FFlag = FOld; }
+
+private:
+    bool& FFlag;
+    bool FOld;
+};
+
 } // namespace
 
 // ---- One axis of the layout ------------------------------------------------
@@ -132,6 +143,8 @@ TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomEdit(AOwner), FGrid(dyna
 void TInplaceEdit::KeyDown(int& Key, TShiftState Shift) {
     TCustomEdit::KeyDown(Key, Shift);
     if (!FGrid || !Key) return;
+    FGrid->EditorKeyDown(Key, Shift);
+    if (!Key) return;
     switch (Key) {
     case VK_UP:
     case VK_DOWN:
@@ -148,7 +161,10 @@ void TInplaceEdit::KeyDown(int& Key, TShiftState Shift) {
         }
         break;
     case VK_ESCAPE:
-        if (FGrid->FInplaceCell.X >= 0) SetText(FGrid->GetEditText(FGrid->FInplaceCell.X, FGrid->FInplaceCell.Y));
+        if (FGrid->FInplaceCell.X >= 0) {
+            TScopedFlag Loading(FGrid->FLoadingEditor);
+            SetText(FGrid->GetEditText(FGrid->FInplaceCell.X, FGrid->FInplaceCell.Y));
+        }
         FGrid->HideEditor();
         Key = 0;
         break;
@@ -164,6 +180,11 @@ void TInplaceEdit::KeyDown(int& Key, TShiftState Shift) {
 void TInplaceEdit::KeyPress(char& Key) {
     TCustomEdit::KeyPress(Key);
     if (Key == '\r' || Key == 27) Key = 0;
+}
+
+void TInplaceEdit::Change() {
+    TCustomEdit::Change();
+    if (FGrid && !FGrid->FLoadingEditor) FGrid->EditorChanged();
 }
 
 // ---- TCustomGrid -----------------------------------------------------------
@@ -592,6 +613,7 @@ void TCustomGrid::UpdateEdit() {
     if (FInplaceCell != FCurrent) {
         HideEdit();
         FInplaceCell = FCurrent;
+        TScopedFlag Loading(FLoadingEditor);
         FInplaceEdit->SetText(GetEditText(FCurrent.X, FCurrent.Y));
         FInplaceEdit->SelectAll();
     }
@@ -610,7 +632,18 @@ void TCustomGrid::HideEdit() {
     std::string Text = FInplaceEdit->Text();
     FInplaceEdit->Hide();
     if (HadFocus && CanFocus()) SetFocus();
-    SetEditText(Cell.X, Cell.Y, Text);
+    try {
+        SetEditText(Cell.X, Cell.Y, Text);
+    } catch (...) {
+        // A refused value keeps its editor open with what was typed.
+        if (FInplaceEdit && Cell == FCurrent && FInplaceCell.X < 0) {
+            FInplaceCell = Cell;
+            FEditorMode = true;
+            FInplaceEdit->Show();
+            if (HadFocus && FInplaceEdit->CanFocus()) FInplaceEdit->SetFocus();
+        }
+        throw;
+    }
 }
 
 // ---- Rows and columns ------------------------------------------------------

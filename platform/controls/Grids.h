@@ -93,6 +93,8 @@ public:
     TCustomGrid* Grid() const { return FGrid; }
     void KeyDown(int& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
+    // Tells the grid of the user's changes, not of the grid's own loading.
+    void Change() override;
 
 private:
     TCustomGrid* FGrid;
@@ -236,6 +238,10 @@ protected:
     void InvalidateGrid();
     // Moves the current cell through SelectCell, keeping it in view.
     void FocusCell(int ACol, int ARow, bool MoveAnchor);
+    // The user changed the editor's text (the grid loading it is no change).
+    virtual void EditorChanged() {}
+    // A key in the editor before its own handling; setting Key to 0 takes it.
+    virtual void EditorKeyDown(int& Key, TShiftState Shift) {}
 
 private:
     friend class TInplaceEdit;
@@ -270,6 +276,7 @@ private:
     TScrollStyle FScrollBars = TScrollStyle::ssBoth;
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     bool FEditorMode = false;
+    bool FLoadingEditor = false;
     TInplaceEdit* FInplaceEdit = nullptr;
     TGridCoord FInplaceCell{-1, -1};
     TCanvas* FCanvas = nullptr;

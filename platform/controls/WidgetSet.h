@@ -183,6 +183,9 @@ public:
     virtual void Quit() {}
     // Shows a failure that reached the event loop.
     virtual void ShowException(const std::string& Message);
+    // Asks a yes-or-no question (see Dialogs.h); true for yes. A set that
+    // cannot ask answers no.
+    virtual bool Confirm(const std::string& Text) { return false; }
 };
 
 // The widget set in use: the headless one until another is installed.

@@ -96,7 +96,8 @@ VELT_PUBLISHED(TColumn, TCollectionItem, P) {
     P.Text("FieldName", &TColumn::FieldName, &TColumn::SetFieldName)
      .Object("Title", &TColumn::Title)
      .Int("Width", &TColumn::Width, &TColumn::SetWidth)
-     .Bool("Visible", &TColumn::Visible, &TColumn::SetVisible);
+     .Bool("Visible", &TColumn::Visible, &TColumn::SetVisible)
+     .Bool("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly);
 }
 
 TColumn::TColumn(TCollection* ACollection) : TCollectionItem(ACollection) {
@@ -143,6 +144,12 @@ void TColumn::SetVisible(bool Value) {
     Changed();
 }
 
+void TColumn::SetReadOnly(bool Value) {
+    if (Value == FReadOnly) return;
+    FReadOnly = Value;
+    Changed();
+}
+
 std::string TColumn::DisplayName() const { return FFieldName.empty() ? ClassName() : FFieldName; }
 
 void TColumn::Assign(const TPersistent* Source) {
@@ -151,6 +158,7 @@ void TColumn::Assign(const TPersistent* Source) {
     FFieldName = S->FFieldName;
     FWidth = S->FWidth;
     FVisible = S->FVisible;
+    FReadOnly = S->FReadOnly;
     FTitle->Assign(S->FTitle.get());
     Changed();
 }
@@ -232,7 +240,8 @@ protected:
     void DataSetChanged() override { FGrid->DataChanged(); }
     void DataSetScrolled(int) override { FGrid->Scrolled(); }
     void LayoutChanged() override { FGrid->LayoutChanged(); }
-    void RecordChanged(TField*) override { FGrid->Invalidate(); }
+    void RecordChanged(TField* Field) override { FGrid->RecordChanged(Field); }
+    void EditingChanged() override { FGrid->EditingChanged(); }
     void CheckDataSet(const TDataSet& DataSet) const override { FGrid->CheckColumns(DataSet); }
 
 private:
@@ -295,6 +304,8 @@ void TCustomDBGrid::SetDBOptions(TDBGridOptions Value) {
     if (Value.Contains(D::dgColumnResize)) O.Include(G::goColSizing);
     if (Value.Contains(D::dgTabs)) O.Include(G::goTabs);
     if (Value.Contains(D::dgRowSelect)) O.Include(G::goRowSelect);
+    if (Value.Contains(D::dgEditing)) O.Include(G::goEditing);
+    if (Value.Contains(D::dgAlwaysShowEditor)) O.Include(G::goAlwaysShowEditor);
     SetOptions(O);
     ColumnsChanged();
 }
@@ -343,6 +354,8 @@ int TCustomDBGrid::VisibleDataRows() const {
     return std::max(1, Avail / std::max(1, DefaultRowHeight() + Line));
 }
 
+TDataSet* TCustomDBGrid::ActiveDataSet() const { return FDataLink->Active() ? FDataLink->DataSet() : nullptr; }
+
 int TCustomDBGrid::CurrentDataRow() const { return FDataLink->Active() ? FDataLink->ActiveRecord() : -1; }
 
 std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
@@ -364,7 +377,10 @@ std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
 }
 
 // Opened or closed: the columns follow the fields as after a layout change.
-void TCustomDBGrid::LinkActive() { LayoutChanged(); }
+void TCustomDBGrid::LinkActive() {
+    LayoutChanged();
+    if (!IsLoading() && !IsDestroying()) RowsChanged();
+}
 
 void TCustomDBGrid::LayoutChanged() {
     if (IsLoading() || IsDestroying()) return;
@@ -436,15 +452,9 @@ void TCustomDBGrid::UpdateRowCount() {
     FSyncing = false;
 }
 
-void TCustomDBGrid::DataChanged() {
-    UpdateRowCount();
-    Invalidate();
-}
+void TCustomDBGrid::DataChanged() { RowsChanged(); }
 
-void TCustomDBGrid::Scrolled() {
-    UpdateRowCount();
-    Invalidate();
-}
+void TCustomDBGrid::Scrolled() { RowsChanged(); }
 
 void TCustomDBGrid::Resize() {
     TCustomGrid::Resize();
@@ -457,6 +467,7 @@ bool TCustomDBGrid::SelectCell(int ACol, int ARow) {
     TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
     int Current = TitleRows() + CurrentDataRow();
     if (D && ARow >= TitleRows() && ARow != Current) {
+        CommitEditor();
         D->MoveBy(ARow - Current);
         SetCol(ACol);
         return false;
@@ -465,30 +476,35 @@ bool TCustomDBGrid::SelectCell(int ACol, int ARow) {
 }
 
 void TCustomDBGrid::KeyDown(int& Key, TShiftState Shift) {
-    TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
-    bool Vertical = Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT ||
-                    ((Key == VK_HOME || Key == VK_END) && Shift.Contains(TShiftStateItem::ssCtrl));
-    if (!D || !Vertical) {
-        TCustomGrid::KeyDown(Key, Shift);
-        return;
-    }
-    TWinControl::KeyDown(Key, Shift); // the application's handler first
-    switch (Key) {
-        case VK_UP: D->Prior(); break;
-        case VK_DOWN: D->Next(); break;
-        case VK_PRIOR: D->MoveBy(-VisibleDataRows()); break;
-        case VK_NEXT: D->MoveBy(VisibleDataRows()); break;
-        case VK_HOME: D->First(); break;
-        case VK_END: D->Last(); break;
-        default: return;
-    }
-    Key = 0;
+    Guarded([&] {
+        TDataSet* D = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+        bool Vertical = Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT ||
+                        ((Key == VK_HOME || Key == VK_END) && Shift.Contains(TShiftStateItem::ssCtrl));
+        if (!D || !Vertical) {
+            TCustomGrid::KeyDown(Key, Shift);
+            if (D && Key) EditKeyDown(Key, Shift);
+            return;
+        }
+        TWinControl::KeyDown(Key, Shift); // the application's handler first
+        if (!Key) return;
+        CommitEditor(); // the cell goes into the record before it moves
+        switch (Key) {
+            case VK_UP: D->Prior(); break;
+            case VK_DOWN: NextOrAppend(*D); break;
+            case VK_PRIOR: D->MoveBy(-VisibleDataRows()); break;
+            case VK_NEXT: D->MoveBy(VisibleDataRows()); break;
+            case VK_HOME: D->First(); break;
+            case VK_END: D->Last(); break;
+            default: return;
+        }
+        Key = 0;
+    });
 }
 
 void TCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGridCoord C = MouseCoord(X, Y);
     FTitleDown = (Button == TMouseButton::mbLeft && C.Y >= 0 && C.Y < TitleRows()) ? C : TGridCoord{-1, -1};
-    TCustomGrid::MouseDown(Button, Shift, X, Y);
+    Guarded([&] { TCustomGrid::MouseDown(Button, Shift, X, Y); });
 }
 
 void TCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -519,10 +535,7 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     }
     int DataRow = ARow - Titles;
     if (!Col) {
-        if (DataRow == CurrentDataRow()) {
-            C->Font()->Assign(Font());
-            C->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, ">");
-        }
+        DrawIndicator(*C, ARect, DataRow);
         return;
     }
     C->Font()->Assign(Font());

@@ -83,6 +83,9 @@ public:
     void SetWidth(int Value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
+    // The column's cells take no typing (the field may still change otherwise).
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
     // Built from the fields rather than set by the application.
     bool IsDefault() const { return FDefault; }
 
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<TColumnTitle> FTitle;
     int FWidth = -1; // -1: the grid's default column width
     bool FVisible = true;
+    bool FReadOnly = false;
     bool FDefault = false;
 };
 
@@ -181,6 +185,24 @@ public:
     void AddColumnsRebuiltHandler(const void* Key, TColumnsRebuiltHandler Handler);
     void RemoveColumnsRebuiltHandler(const void* Key);
 
+    // Editing (dgEditing): the editor opens on a cell whose column and field
+    // take typing, in a dataset that can be changed; it starts from the
+    // field's EditText, the first change puts the dataset in edit (an empty
+    // one inserts), and Enter, Tab or a move to another cell writes the
+    // cell into the field. A move to another record posts it (the dataset's
+    // own post before a move). Escape puts the cell's text back, a second
+    // one cancels the record; Insert inserts a record at the current row,
+    // Down past the last row appends one, Ctrl+Delete deletes the current
+    // record (asking "Delete record?" first with dgConfirmDelete, see
+    // ConfirmMessage). A value the field refuses, or a post or delete that
+    // fails, goes to the application's exception path (Application's
+    // HandleException) and leaves the editor open with what was typed.
+    bool CanEditShow() const override;
+    std::string GetEditText(int ACol, int ARow) override;
+    void SetEditText(int ACol, int ARow, const std::string& Value) override;
+    // Whether the cells of a column take typing now.
+    bool CanEditColumn(const TColumn* Column) const;
+
     void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
     void KeyDown(int& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -192,6 +214,8 @@ protected:
     virtual void TitleClick(TColumn* Column);
     bool SelectCell(int ACol, int ARow) override;
     void Resize() override;
+    void EditorChanged() override;
+    void EditorKeyDown(int& Key, TShiftState Shift) override;
 
 private:
     friend class TDBGridColumns;
@@ -201,6 +225,26 @@ private:
     void LinkActive();
     void DataChanged();
     void Scrolled();
+    // The linked dataset while it is open, else none.
+    TDataSet* ActiveDataSet() const;
+    // Editing (DBGridEditing.cpp).
+    // Runs input's work; a failure goes to the application's exception path.
+    void Guarded(const std::function<void()>& Work);
+    void RecordChanged(TField* Field);
+    void EditingChanged() { Invalidate(); }
+    // The rows were shown anew: the editor follows the current record.
+    void RowsChanged();
+    void ReloadEditor();
+    // Writes the editor's changed text into its field; raises on refusal.
+    void CommitEditor();
+    void WriteCell(TColumn* Column, const std::string& Text);
+    // Keys the grid's own moves leave: Insert, Ctrl+Delete, Escape.
+    void EditKeyDown(int& Key, TShiftState Shift);
+    void NextOrAppend(TDataSet& D);
+    void EscapePressed();
+    void DeletePressed();
+    bool CanChangeRecords() const;
+    void DrawIndicator(TCanvas& C, const TRect& R, int DataRow);
     void LayoutChanged();
     void ColumnsChanged();
     void ColumnsRebuilt();
@@ -221,6 +265,11 @@ private:
     TDBGridOptions FDBOptions;
     TGridCoord FTitleDown{-1, -1};
     bool FSyncing = false;
+    // The editor holds text the user changed since it was loaded or written.
+    bool FEditDirty = false;
+    // The grid's own writes run: their notices leave the editor alone.
+    int FOwnWrites = 0;
+    bool FLoadingEditor = false;
     std::vector<std::pair<const void*, TColumnsRebuiltHandler>> FRebuiltHandlers;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/controls/Buttons.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
@@ -66,6 +67,10 @@ public:
     std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& G) override { return std::make_unique<TGridRec>(G); }
     // No speed-button peer yet: such buttons go without one.
     bool IsKeyDown(int VirtualKey) override { return VirtualKey == VK_SHIFT; }
+    bool Confirm(const std::string& Text) override {
+        Log.push_back("asked " + Text);
+        return true;
+    }
 };
 
 class Seam : public ::testing::Test {
@@ -284,4 +289,25 @@ TEST_F(Seam, HeadlessInputHelpersSendOnlyMessagesToAnotherSetsPeers) {
     THeadlessWidgetSet::Type(*E, "cd");
     EXPECT_EQ(Keys, (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(E->Text(), "");
+}
+
+TEST_F(Seam, AQuestionGoesToTheApplicationsHandlerElseToTheWidgetSet) {
+    EXPECT_TRUE(ConfirmMessage("Delete record?"));
+    EXPECT_EQ(Log, (std::vector<std::string>{"asked Delete record?"}));
+    Log.clear();
+    std::vector<std::string> Asked;
+    EXPECT_FALSE(SetConfirmHandler([&](const std::string& Text) {
+        Asked.push_back(Text);
+        return false;
+    }));
+    EXPECT_FALSE(ConfirmMessage("Delete all?"));
+    EXPECT_EQ(Asked, (std::vector<std::string>{"Delete all?"}));
+    EXPECT_TRUE(Log.empty());
+    // An empty handler gives the questions back to the widget set.
+    EXPECT_TRUE(SetConfirmHandler(nullptr));
+    EXPECT_TRUE(ConfirmMessage("Delete record?"));
+    EXPECT_EQ(Asked.size(), 1u);
+    // Nobody answers on the headless set: no.
+    SetWidgetSet(nullptr);
+    EXPECT_FALSE(ConfirmMessage("Delete record?"));
 }

@@ -153,4 +153,12 @@ void TQtWidgetSet::ShowException(const std::string& Message) {
     QMessageBox::critical(QApplication::activeWindow(), QString::fromLatin1("Error"), ToQString(Message));
 }
 
+bool TQtWidgetSet::Confirm(const std::string& Text) {
+    // Without a screen nobody can answer: no, as the headless set says.
+    QString Platform = QGuiApplication::platformName();
+    if (Platform == "offscreen" || Platform == "minimal") return false;
+    return QMessageBox::question(QApplication::activeWindow(), QString::fromLatin1("Confirm"), ToQString(Text),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 } // namespace platform

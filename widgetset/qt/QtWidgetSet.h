@@ -47,6 +47,7 @@ public:
     void Run() override;
     void Quit() override;
     void ShowException(const std::string& Message) override;
+    bool Confirm(const std::string& Text) override;
 
 private:
     void MakeApplication(int& argc, char** argv);
