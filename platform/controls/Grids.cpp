@@ -883,9 +883,13 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
     TWinControl::MouseMove(Shift, X, Y);
     switch (FGridState) {
-    case TGridState::gsColSizing:
-        SetColWidths(FGridStateIndex, std::max(1, X - FSizingStart));
+    case TGridState::gsColSizing: {
+        int Width = std::max(1, X - FSizingStart);
+        if (Width == ColWidths(FGridStateIndex)) break;
+        SetColWidths(FGridStateIndex, Width);
+        ColumnSized(FGridStateIndex);
         break;
+    }
     case TGridState::gsRowSizing:
         SetRowHeights(FGridStateIndex, std::max(1, Y - FSizingStart));
         break;
@@ -922,10 +926,7 @@ void TCustomGrid::HandleInput(TInput& M) {
             FocusCell(FCurrent.X, FCurrent.Y - 1, true);
         break;
     case TInputKind::Scroll:
-        if (M.Vertical)
-            SetTopRow(FFixedRows + M.Position);
-        else
-            SetLeftCol(FFixedCols + M.Position);
+        ScrollBarInput(M.Vertical, M.ScrollCode, M.Position);
         break;
     default:
         TWinControl::HandleInput(M);

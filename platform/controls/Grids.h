@@ -161,7 +161,9 @@ public:
     // Non-fixed rows (columns) shown whole from TopRow (LeftCol).
     int VisibleRowCount() const;
     int VisibleColCount() const;
-    TScrollInfo ScrollInfo(bool Vertical) const;
+    // The scroll bar as a peer shows it; a grid whose rows are a window on
+    // more (the data grid) tells where that window stands.
+    virtual TScrollInfo ScrollInfo(bool Vertical) const;
 
     // The cell under a client point; (-1, -1) outside the cells.
     TGridCoord MouseCoord(int X, int Y) const;
@@ -174,7 +176,7 @@ public:
     int BorderWidth() const { return FBorderStyle == TBorderStyle::bsSingle ? 2 : 0; }
     static constexpr int ScrollBarSize = 16;
     bool HorzScrollBarShown() const;
-    bool VertScrollBarShown() const;
+    virtual bool VertScrollBarShown() const;
 
     // The in-place editor: shown over the current cell with goEditing.
     bool EditorMode() const { return FEditorMode; }
@@ -233,6 +235,14 @@ protected:
     virtual void ColumnMoved(int FromIndex, int ToIndex);
     virtual void RowMoved(int FromIndex, int ToIndex);
     virtual void TopLeftChanged();
+    // The user worked a scroll bar (GridScroll.cpp): scrolls to where its
+    // thumb stands.
+    virtual void ScrollBarInput(bool Vertical, TScrollCode Code, int Position);
+    // The user dragged the right edge of column ACol to a new width.
+    virtual void ColumnSized(int ACol) {}
+    // Whether X, Y is on an edge the user may drag: a column's (Vertical
+    // false) or a row's, with its index.
+    bool SizingAt(int X, int Y, bool& Vertical, int& Index) const;
     // Cell content changed: tells the peer.
     void InvalidateCell(int ACol, int ARow);
     void InvalidateGrid();
@@ -255,7 +265,6 @@ private:
     void HideEdit();
     int MaxTop(bool Vertical) const;
     void SetTopLeft(int Left, int Top);
-    bool SizingAt(int X, int Y, bool& Vertical, int& Index) const;
 
     int FColCount = 5;
     int FRowCount = 5;

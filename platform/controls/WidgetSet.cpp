@@ -4,6 +4,7 @@
 #include "platform/controls/WidgetSet.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <set>
 
@@ -413,6 +414,35 @@ void THeadlessWidgetSet::ClickAt(TControl& C, int X, int Y, TShiftState Shift) {
     auto Life = C.LifeToken();
     MouseDown(C, X, Y, TMouseButton::mbLeft, Shift + TShiftState{ssLeft});
     if (!Life.expired()) MouseUp(C, X, Y, TMouseButton::mbLeft, Shift);
+}
+
+void THeadlessWidgetSet::Scroll(TCustomGrid& G, bool Vertical, TScrollCode Code, int Position) {
+    WidgetOf(G);
+    TScrollInfo I = G.ScrollInfo(Vertical);
+    if (!I.Visible) return;   // no bar to work
+    int P = I.Position;
+    switch (Code) {
+    case TScrollCode::scLineUp: P -= 1; break;
+    case TScrollCode::scLineDown: P += 1; break;
+    case TScrollCode::scPageUp: P -= I.Page; break;
+    case TScrollCode::scPageDown: P += I.Page; break;
+    case TScrollCode::scTop: P = 0; break;
+    case TScrollCode::scBottom: P = I.Max; break;
+    case TScrollCode::scTrack:
+    case TScrollCode::scPosition: P = Position; break;
+    }
+    TInput M = TInput::Notice(TInputKind::Scroll);
+    M.Vertical = Vertical;
+    M.ScrollCode = Code;
+    M.Position = std::clamp(P, 0, std::max(0, I.Max));
+    G.Input(M);
+}
+
+int TGridPeer::FixedPitchWidth(const TFont& Font, const std::string& Text) {
+    int Chars = 0;
+    for (unsigned char C : Text) Chars += (C & 0xC0) != 0x80;
+    int Height = Font.Height() != 0 ? std::abs(Font.Height()) : std::abs(Font.Size()) * 96 / 72;
+    return Chars * std::max(1, Height / 2);
 }
 
 void THeadlessWidgetSet::MouseEnter(TControl& C) {

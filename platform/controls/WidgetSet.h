@@ -30,6 +30,7 @@ class TCustomComboBox;
 class TCustomGrid;
 class TSpeedButton;
 class TForm;
+class TFont;
 
 // ---- Input messages --------------------------------------------------------
 
@@ -51,11 +52,16 @@ enum class TInputKind {
     CloseUp,      // the list closed without a pick
     PickItem,     // Index: the user picked an entry; the list is closed
     HighlightItem, // Index: the selection moved inside the open list
-    Scroll,       // Vertical, Position: a scroll bar moved
+    Scroll,       // Vertical, ScrollCode, Position: a scroll bar moved
     Resize,       // X, Y are the new width and height (windows resized by the user)
     Move,         // X, Y are the new left and top
     Close,        // the user asks to close the window
 };
+
+// What the user did at a scroll bar (up is left on a horizontal one): an
+// arrow, the track on either side of the thumb, the thumb dragged (Track
+// while it moves, Position where it was let go), or its ends.
+enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scTrack, scPosition, scTop, scBottom };
 
 struct TInput {
     TInputKind Kind = TInputKind::MouseMove;
@@ -68,7 +74,8 @@ struct TInput {
     std::string Char;
     int Index = -1;
     bool Vertical = false;
-    int Position = 0;
+    TScrollCode ScrollCode = TScrollCode::scPosition;
+    int Position = 0;   // where the scroll bar's thumb now stands
     std::string Text;
     int SelStart = 0;
     int SelLength = 0;
@@ -137,6 +144,10 @@ public:
     virtual void CellChanged(int ACol, int ARow) {}
     // The current cell or the selection moved.
     virtual void SelectionChanged() {}
+    // The width of Text in Font as this widget set draws it. The default
+    // is a fixed pitch of about half the font's height per character.
+    virtual int TextWidth(const TFont& Font, const std::string& Text) const { return FixedPitchWidth(Font, Text); }
+    static int FixedPitchWidth(const TFont& Font, const std::string& Text);
 };
 
 class TButtonPeer : public TControlPeer {
@@ -250,6 +261,10 @@ public:
     static void OpenList(TCustomComboBox& ComboBox);
     static void PickItem(TCustomComboBox& ComboBox, int Index);
     static void CloseList(TCustomComboBox& ComboBox);
+    // The user works a grid's scroll bar: the thumb then stands where the
+    // control's bar (ScrollInfo) puts it after the action, or at Position
+    // for scTrack and scPosition.
+    static void Scroll(TCustomGrid& Grid, bool Vertical, TScrollCode Code, int Position = 0);
 };
 
 } // namespace platform

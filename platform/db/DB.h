@@ -9,6 +9,7 @@
 // million-row table costs what is shown, not what is stored.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -254,6 +255,33 @@ private:
 
 // ---- TDataSet ----------------------------------------------------------------
 
+// Where the current record stands in the dataset's whole result, as a
+// scroll bar or a status line shows it (TDataSet::Position).
+//
+// RecordCount is counted once per result (one COUNT statement; a query
+// counts the rows it holds, reading its result through once) and kept
+// current by the dataset's own posts and deletes. A new filter, order or
+// master record, Refresh and Open count again; rows other connections add
+// or remove meanwhile show from then on.
+//
+// RecNo is counted (Exact) while the dataset has walked to the current
+// record from its first or last one, and always for a dataset that numbers
+// its records (a query). After a jump (Locate, a bookmark, MoveToPosition,
+// a change of the result) a table estimates it from the current record's
+// value of the first order column, placed between that column's least and
+// greatest value (two seeks in its index, once per result): exact for keys
+// spread evenly (a serial key without gaps), off as far as the values
+// bunch. A table ordered first by a column that is no number and no text
+// counts the rows before the record instead.
+struct TRecordPosition {
+    int64_t RecNo = 0;         // 1-based; 0 on an empty or closed dataset
+    int64_t RecordCount = 0;
+    bool Exact = false;        // RecNo counted rather than estimated
+};
+// "12,345 of 50,000 customers", or "about 12,345 of 50,000 customers" for
+// an estimate; "no customers" when there is none.
+std::string PositionText(const TRecordPosition& Position, const std::string& What);
+
 using TDataSetNotifyEvent = Event<void(TDataSet* DataSet)>;
 // Action starts as daFail; the handler may set it to daAbort or daRetry.
 using TDataSetErrorEvent = Event<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
@@ -299,6 +327,14 @@ public:
     // 1-based position of the current record, 0 on an empty or closed dataset.
     int RecNo() const;
     int RecordCount() const;
+    // Where the current record stands, cheaply on a result of any size:
+    // nothing here reads the result through (see TRecordPosition).
+    TRecordPosition Position() const;
+    // Goes to about record RecNo (clamped to the count) without reading
+    // the records before it: a table seeks the first order column's value
+    // that the place stands for, so Position afterwards tells about RecNo.
+    // Near places (a page away) are walked to, and stay exact.
+    void MoveToPosition(int64_t RecNo);
     // True for a record-numbered local dataset.
     virtual bool IsSequenced() const { return true; }
 
@@ -468,6 +504,16 @@ protected:
     virtual TRecordPtr RefreshRecords(const TRecord* Current) { return Current ? FetchAgain(*Current) : nullptr; }
     virtual int64_t CountAll() = 0;
     virtual int64_t CountBefore(const TRecord& R) = 0;
+    // Positions (DBPosition.cpp): the records before R out of Count,
+    // estimated without reading them; false when the dataset cannot (then
+    // they are counted).
+    virtual bool EstimateBefore(const TRecord& R, int64_t Count, int64_t& Before) { return false; }
+    // A record with about Before records ahead of it out of Count, sought
+    // without reading those; nullptr when the dataset cannot (then it walks
+    // there from the nearer end).
+    virtual TRecordPtr FetchNear(int64_t Before, int64_t Count) { return nullptr; }
+    // The result changed: what an estimate kept of the old one goes.
+    virtual void PositionForgotten() {}
     // Whether two fetched records are the same row.
     virtual bool SameRecord(const TRecord& A, const TRecord& B) const;
 
@@ -615,7 +661,8 @@ private:
         CheckBrowseMode();
         return !Life.expired() && Active();
     }
-    void PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone);
+    // Whether Written stands in the result.
+    bool PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone);
     void BeginInsert(bool AtEnd);
     // Runs a write, asking Handler about a failure of the database.
     void RunWrite(const std::function<void()>& Write, TDataSetErrorEvent& Handler);
@@ -638,6 +685,13 @@ private:
     bool FStreamedActive = false;
     std::string FFilter;
     bool FFiltered = false;
+    // The count Position tells, -1 until taken for this result.
+    int64_t FPositionCount = -1;
+    void ForgetPosition();
+    // A post or a delete of this dataset added or took away a record.
+    void PositionCountChanged(int Delta) {
+        if (FPositionCount >= 0) FPositionCount = std::max<int64_t>(0, FPositionCount + Delta);
+    }
 };
 
 // ---- TDataSource -------------------------------------------------------------

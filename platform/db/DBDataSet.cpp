@@ -207,6 +207,7 @@ void TDataSet::DoOpen() {
         for (TDataSource* S : FDataSources) S->CheckLinks(this, S->Enabled());
         BuildCalcFields();
         FState = TDataSetState::dsBrowse;
+        ForgetPosition();
         FRecords.StartAt({}, 0);
     } catch (...) {
         FState = TDataSetState::dsInactive;
@@ -244,6 +245,7 @@ void TDataSet::DoClose(bool Quiet) {
     }
     FState = TDataSetState::dsInactive;
     FRecords.Clear();
+    ForgetPosition();
     try {
         InternalClose();
     } catch (...) {
@@ -282,6 +284,7 @@ void TDataSet::Resync() {
     // What was typed is posted before the records change under it.
     if (!LeaveEditing()) return;
     TBatchScope Batch(this);
+    ForgetPosition();
     FRecords.StartAt({}, 0);
     DataEvent(TDataEvent::deDataSetChange);
 }
@@ -297,6 +300,8 @@ void TDataSet::ChangeResult(const std::function<TResultUndo()>& Apply,
     TRecordWindow::TSaved Saved = FRecords.Save();
     try {
         TResultPlace P = Place(Cur);
+        // The new result is counted afresh when asked.
+        ForgetPosition();
         if (P.Around)
             FRecords.StartAround(P.Around);
         else

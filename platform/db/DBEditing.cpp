@@ -193,7 +193,11 @@ void TDataSet::Post() {
     // The row is written: a failure to read where it now stands leaves the
     // written record on show and goes on to the caller.
     try {
-        PlaceAfterWrite(R, nullptr);
+        // A record inserted into the result counts; an edited one the
+        // filter or master now keeps out no longer does.
+        bool Stands = PlaceAfterWrite(R, nullptr);
+        if (!Old && Stands) PositionCountChanged(1);
+        if (Old && !Stands) PositionCountChanged(-1);
     } catch (...) {
         if (!Life.expired()) DataEvent(TDataEvent::deUpdateState);
         throw;
@@ -224,6 +228,7 @@ void TDataSet::Delete() {
     TRecordPtr R = CurrentRecord();
     RunWrite([&] { InternalDelete(*R); }, OnDeleteError);
     if (Life.expired()) return;
+    PositionCountChanged(-1);
     try {
         PlaceAfterWrite(nullptr, R);
     } catch (...) {
@@ -240,10 +245,11 @@ void TDataSet::Delete() {
 
 // Written: the record now in the database; Gone: the record deleted. The
 // window is rebuilt around the record that stands for it in the result.
-void TDataSet::PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone) {
+bool TDataSet::PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone) {
     TBatchScope Batch(this);
     const TRecord& From = Written ? *Written : *Gone;
     TRecordPtr At = Written ? FetchAgain(*Written) : nullptr;
+    bool Stands = At != nullptr;
     if (!At) {
         TRecordList L;
         FetchAfter(From, 1, L);
@@ -255,6 +261,7 @@ void TDataSet::PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone
     else
         FRecords.StartAt({}, 0);
     DataEvent(TDataEvent::deDataSetChange);
+    return Stands;
 }
 
 } // namespace platform

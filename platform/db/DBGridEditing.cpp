@@ -167,6 +167,7 @@ void TCustomDBGrid::RowsChanged() {
     // into the record first.
     if (!Own) FEditDirty = false;
     UpdateRowCount();
+    PositionChanged();
     if (!Own) ReloadEditor();
     Invalidate();
 }

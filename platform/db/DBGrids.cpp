@@ -268,6 +268,8 @@ TCustomDBGrid::~TCustomDBGrid() {
 
 TDataSource* TCustomDBGrid::DataSource() const { return FDataLink->DataSource(); }
 
+TDataLink* TCustomDBGrid::DataLink() const { return FDataLink.get(); }
+
 void TCustomDBGrid::SetDataSource(TDataSource* Value) {
     if (Value == FDataLink->DataSource()) return;
     TDataSource* Old = FDataLink->DataSource();
@@ -504,6 +506,11 @@ void TCustomDBGrid::KeyDown(int& Key, TShiftState Shift) {
 void TCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGridCoord C = MouseCoord(X, Y);
     FTitleDown = (Button == TMouseButton::mbLeft && C.Y >= 0 && C.Y < TitleRows()) ? C : TGridCoord{-1, -1};
+    // A press on an edge sizes its column: no title click.
+    bool Vertical = false;
+    int Edge = -1;
+    if (SizingAt(X, Y, Vertical, Edge)) FTitleDown = {-1, -1};
+    if (TitleEdgeDoubleClick(Shift, X, Y)) return;
     Guarded([&] { TCustomGrid::MouseDown(Button, Shift, X, Y); });
 }
 

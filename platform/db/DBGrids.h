@@ -173,6 +173,19 @@ public:
     void SetDefaultRowHeight(int Value);
     void SetGridLineWidth(int Value);
 
+    // Scrolling and sizing (DBGridScroll.cpp). The vertical bar stands for
+    // the dataset's whole result, shown while the dataset is open: the
+    // thumb's place is the first shown row's record number less one, its
+    // size the shown rows, out of the record count, all as the dataset's
+    // Position tells them (estimated where it says so). Arrows step the
+    // current record, the track pages, the thumb goes to about its place.
+    TScrollInfo ScrollInfo(bool Vertical) const override;
+    bool VertScrollBarShown() const override;
+    // Widens or narrows a column to its title and the text of the shown
+    // rows, as a double click on its title's right edge does with
+    // dgColumnResize.
+    void SizeColumnToText(TColumn* Column);
+
     TDBGridClickEvent OnTitleClick;
 
     // Told after the grid built its default columns anew (the dataset opened,
@@ -216,6 +229,11 @@ protected:
     void Resize() override;
     void EditorChanged() override;
     void EditorKeyDown(int& Key, TShiftState Shift) override;
+    // The link the grid reads its rows through.
+    TDataLink* DataLink() const;
+    void ScrollBarInput(bool Vertical, TScrollCode Code, int Position) override;
+    // A column's edge dragged with dgColumnResize: the column keeps the width.
+    void ColumnSized(int ACol) override;
 
 private:
     friend class TDBGridColumns;
@@ -256,6 +274,13 @@ private:
     void TitleFontChanged();
     void SyncBufferCount();
     void UpdateRowCount();
+    // The records moved or changed: the scroll bar follows.
+    void PositionChanged();
+    // A double click on a title's right edge; false when it was not one.
+    bool TitleEdgeDoubleClick(TShiftState Shift, int X, int Y);
+    // Record numbers per scroll position: 1 unless the result outgrows
+    // what a scroll bar counts.
+    static int64_t ScrollScale(int64_t MaxTop);
     int FixedDataCols() const { return FDBOptions.Contains(TDBGridOption::dgIndicator) ? 1 : 0; }
     int TitleRows() const { return FDBOptions.Contains(TDBGridOption::dgTitles) ? 1 : 0; }
 

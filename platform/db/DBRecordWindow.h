@@ -84,6 +84,11 @@ public:
     // ---- Counting ----
     int64_t RecNo();
     int64_t Count();
+    // The current record's number when the window knows it without asking
+    // (it walked from the first record), else -1; whether it holds the last
+    // record of the result.
+    int64_t KnownRecNo() const { return FRecords.empty() || FRecNoBase < 0 ? -1 : FRecNoBase + FCur; }
+    bool HoldsLast() const { return FEofKnown && !FRecords.empty(); }
     // The result changed as a whole (a notice of it went out): the count
     // kept is no longer known.
     void ForgetCount() { FCount = -1; }

@@ -319,9 +319,16 @@ protected:
     void InitNewRecord(TRecord& R) override;
     void InternalPost(const TRecord* Old, TRecord& R) override;
     void InternalDelete(const TRecord& R) override;
+    // Positions from the first order column's range (DBPosition.cpp).
+    bool EstimateBefore(const TRecord& R, int64_t Count, int64_t& Before) override;
+    TRecordPtr FetchNear(int64_t Before, int64_t Count) override;
+    void PositionForgotten() override;
 
 private:
     friend class TMasterLink;
+    // Reads the first order column's least and greatest value once per
+    // result; false when the order cannot be placed so.
+    bool KeyRange();
     // Runs a write statement, reading back the first row it returns into
     // Returned (null: it returns none); the count of rows it changed. The database's
     // refusal becomes a clear error naming the table (Doing: what was
@@ -421,6 +428,8 @@ protected:
     void FetchAfter(const TRecord& R, int Count, TRecordList& Out) override;
     void FetchBefore(const TRecord& R, int Count, TRecordList& Out) override;
     TRecordPtr FetchAgain(const TRecord& R) override;
+    // The rows held are numbered: a place is a row (DBPosition.cpp).
+    TRecordPtr FetchNear(int64_t Before, int64_t Count) override;
     TResultUndo Rerun() override;
     TRecordPtr RefreshRecords(const TRecord* Current) override;
     int64_t CountAll() override;

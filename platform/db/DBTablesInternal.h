@@ -82,6 +82,10 @@ struct TTableEngine {
     // powers of two) so that a few statements serve every page; the
     // surplus is not read.
     bool LiteralLimits = false;
+    // The first order column's least and greatest value as numbers, for
+    // placing records (DBPosition.cpp): 0 unknown, 1 read, -1 cannot.
+    int RangeState = 0;
+    double RangeLow = 0, RangeHigh = 0;
 };
 
 // ---- Ignoring letter case (DBCase.cpp) ----------------------------------------

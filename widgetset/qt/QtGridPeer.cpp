@@ -31,11 +31,26 @@ TQtGridPeer::TQtGridPeer(TCustomGrid& Grid) : TGridPeer(Grid), FGrid(Grid) {
     for (QScrollBar* S : {FVert, FHorz}) {
         S->setFocusPolicy(Qt::NoFocus);
         bool Vertical = S == FVert;
-        QObject::connect(S, &QScrollBar::valueChanged, B, [this, B, Vertical](int V) {
+        // Each action of the user, with the place it leaves the thumb at;
+        // the control answers with the place its rows now stand at, which
+        // the bar then keeps.
+        QObject::connect(S, &QAbstractSlider::actionTriggered, B, [this, B, S, Vertical](int Action) {
             if (!B->Alive() || FApplying) return;
+            TScrollCode Code;
+            switch (Action) {
+            case QAbstractSlider::SliderSingleStepSub: Code = TScrollCode::scLineUp; break;
+            case QAbstractSlider::SliderSingleStepAdd: Code = TScrollCode::scLineDown; break;
+            case QAbstractSlider::SliderPageStepSub: Code = TScrollCode::scPageUp; break;
+            case QAbstractSlider::SliderPageStepAdd: Code = TScrollCode::scPageDown; break;
+            case QAbstractSlider::SliderToMinimum: Code = TScrollCode::scTop; break;
+            case QAbstractSlider::SliderToMaximum: Code = TScrollCode::scBottom; break;
+            case QAbstractSlider::SliderMove: Code = TScrollCode::scTrack; break;
+            default: return;
+            }
             TInput M = TInput::Notice(TInputKind::Scroll);
             M.Vertical = Vertical;
-            M.Position = V;
+            M.ScrollCode = Code;
+            M.Position = S->sliderPosition();
             Send(M);
         });
     }
@@ -79,6 +94,10 @@ void TQtGridPeer::CellChanged(int ACol, int ARow) {
 }
 
 void TQtGridPeer::SelectionChanged() { Invalidate(); }
+
+int TQtGridPeer::TextWidth(const TFont& Font, const std::string& Text) const {
+    return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(Text));
+}
 
 void TQtGridPeer::UpdateScrollBars() {
     if (!FWidget) return;

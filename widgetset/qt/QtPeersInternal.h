@@ -233,6 +233,7 @@ public:
     void LayoutChanged() override;
     void CellChanged(int ACol, int ARow) override;
     void SelectionChanged() override;
+    int TextWidth(const TFont& Font, const std::string& Text) const override;
     QPoint ClientOrigin() const override;
 
     void Paint(QPainter& Painter);
