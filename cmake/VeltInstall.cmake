@@ -20,6 +20,7 @@ set(VELT_PUBLIC_HEADERS
   platform/core/Classes.h
   platform/core/Events.h
   platform/core/Exception.h
+  platform/core/Formats.h
   platform/core/Resources.h
   platform/core/Set.h
   platform/core/Streaming.h

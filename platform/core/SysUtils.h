@@ -1,8 +1,11 @@
-// Run-time string routines of the component layer.
+// Run-time string routines of the component layer; the number and date
+// pictures (FormatFloat, FormatDateTime, FormatSettings) are in Formats.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/core/Formats.h"
 
 namespace platform {
 

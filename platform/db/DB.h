@@ -101,6 +101,7 @@ class TDataSource;
 class TDataLink;
 class TDbValue;
 class TField;
+struct TFieldFormats;
 using TFieldNotifyEvent = Event<void(TField* Sender)>;
 // A date and time as a record holds it: local civil time, no zone.
 using TDateTime = std::chrono::local_time<std::chrono::microseconds>;
@@ -164,11 +165,13 @@ public:
     // The value as text, without a copy: it stays valid until the dataset
     // moves, its link shows another row or this field is read again.
     const std::string& AsString() const;
-    // The text controls show while not editing the value, and the text an
-    // editor starts from. Both read as AsString unless the field says how to
-    // show its values.
-    std::string DisplayText() const { return AsString(); }
-    std::string EditText() const { return AsString(); }
+    // The text controls show while not editing the value: DisplayFormat
+    // applied, else the Currency or Precision rule, else AsString. NULL
+    // shows empty; a stored text that is no number or date shows as stored.
+    std::string DisplayText() const;
+    // The text an editor starts from: EditFormat applied, else plain text
+    // that SetAsString reads back as the same value.
+    std::string EditText() const;
     int AsInteger() const;
     int64_t AsLargeInt() const;
     double AsFloat() const;
@@ -203,6 +206,31 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
 
+    // How values show (pictures in Formats.h). The formats apply to number
+    // fields (integers, floats, decimals, currency) and date and time
+    // fields; other fields show their text as stored. Each picture is
+    // parsed once when it is first used after a change, not per value.
+    const std::string& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const std::string& Value);
+    const std::string& EditFormat() const { return FEditFormat; }
+    void SetEditFormat(const std::string& Value);
+    // Numbers right, booleans centred, the rest left, until one is set.
+    TAlignment Alignment() const;
+    void SetAlignment(TAlignment Value);
+    bool IsAlignmentStored() const { return FAlignmentSet; }
+    // Float, decimal and currency fields without a DisplayFormat: Currency
+    // shows Precision decimals (2 when Precision is -1) and thousands
+    // separators; Precision alone shows that many decimals. With Precision
+    // -1 a decimal shows its column's scale, a float its shortest form.
+    // Currency fields start with Currency set.
+    bool Currency() const { return FCurrencySet ? FCurrency : FDataType == TFieldType::ftCurrency; }
+    void SetCurrency(bool Value);
+    bool IsCurrencyStored() const { return FCurrencySet; }
+    int Precision() const { return FPrecision; }
+    // -1 to MaxFieldPrecision.
+    void SetPrecision(int Value);
+    static constexpr int MaxFieldPrecision = 30;
+
     // Before a written value is kept: raising refuses it and the old value
     // stays. Value() reads the new value meanwhile.
     TFieldNotifyEvent OnValidate;
@@ -235,6 +263,18 @@ private:
     std::string FKeyFields, FLookupKeyFields, FLookupResultField;
     int FSlot = -1;          // value index in the record (data) or calc slot
     mutable std::string FText;   // AsString of a value that is not text
+    std::string FDisplayFormat, FEditFormat;
+    TAlignment FAlignment = TAlignment::taLeftJustify;
+    bool FAlignmentSet = false;
+    bool FCurrency = false, FCurrencySet = false;
+    int FPrecision = -1;
+    // The pictures parsed from the formats, for the type they were made for.
+    mutable std::shared_ptr<const TFieldFormats> FFormats;
+    const TFieldFormats& Formats() const;
+    void FormatsChanged();
+    // Text typed in the field's formats or the settings' separators as the
+    // plain text the field's type reads; false when it is not such text.
+    bool ReadFormatted(const std::string& Text, std::string& Plain) const;
 };
 
 class TFields {

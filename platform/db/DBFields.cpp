@@ -22,6 +22,13 @@ VELT_PUBLISHED(TField, TComponent, P) {
      .Bool("Visible", &TField::Visible, &TField::SetVisible)
      .Bool("Required", &TField::Required, &TField::SetRequired)
      .Bool("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly)
+     .Text("DisplayFormat", &TField::DisplayFormat, &TField::SetDisplayFormat)
+     .Text("EditFormat", &TField::EditFormat, &TField::SetEditFormat)
+     .Enum<TAlignment>("Alignment", &TField::Alignment, &TField::SetAlignment)
+     .StoredIf(&TField::IsAlignmentStored)
+     .Bool("Currency", &TField::Currency, &TField::SetCurrency)
+     .StoredIf(&TField::IsCurrencyStored)
+     .Int("Precision", &TField::Precision, &TField::SetPrecision)
      .Ref<TDataSet>("DataSet", &TField::DataSet, &TField::SetDataSet)
      .Ref<TDataSet>("LookupDataSet", &TField::LookupDataSet, &TField::SetLookupDataSet)
      .Text("KeyFields", &TField::KeyFields, &TField::SetKeyFields)
@@ -322,7 +329,13 @@ bool TField::AsBoolean() const {
     }
 }
 
-void TField::SetAsString(const std::string& V) { SetValue(TDbValue::Text(V)); }
+// Text typed in the field's formats (or the settings' separators) is
+// written as the plain text its type reads.
+void TField::SetAsString(const std::string& V) {
+    std::string Plain;
+    if (ReadFormatted(V, Plain)) return SetValue(TDbValue::Text(Plain));
+    SetValue(TDbValue::Text(V));
+}
 void TField::SetAsInteger(int64_t V) { SetValue(TDbValue::Integer(V)); }
 void TField::SetAsFloat(double V) { SetValue(TDbValue::Float(V)); }
 void TField::SetAsBoolean(bool V) { SetValue(TDbValue::Integer(V ? 1 : 0)); }
@@ -331,7 +344,7 @@ namespace {
 std::string Two(unsigned V) { return std::string(1, char('0' + V / 10 % 10)) + char('0' + V % 10); }
 } // namespace
 
-void TField::SetAsDateTime(TDateTime V) {
+std::string DateTimeToText(TFieldType T, TDateTime V) {
     using namespace std::chrono;
     auto Day = floor<days>(V);
     year_month_day Ymd{Day};
@@ -346,13 +359,12 @@ void TField::SetAsDateTime(TDateTime V) {
         while (F.back() == '0') F.pop_back();
         Clock += "." + F;
     }
-    if (FDataType == TFieldType::ftDate)
-        SetValue(TDbValue::Text(Date));
-    else if (FDataType == TFieldType::ftTime)
-        SetValue(TDbValue::Text(Clock));
-    else
-        SetValue(TDbValue::Text(Date + " " + Clock));
+    if (T == TFieldType::ftDate) return Date;
+    if (T == TFieldType::ftTime) return Clock;
+    return Date + " " + Clock;
 }
+
+void TField::SetAsDateTime(TDateTime V) { SetValue(TDbValue::Text(DateTimeToText(FDataType, V))); }
 
 TDateTime TField::AsDateTime() const {
     using namespace std::chrono;

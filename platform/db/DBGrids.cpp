@@ -97,7 +97,9 @@ VELT_PUBLISHED(TColumn, TCollectionItem, P) {
      .Object("Title", &TColumn::Title)
      .Int("Width", &TColumn::Width, &TColumn::SetWidth)
      .Bool("Visible", &TColumn::Visible, &TColumn::SetVisible)
-     .Bool("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly);
+     .Bool("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly)
+     .Enum<TAlignment>("Alignment", &TColumn::Alignment, &TColumn::SetAlignment)
+     .StoredIf(&TColumn::IsAlignmentStored);
 }
 
 TColumn::TColumn(TCollection* ACollection) : TCollectionItem(ACollection) {
@@ -138,6 +140,25 @@ void TColumn::SetWidth(int Value) {
     Changed();
 }
 
+TAlignment TColumn::Alignment() const {
+    if (FAlignmentSet) return FAlignment;
+    TField* F = Field();
+    return F ? F->Alignment() : TAlignment::taLeftJustify;
+}
+
+void TColumn::SetAlignment(TAlignment Value) {
+    if (FAlignmentSet && Value == FAlignment) return;
+    FAlignment = Value;
+    FAlignmentSet = true;
+    Changed();
+}
+
+void TColumn::RestoreDefaultAlignment() {
+    if (!FAlignmentSet) return;
+    FAlignmentSet = false;
+    Changed();
+}
+
 void TColumn::SetVisible(bool Value) {
     if (Value == FVisible) return;
     FVisible = Value;
@@ -159,6 +180,8 @@ void TColumn::Assign(const TPersistent* Source) {
     FWidth = S->FWidth;
     FVisible = S->FVisible;
     FReadOnly = S->FReadOnly;
+    FAlignment = S->FAlignment;
+    FAlignmentSet = S->FAlignmentSet;
     FTitle->Assign(S->FTitle.get());
     Changed();
 }
@@ -369,7 +392,7 @@ std::string TCustomDBGrid::CellText(int ColumnIndex, int VisibleRow) const {
     FDataLink->SetActiveRecord(VisibleRow);
     std::string Text;
     try {
-        Text = F->AsString();
+        Text = F->DisplayText();
     } catch (...) {
         FDataLink->SetActiveRecord(Current);
         throw;
@@ -546,7 +569,13 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
         return;
     }
     C->Font()->Assign(Font());
-    C->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, CellText(ACol - FixedDataCols(), DataRow));
+    std::string Text = CellText(ACol - FixedDataCols(), DataRow);
+    int X = ARect.Left + 2;
+    if (TAlignment A = Col->Alignment(); A != TAlignment::taLeftJustify && !Text.empty()) {
+        int W = C->TextWidth(Text);
+        X = A == TAlignment::taRightJustify ? ARect.Right - 2 - W : ARect.Left + (ARect.Width() - W) / 2;
+    }
+    C->TextRect(ARect, X, ARect.Top + 2, Text);
 }
 
 // ---- TDBGrid ---------------------------------------------------------------

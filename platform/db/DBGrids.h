@@ -86,6 +86,12 @@ public:
     // The column's cells take no typing (the field may still change otherwise).
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
+    // Where the cells' text sits: the one set, else the field's alignment.
+    TAlignment Alignment() const;
+    void SetAlignment(TAlignment Value);
+    bool IsAlignmentStored() const { return FAlignmentSet; }
+    // Forgets the set alignment: the cells follow the field again.
+    void RestoreDefaultAlignment();
     // Built from the fields rather than set by the application.
     bool IsDefault() const { return FDefault; }
 
@@ -102,6 +108,8 @@ private:
     bool FVisible = true;
     bool FReadOnly = false;
     bool FDefault = false;
+    TAlignment FAlignment = TAlignment::taLeftJustify;
+    bool FAlignmentSet = false;
 };
 
 // ---- TDBGridColumns --------------------------------------------------------
@@ -164,7 +172,8 @@ public:
     void SetDBOptions(TDBGridOptions Value);
     // The column of a grid column index, none for fixed columns.
     TColumn* ColumnAt(int ACol) const;
-    // The text a data cell shows for the record in Row of the visible rows.
+    // The text a data cell shows for the record in Row of the visible rows:
+    // its field's DisplayText.
     std::string CellText(int ColumnIndex, int VisibleRow) const;
     // Visible data rows, and the one of the current record.
     int VisibleDataRows() const;

@@ -32,6 +32,10 @@ bool TryTextToValue(TFieldType T, const std::string& Text, TDbValue& Out);
 // floats in their shortest exact form).
 std::string ValueToText(TFieldType T, const TDbValue& V);
 
+// A date and time as the text a field of type T stores: yyyy-mm-dd for a
+// date, hh:nn:ss[.ffffff] for a time, both for the others.
+std::string DateTimeToText(TFieldType T, TDateTime V);
+
 // Text read as a value (blanks around it and a leading plus sign allowed);
 // false when it does not read as one.
 bool ParseInt(const std::string& S, int64_t& V);
