@@ -35,6 +35,7 @@ set(VELT_PUBLIC_HEADERS
   platform/controls/Grids.h
   platform/controls/Keyboard.h
   platform/controls/StdCtrls.h
+  platform/controls/ExtCtrls.h
   platform/controls/WidgetSet.h
   platform/db/DB.h
   platform/db/DBCtrls.h

@@ -35,6 +35,7 @@ VELT_PUBLISHED(TControl, TComponent, P) {
      .Int("Height", &TControl::Height, &TControl::SetHeight)
      .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled)
      .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
+     .Enum<TAlign>("Align", &TControl::Align, &TControl::SetAlign)
      .Int("Color", &TControl::Color, &TControl::SetColor, ColorIdents())
      // A font that follows the parent's is the parent's to store: stored
      // here, reading it would clear ParentFont.
@@ -82,6 +83,7 @@ void TControl::SetParent(TWinControl* AParent) {
     FParent = AParent;
     if (FParentFont) TakeParentFont();
     if (AParent->FPeersAttached) AttachPeers(WidgetSet());
+    if (FAlign != TAlign::alNone) AParent->AlignControls();
 }
 
 void TControl::RemoveFromParent() {
@@ -92,7 +94,9 @@ void TControl::RemoveFromParent() {
     auto& L = FParent->FControls;
     auto It = std::find(L.rbegin(), L.rend(), this);
     if (It != L.rend()) L.erase(std::next(It).base());
+    TWinControl* Old = FParent;
     FParent = nullptr;
+    if (FAlign != TAlign::alNone) Old->AlignControls();
 }
 
 TControl* TControl::Root() const {
@@ -129,7 +133,17 @@ void TControl::ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool Te
     FWidth = AWidth;
     FHeight = AHeight;
     if (TellPeer && FPeer) FPeer->BoundsChanged();
+    if (Sized)
+        if (auto* W = dynamic_cast<TWinControl*>(this)) W->AlignControls();
+    // A size set by hand on an aligned control is taken back by the parent.
+    if (FAlign != TAlign::alNone && FParent && !FParent->FAligning) FParent->AlignControls();
     if (Sized) Resize();
+}
+
+void TControl::SetAlign(TAlign V) {
+    if (V == FAlign) return;
+    FAlign = V;
+    if (FParent) FParent->AlignControls();
 }
 
 void TControl::Resize() {
@@ -146,6 +160,7 @@ void TControl::SetVisible(bool V) {
     if (V == FVisible) return;
     FVisible = V;
     if (FPeer) FPeer->VisibleChanged();
+    if (FAlign != TAlign::alNone && FParent) FParent->AlignControls();
     VisibleChanged();
 }
 
@@ -449,12 +464,16 @@ void TWinControl::HandleInput(TInput& M) {
             if (!M.Key || Life.expired()) break;
         }
         KeyDown(M.Key, M.Shift);
+        if (Life.expired()) break;
         // Tab left to the control moves the focus on in tab order.
-        if (M.Key == VK_TAB && !Life.expired() && !WantTabs() && !M.Shift.Contains(ssCtrl) &&
-            !M.Shift.Contains(ssAlt) && Parent()) {
+        if (M.Key == VK_TAB && !WantTabs() && !M.Shift.Contains(ssCtrl) && !M.Shift.Contains(ssAlt) &&
+            Parent()) {
             static_cast<TWinControl*>(Root())->SelectNext(this, !M.Shift.Contains(ssShift), true);
             M.Key = 0;
         }
+        // Accelerators, Enter and Escape left to the control are the form's.
+        if (M.Key)
+            if (TForm* F = GetParentForm(this); F && F->DialogKey(M.Key, M.Shift, *this)) M.Key = 0;
         break;
     }
     case K::KeyUp: {
@@ -473,6 +492,9 @@ void TWinControl::HandleInput(TInput& M) {
             if (M.Char.empty() || Life.expired()) break;
         }
         PressCharacter(M.Char);
+        // A letter alone is an accelerator where typing makes no text.
+        if (!M.Char.empty() && !Life.expired() && static_cast<unsigned char>(M.Char[0]) > 32 && !TakesText())
+            if (TForm* F = GetParentForm(this); F && F->DialogChar(M.Char)) M.Char.clear();
         break;
     }
     case K::FocusIn:
@@ -482,6 +504,49 @@ void TWinControl::HandleInput(TInput& M) {
         TControl::HandleInput(M);
         break;
     }
+}
+
+bool TWinControl::DialogChar(const std::string& Ch) {
+    auto Life = LifeToken();
+    for (TControl* C : std::vector<TControl*>(FControls)) {
+        if (!C->Visible() || !C->Enabled()) continue;
+        if (C->DialogChar(Ch)) return true;
+        if (Life.expired()) return true;
+    }
+    return false;
+}
+
+void TWinControl::AlignControls() {
+    if (FAligning) return;
+    TFlagScope Scope(FAligning, *this);
+    TRect R = ClientRect();
+    R = Rect(0, 0, R.Width(), R.Height());
+    for (TAlign A : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient})
+        for (TControl* C : std::vector<TControl*>(FControls)) {
+            if (C->FAlign != A || !C->FVisible) continue;
+            int W = std::max(0, R.Width()), H = std::max(0, R.Height());
+            switch (A) {
+            case TAlign::alTop:
+                C->SetBounds(R.Left, R.Top, W, C->FHeight);
+                R.Top += C->FHeight;
+                break;
+            case TAlign::alBottom:
+                C->SetBounds(R.Left, R.Bottom - C->FHeight, W, C->FHeight);
+                R.Bottom -= C->FHeight;
+                break;
+            case TAlign::alLeft:
+                C->SetBounds(R.Left, R.Top, C->FWidth, H);
+                R.Left += C->FWidth;
+                break;
+            case TAlign::alRight:
+                C->SetBounds(R.Right - C->FWidth, R.Top, C->FWidth, H);
+                R.Right -= C->FWidth;
+                break;
+            default:
+                C->SetBounds(R.Left, R.Top, W, H);
+                break;
+            }
+        }
 }
 
 std::vector<TWinControl*> TWinControl::TabList() const {

@@ -27,6 +27,11 @@ using TMouseMoveEvent = Event<void(TObject* Sender, TShiftState Shift, int X, in
 using TKeyEvent = Event<void(TObject* Sender, int& Key, TShiftState Shift)>;
 using TKeyPressEvent = Event<void(TObject* Sender, char& Key)>;
 
+// Where a control keeps itself inside its parent: along an edge (taking the
+// whole width or height there) or in all that the edges leave.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+VELT_ENUM_NAMES(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
+
 enum class TControlStyleItem { csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque };
 using TControlStyle = Set<TControlStyleItem, 8>;
 
@@ -71,6 +76,12 @@ public:
     // Client coordinates of this control to those of its topmost parent.
     TPoint ClientToRoot(TPoint P) const;
 
+    // An aligned control's bounds follow its parent's client area: edges
+    // first (top, bottom, left, right, each in the order the controls joined
+    // the parent), then alClient takes the rest.
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign V);
+
     bool Visible() const { return FVisible; }
     void SetVisible(bool V);
     void Show() { SetVisible(true); }
@@ -113,6 +124,9 @@ public:
     virtual void CMMouseLeave();
     // Draws the control; owner-drawn controls override it and their peers call it.
     virtual void Paint(TCanvas& Canvas) {}
+    // An accelerator character (UTF-8, as typed) reached the form: a control
+    // whose caption marks it acts on it and returns true.
+    virtual bool DialogChar(const std::string& Ch) { return false; }
 
     // The one entry for input from a widget set (or a test): runs the handlers.
     // Mouse coordinates are client coordinates.
@@ -186,6 +200,7 @@ private:
     bool FMouseInControl = false;
     bool FClicked = false;
     bool FPeersAttached = false;
+    TAlign FAlign = TAlign::alNone;
     std::unique_ptr<TControlPeer> FPeer;
 };
 
@@ -241,6 +256,16 @@ public:
     bool SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
     // True when Tab is the control's own key rather than a move to the next control.
     virtual bool WantTabs() const { return false; }
+    // True when Enter or Escape (Key) is the control's own key now, so the
+    // form's default or cancel button does not take it.
+    virtual bool WantsDialogKey(int Key) const { return false; }
+    // True when typed characters are the control's text (an edit box): a
+    // letter alone then never stands for an accelerator.
+    virtual bool TakesText() const { return false; }
+    // Lays out the aligned controls inside this one again.
+    void AlignControls();
+    // Offers an accelerator to the controls inside, in the order they joined.
+    bool DialogChar(const std::string& Ch) override;
 
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
@@ -265,6 +290,7 @@ private:
     void PressCharacter(std::string& Ch);
     std::vector<TControl*> FControls;
     TWinControl* FFocusedControl = nullptr;
+    bool FAligning = false;
     bool FTabStop = false;
     int FTabOrder = -1;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/controls/StdCtrls.h"
+
 namespace platform {
 
 // ---- TForm -----------------------------------------------------------------
@@ -110,6 +112,41 @@ void TForm::Close() {
 void TForm::Release() {
     Hide();
     if (Application) Application->AddReleased(this);
+}
+
+namespace {
+// The first button of the form, at any depth, that is showing, enabled and
+// has Default (or Cancel) set.
+TButton* FindDialogButton(const TWinControl& W, bool Default) {
+    for (int I = 0; I < W.ControlCount(); ++I) {
+        TControl* C = W.Controls(I);
+        if (!C->Visible() || !C->Enabled()) continue;
+        if (auto* B = dynamic_cast<TButton*>(C); B && (Default ? B->Default() : B->Cancel())) return B;
+        if (auto* Inner = dynamic_cast<TWinControl*>(C))
+            if (TButton* B = FindDialogButton(*Inner, Default)) return B;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool TForm::DialogKey(int Key, TShiftState Shift, TWinControl& From) {
+    if (Shift.Contains(ssCtrl)) return false;
+    if (Shift.Contains(ssAlt)) {
+        if (!((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9'))) return false;
+        std::string Ch(1, Key >= 'A' && Key <= 'Z' ? char(Key - 'A' + 'a') : char(Key));
+        return DialogChar(Ch);
+    }
+    if ((Key != VK_RETURN && Key != VK_ESCAPE) || From.WantsDialogKey(Key)) return false;
+    TButton* B = nullptr;
+    if (Key == VK_RETURN) {
+        B = dynamic_cast<TButton*>(&From);
+        if (!B) B = FindDialogButton(*this, true);
+    } else {
+        B = FindDialogButton(*this, false);
+    }
+    if (!B) return false;
+    B->Click();
+    return true;
 }
 
 void TForm::HandleInput(TInput& M) {

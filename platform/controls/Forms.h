@@ -45,6 +45,11 @@ public:
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool V) { FKeyPreview = V; }
 
+    // A key the focused control (From) left: Alt with a letter or digit
+    // offers that accelerator, Enter clicks the focused or the default
+    // button, Escape the cancel button. True when something took it.
+    bool DialogKey(int Key, TShiftState Shift, TWinControl& From);
+
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/controls/ControlsInternal.h"
+#include "platform/core/UnicodeCase.h"
 
 namespace platform {
 
@@ -408,6 +409,333 @@ void TCustomComboBox::HandleInput(TInput& M) {
     default:
         break;
     }
+}
+
+} // namespace platform
+
+namespace platform {
+
+// ---- Accelerators ----------------------------------------------------------
+
+std::string StripAccelerator(const std::string& Caption) {
+    std::string Out;
+    for (size_t I = 0; I < Caption.size(); ++I) {
+        if (Caption[I] == '&') {
+            if (I + 1 < Caption.size() && Caption[I + 1] == '&') {
+                Out += '&';
+                ++I;
+            }
+            continue;
+        }
+        Out += Caption[I];
+    }
+    return Out;
+}
+
+std::string AcceleratorOf(const std::string& Caption) {
+    for (size_t I = 0; I + 1 < Caption.size(); ++I) {
+        if (Caption[I] != '&') continue;
+        if (Caption[I + 1] == '&') {
+            ++I;
+            continue;
+        }
+        int Start = int(I + 1);
+        std::string Ch = Caption.substr(size_t(Start), size_t(detail::Utf8CharSize(Caption, Start)));
+        if (Ch.size() == 1 && Ch[0] >= 'A' && Ch[0] <= 'Z') Ch[0] = char(Ch[0] - 'A' + 'a');
+        return Ch;
+    }
+    return {};
+}
+
+bool IsAccelerator(const std::string& Ch, const std::string& Caption) {
+    std::string A = AcceleratorOf(Caption);
+    return !A.empty() && !Ch.empty() && UnicodeSameText(Ch, A);
+}
+
+// ---- TCustomLabel, TLabel --------------------------------------------------
+
+VELT_PUBLISHED(TCustomLabel, TControl, P) {}
+
+VELT_PUBLISHED_GROUP(PublishLabelProperties, TCustomLabel, P) {
+    using T = TCustomLabel;
+    P.Enum<TAlignment>("Alignment", &T::Alignment, &T::SetAlignment)
+     .Bool("AutoSize", &T::AutoSize, &T::SetAutoSize)
+     .Text("Caption", &T::Caption, &T::SetCaption)
+     .Ref<TWinControl>("FocusControl", &T::FocusControl, &T::SetFocusControl)
+     .Bool("ShowAccelChar", &T::ShowAccelChar, &T::SetShowAccelChar)
+     .Bool("Transparent", &T::Transparent, &T::SetTransparent)
+     .Bool("WordWrap", &T::WordWrap, &T::SetWordWrap);
+}
+
+VELT_PUBLISHED(TLabel, TCustomLabel, P) { PublishLabelProperties(P); }
+
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TControl(AOwner) {
+    SetBounds(0, 0, 65, 17);
+    SetColor(clBtnFace);
+}
+
+TCustomLabel::~TCustomLabel() { DetachPeers(); }
+
+std::unique_ptr<TControlPeer> TCustomLabel::CreatePeer(TWidgetSet& WS) { return WS.CreateLabelPeer(*this); }
+
+std::string TCustomLabel::DisplayText() const { return FShowAccelChar ? StripAccelerator(Caption()) : Caption(); }
+
+void TCustomLabel::LayoutChanged() {
+    if (auto* P = PeerAs<TLabelPeer>()) P->LayoutChanged();
+    if (FAutoSize) AdjustBounds();
+    Invalidate();
+}
+
+void TCustomLabel::SetAlignment(TAlignment V) {
+    if (V == FAlignment) return;
+    FAlignment = V;
+    LayoutChanged();
+}
+
+void TCustomLabel::SetAutoSize(bool V) {
+    if (V == FAutoSize) return;
+    FAutoSize = V;
+    if (V) AdjustBounds();
+}
+
+void TCustomLabel::SetWordWrap(bool V) {
+    if (V == FWordWrap) return;
+    FWordWrap = V;
+    LayoutChanged();
+}
+
+void TCustomLabel::SetTransparent(bool V) {
+    if (V == FTransparent) return;
+    FTransparent = V;
+    LayoutChanged();
+}
+
+void TCustomLabel::SetShowAccelChar(bool V) {
+    if (V == FShowAccelChar) return;
+    FShowAccelChar = V;
+    LayoutChanged();
+}
+
+void TCustomLabel::SetFocusControl(TWinControl* V) {
+    if (V == FFocusControl) return;
+    if (FFocusControl) RemoveFreeNotification(FFocusControl);
+    FFocusControl = V;
+    if (V) FreeNotification(V);
+    LayoutChanged();
+}
+
+void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
+    TControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FFocusControl) {
+        FFocusControl = nullptr;
+        if (auto* P = PeerAs<TLabelPeer>()) P->LayoutChanged();
+    }
+}
+
+void TCustomLabel::TextChanged() {
+    TControl::TextChanged();
+    if (FAutoSize) AdjustBounds();
+    Invalidate();
+}
+
+void TCustomLabel::FontChanged() {
+    TControl::FontChanged();
+    if (FAutoSize) AdjustBounds();
+}
+
+void TCustomLabel::AdjustBounds() {
+    if (IsLoading()) return;
+    std::string T = DisplayText();
+    int MaxWidth = FWordWrap ? Width() : 0;
+    int W = 0, H = 0;
+    auto* P = PeerAs<TLabelPeer>();
+    if (!P || !P->MeasureText(T.empty() ? std::string(" ") : T, MaxWidth, W, H)) {
+        // Without a widget to measure: the font's height per line and about
+        // half of it per character.
+        int FontH = std::max(1, Font()->Height() < 0 ? -Font()->Height() : Font()->Height());
+        int CharW = std::max(1, (FontH + 1) / 2);
+        int Lines = 1, Longest = 0, Cur = 0;
+        for (const std::string& Ch : detail::Utf8Chars(T)) {
+            if (Ch == "\n") {
+                ++Lines;
+                Cur = 0;
+                continue;
+            }
+            Longest = std::max(Longest, ++Cur);
+        }
+        W = Longest * CharW;
+        if (MaxWidth > 0 && W > MaxWidth) {
+            Lines += (W - 1) / MaxWidth;
+            W = MaxWidth;
+        }
+        H = Lines * (FontH + FontH / 4 + 1);
+    }
+    if (FWordWrap) W = Width();
+    // A right-aligned label keeps its right edge, a centred one its middle.
+    int L = Left();
+    if (FAlignment == TAlignment::taRightJustify) L = Left() + Width() - W;
+    else if (FAlignment == TAlignment::taCenter) L = Left() + (Width() - W) / 2;
+    SetBounds(L, Top(), W, H);
+}
+
+bool TCustomLabel::DialogChar(const std::string& Ch) {
+    if (!FFocusControl || !FShowAccelChar || !Enabled() || !Showing() || !IsAccelerator(Ch, Caption())) return false;
+    if (!FFocusControl->CanFocus()) return false;
+    FFocusControl->SetFocus();
+    return true;
+}
+
+std::vector<TCustomLabel*> LabelsOf(const TWinControl& Control) {
+    std::vector<TCustomLabel*> Out;
+    std::vector<const TControl*> Stack{Control.Root()};
+    while (!Stack.empty()) {
+        const TControl* C = Stack.back();
+        Stack.pop_back();
+        if (auto* L = dynamic_cast<const TCustomLabel*>(C); L && L->FocusControl() == &Control)
+            Out.push_back(const_cast<TCustomLabel*>(L));
+        if (auto* W = dynamic_cast<const TWinControl*>(C))
+            for (int I = W->ControlCount() - 1; I >= 0; --I) Stack.push_back(W->Controls(I));
+    }
+    return Out;
+}
+
+// ---- TCustomCheckBox, TCheckBox --------------------------------------------
+
+VELT_PUBLISHED(TCustomCheckBox, TWinControl, P) {}
+
+VELT_PUBLISHED_GROUP(PublishCheckBoxProperties, TCustomCheckBox, P) {
+    using T = TCustomCheckBox;
+    P.Enum<TAlignment>("Alignment", &T::Alignment, &T::SetAlignment)
+     .Bool("AllowGrayed", &T::AllowGrayed, &T::SetAllowGrayed)
+     .Text("Caption", &T::Caption, &T::SetCaption)
+     // State says all that Checked does: only one of them is stored.
+     .Bool("Checked", &T::Checked, &T::SetChecked)
+     .StoredIf([](const T&) { return false; })
+     .Enum<TCheckBoxState>("State", &T::State, &T::SetState);
+}
+
+VELT_PUBLISHED(TCheckBox, TCustomCheckBox, P) { PublishCheckBoxProperties(P); }
+
+TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+    // The widget reports its clicks (mouse or Space) itself: a release is no click here.
+    SetControlStyle({TControlStyleItem::csCaptureMouse, TControlStyleItem::csDoubleClicks});
+    SetBounds(0, 0, 97, 17);
+    SetTabStop(true);
+    SetColor(clBtnFace);
+}
+
+TCustomCheckBox::~TCustomCheckBox() { DetachPeers(); }
+
+std::unique_ptr<TControlPeer> TCustomCheckBox::CreatePeer(TWidgetSet& WS) { return WS.CreateCheckBoxPeer(*this); }
+
+void TCustomCheckBox::ApplyState(TCheckBoxState V, bool Notify) {
+    // A descendant may show a value as grayed (none) whatever the user may choose.
+    if (Notify && V == TCheckBoxState::cbGrayed && !FAllowGrayed)
+        throw Exception("TCustomCheckBox.SetState() The grayed state needs AllowGrayed.");
+    if (V == FState) return;
+    FState = V;
+    if (auto* P = PeerAs<TCheckBoxPeer>()) P->StateChanged();
+    Invalidate();
+    if (Notify) Click();
+}
+
+void TCustomCheckBox::SetState(TCheckBoxState V) { ApplyState(V, true); }
+
+void TCustomCheckBox::SetStateQuietly(TCheckBoxState V) { ApplyState(V, false); }
+
+void TCustomCheckBox::SetAllowGrayed(bool V) {
+    if (V == FAllowGrayed) return;
+    FAllowGrayed = V;
+    // Without it the box can only be checked or not.
+    if (!V && FState == TCheckBoxState::cbGrayed) SetState(TCheckBoxState::cbUnchecked);
+    if (auto* P = PeerAs<TCheckBoxPeer>()) P->StateChanged();
+}
+
+void TCustomCheckBox::SetAlignment(TAlignment V) {
+    if (V == FAlignment) return;
+    FAlignment = V;
+    if (auto* P = PeerAs<TCheckBoxPeer>()) P->StateChanged();
+    Invalidate();
+}
+
+void TCustomCheckBox::Toggle() {
+    switch (FState) {
+    case TCheckBoxState::cbUnchecked:
+        SetState(TCheckBoxState::cbChecked);
+        break;
+    case TCheckBoxState::cbChecked:
+        SetState(FAllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked);
+        break;
+    case TCheckBoxState::cbGrayed:
+        SetState(TCheckBoxState::cbUnchecked);
+        break;
+    }
+}
+
+bool TCustomCheckBox::DialogChar(const std::string& Ch) {
+    if (!IsAccelerator(Ch, Caption()) || !CanFocus() || !Showing()) return TWinControl::DialogChar(Ch);
+    auto Life = LifeToken();
+    SetFocus();
+    if (!Life.expired() && Focused()) Toggle();
+    return true;
+}
+
+void TCustomCheckBox::HandleInput(TInput& M) {
+    if (M.Kind == TInputKind::Click) {
+        Toggle();
+        return;
+    }
+    TWinControl::HandleInput(M);
+}
+
+} // namespace platform
+
+namespace platform {
+
+// ---- TButton ---------------------------------------------------------------
+
+VELT_PUBLISHED(TButton, TWinControl, P) {
+    P.Text("Caption", &TButton::Caption, &TButton::SetCaption)
+     .Bool("Cancel", &TButton::Cancel, &TButton::SetCancel)
+     .Bool("Default", &TButton::Default, &TButton::SetDefault);
+}
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+    // The widget reports its clicks (mouse or Space) itself: a release is no click here.
+    SetControlStyle({TControlStyleItem::csCaptureMouse, TControlStyleItem::csDoubleClicks});
+    SetBounds(0, 0, 75, 25);
+    SetTabStop(true);
+    SetColor(clBtnFace);
+}
+
+TButton::~TButton() { DetachPeers(); }
+
+std::unique_ptr<TControlPeer> TButton::CreatePeer(TWidgetSet& WS) { return WS.CreatePushButtonPeer(*this); }
+
+void TButton::SetDefault(bool V) {
+    if (V == FDefault) return;
+    FDefault = V;
+    if (auto* P = PeerAs<TPushButtonPeer>()) P->StateChanged();
+}
+
+void TButton::SetCancel(bool V) {
+    if (V == FCancel) return;
+    FCancel = V;
+    if (auto* P = PeerAs<TPushButtonPeer>()) P->StateChanged();
+}
+
+bool TButton::DialogChar(const std::string& Ch) {
+    if (!IsAccelerator(Ch, Caption()) || !CanFocus() || !Showing()) return TWinControl::DialogChar(Ch);
+    Click();
+    return true;
+}
+
+void TButton::HandleInput(TInput& M) {
+    if (M.Kind == TInputKind::Click) {
+        Click();
+        return;
+    }
+    TWinControl::HandleInput(M);
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
-// Standard controls: the edit box and the combo box.
+// Standard controls: the edit box, the combo box, the label, the check box
+// and the push button.
 //
 // The widget of a control's peer does the editing (typing, deleting, moving
 // the caret, walking the list) and reports the result (TextEdited, PickItem,
@@ -7,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/controls/Controls.h"
 
@@ -44,6 +46,8 @@ public:
     // Set when the user changed the text.
     bool Modified() const { return FModified; }
     void SetModified(bool V) { FModified = V; }
+
+    bool TakesText() const override { return true; }
 
     TNotifyEvent OnChange;
 
@@ -129,6 +133,10 @@ public:
     TNotifyEvent OnCloseUp;
     TNotifyEvent OnSelect;
 
+    // An open list takes Enter and Escape.
+    bool WantsDialogKey(int Key) const override { return FDroppedDown; }
+    bool TakesText() const override { return true; }
+
 protected:
     void TextChanged() override;
     void HandleInput(TInput& Message) override;
@@ -163,6 +171,167 @@ class TComboBox : public TCustomComboBox {
     VELT_CLASS(TComboBox, TCustomComboBox)
 public:
     explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+};
+
+// ---- Accelerators ----------------------------------------------------------
+
+// A caption marks its accelerator with '&' before the character ("&Name");
+// "&&" stands for a plain ampersand.
+// The caption as shown, without the marks.
+std::string StripAccelerator(const std::string& Caption);
+// The marked character (UTF-8, ASCII letters in lower case), empty for none.
+std::string AcceleratorOf(const std::string& Caption);
+// Whether a typed character (UTF-8) is the caption's accelerator, in
+// either case.
+bool IsAccelerator(const std::string& Ch, const std::string& Caption);
+
+// ---- TCustomLabel, TLabel --------------------------------------------------
+
+// Text beside another control. It cannot take the focus itself: its
+// accelerator moves the focus to FocusControl.
+class TCustomLabel : public TControl {
+    VELT_CLASS(TCustomLabel, TControl)
+public:
+    explicit TCustomLabel(TComponent* AOwner);
+    ~TCustomLabel() override;
+
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment V);
+    // While set, the label takes the size of its text (the width stays and
+    // the height follows when WordWrap is set too).
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool V);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool V);
+    // A transparent label shows its parent's background.
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool V);
+    // Whether '&' in the caption marks an accelerator (otherwise it is shown).
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool V);
+    // The control the accelerator focuses, and whose label this is.
+    TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl* V);
+    // The text as shown: the caption without its accelerator marks.
+    std::string DisplayText() const;
+    // Sizes the label to its text now (AutoSize does it on every change).
+    void AdjustBounds();
+
+    bool DialogChar(const std::string& Ch) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+protected:
+    void TextChanged() override;
+    void FontChanged() override;
+    std::unique_ptr<TControlPeer> CreatePeer(TWidgetSet& WS) override;
+    void LayoutChanged();
+
+private:
+    TAlignment FAlignment = TAlignment::taLeftJustify;
+    bool FAutoSize = true;
+    bool FWordWrap = false;
+    bool FTransparent = false;
+    bool FShowAccelChar = true;
+    TWinControl* FFocusControl = nullptr;
+};
+
+// The label's standard published properties, for TLabel and descendants
+// of TCustomLabel that publish them.
+void PublishLabelProperties(TPropsBuilder<TCustomLabel> P);
+
+class TLabel : public TCustomLabel {
+    VELT_CLASS(TLabel, TCustomLabel)
+public:
+    explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
+};
+
+// The labels whose FocusControl is Control, in the order of its form's controls.
+std::vector<TCustomLabel*> LabelsOf(const TWinControl& Control);
+
+// ---- TCustomCheckBox, TCheckBox --------------------------------------------
+
+enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+VELT_ENUM_NAMES(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
+
+// A box the user checks and clears: a click or Space calls Toggle, which
+// moves State on; every change of State, by the user or set, raises
+// OnClick (through Click).
+class TCustomCheckBox : public TWinControl {
+    VELT_CLASS(TCustomCheckBox, TWinControl)
+public:
+    explicit TCustomCheckBox(TComponent* AOwner);
+    ~TCustomCheckBox() override;
+
+    TCheckBoxState State() const { return FState; }
+    // cbGrayed is refused unless AllowGrayed is set.
+    virtual void SetState(TCheckBoxState V);
+    bool Checked() const { return FState == TCheckBoxState::cbChecked; }
+    void SetChecked(bool V) { SetState(V ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+    // Whether the user's toggling passes through cbGrayed.
+    bool AllowGrayed() const { return FAllowGrayed; }
+    void SetAllowGrayed(bool V);
+    // Which side of the box the caption is on: taRightJustify (the default)
+    // puts it to the right.
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment V);
+
+    // What the user's click does: unchecked, checked, then grayed when
+    // AllowGrayed is set, then unchecked again.
+    virtual void Toggle();
+    bool DialogChar(const std::string& Ch) override;
+
+protected:
+    // Changes State without raising OnClick (a descendant showing a value);
+    // cbGrayed is taken whatever AllowGrayed says.
+    void SetStateQuietly(TCheckBoxState V);
+    void HandleInput(TInput& Message) override;
+    std::unique_ptr<TControlPeer> CreatePeer(TWidgetSet& WS) override;
+
+private:
+    void ApplyState(TCheckBoxState V, bool Notify);
+    TCheckBoxState FState = TCheckBoxState::cbUnchecked;
+    bool FAllowGrayed = false;
+    TAlignment FAlignment = TAlignment::taRightJustify;
+};
+
+// The check box's standard published properties, for TCheckBox and
+// descendants of TCustomCheckBox that publish them.
+void PublishCheckBoxProperties(TPropsBuilder<TCustomCheckBox> P);
+
+class TCheckBox : public TCustomCheckBox {
+    VELT_CLASS(TCheckBox, TCustomCheckBox)
+public:
+    explicit TCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {}
+};
+
+// ---- TButton ---------------------------------------------------------------
+
+// A push button that takes the focus: a click, Space while it is focused,
+// Enter while it is focused or it is the Default one, Escape when it is the
+// Cancel one, or its accelerator, all call Click.
+class TButton : public TWinControl {
+    VELT_CLASS(TButton, TWinControl)
+public:
+    explicit TButton(TComponent* AOwner);
+    ~TButton() override;
+
+    // Enter on the form clicks the default button, unless the focused control
+    // takes Enter itself (or is another button, which is clicked instead).
+    bool Default() const { return FDefault; }
+    void SetDefault(bool V);
+    // Escape on the form clicks the cancel button.
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool V);
+
+    bool DialogChar(const std::string& Ch) override;
+
+protected:
+    void HandleInput(TInput& Message) override;
+    std::unique_ptr<TControlPeer> CreatePeer(TWidgetSet& WS) override;
+
+private:
+    bool FDefault = false;
+    bool FCancel = false;
 };
 
 } // namespace platform

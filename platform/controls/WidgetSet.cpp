@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Buttons.h"
 #include "platform/controls/ControlsInternal.h"
 #include "platform/controls/Forms.h"
@@ -247,6 +248,9 @@ public:
     // The widget's own handling of a key press its control left: Key is 0
     // when a handler typed another character instead.
     virtual void NativeKey(int Key, TShiftState Shift, const std::string& Ch) {}
+    // The widget's own handling of a press and a release, after the control's.
+    virtual void NativeMouseDown(int X, int Y, TMouseButton Button) {}
+    virtual void NativeMouseUp(int X, int Y, TMouseButton Button) {}
 
 protected:
     // Tells the control what the widget did.
@@ -355,6 +359,55 @@ public:
     using TButtonPeer::TButtonPeer;
 };
 
+class THeadlessLabelPeer : public TLabelPeer, public THeadlessWidget {
+public:
+    using TLabelPeer::TLabelPeer;
+};
+
+// A native button or check box: a left press and release inside it, or
+// Space while it is focused, clicks it.
+class THeadlessClickable : public THeadlessWidget {
+public:
+    explicit THeadlessClickable(TControl& C) : FClickable(C) {}
+    bool FocusOnPress(TMouseButton Button) const override { return Button == TMouseButton::mbLeft; }
+    void NativeKey(int Key, TShiftState Shift, const std::string& Ch) override {
+        if (Key == VK_SPACE && Shift.Empty()) Report(FClickable, TInput::Notice(TInputKind::Click));
+    }
+    void NativeMouseDown(int X, int Y, TMouseButton Button) override {
+        if (Button == TMouseButton::mbLeft) FPressed = true;
+    }
+    void NativeMouseUp(int X, int Y, TMouseButton Button) override {
+        if (Button != TMouseButton::mbLeft || !FPressed) return;
+        FPressed = false;
+        if (Rect(0, 0, FClickable.Width(), FClickable.Height()).Contains({X, Y}))
+            Report(FClickable, TInput::Notice(TInputKind::Click));
+    }
+
+private:
+    TControl& FClickable;
+    bool FPressed = false;
+};
+
+class THeadlessCheckBoxPeer : public TCheckBoxPeer, public THeadlessClickable {
+public:
+    explicit THeadlessCheckBoxPeer(TCustomCheckBox& B) : TCheckBoxPeer(B), THeadlessClickable(B) {}
+};
+
+class THeadlessPushButtonPeer : public TPushButtonPeer, public THeadlessClickable {
+public:
+    explicit THeadlessPushButtonPeer(TButton& B) : TPushButtonPeer(B), THeadlessClickable(B) {}
+};
+
+class THeadlessPanelPeer : public TPanelPeer, public THeadlessWidget {
+public:
+    using TPanelPeer::TPanelPeer;
+};
+
+class THeadlessStatusBarPeer : public TStatusBarPeer, public THeadlessWidget {
+public:
+    using TStatusBarPeer::TStatusBarPeer;
+};
+
 // The widget a helper drives: peers are given as showing the form would.
 THeadlessWidget* WidgetOf(TControl& C) {
     if (!C.PeersAttached() && dynamic_cast<THeadlessWidgetSet*>(&WidgetSet())) C.Root()->AttachPeers(WidgetSet());
@@ -380,6 +433,23 @@ std::unique_ptr<TButtonPeer> THeadlessWidgetSet::CreateButtonPeer(TSpeedButton& 
     return std::make_unique<THeadlessButtonPeer>(B);
 }
 
+std::unique_ptr<TLabelPeer> THeadlessWidgetSet::CreateLabelPeer(TCustomLabel& L) {
+    return std::make_unique<THeadlessLabelPeer>(L);
+}
+std::unique_ptr<TCheckBoxPeer> THeadlessWidgetSet::CreateCheckBoxPeer(TCustomCheckBox& B) {
+    return std::make_unique<THeadlessCheckBoxPeer>(B);
+}
+std::unique_ptr<TPushButtonPeer> THeadlessWidgetSet::CreatePushButtonPeer(TButton& B) {
+    return std::make_unique<THeadlessPushButtonPeer>(B);
+}
+
+std::unique_ptr<TPanelPeer> THeadlessWidgetSet::CreatePanelPeer(TCustomPanel& P) {
+    return std::make_unique<THeadlessPanelPeer>(P);
+}
+std::unique_ptr<TStatusBarPeer> THeadlessWidgetSet::CreateStatusBarPeer(TStatusBar& B) {
+    return std::make_unique<THeadlessStatusBarPeer>(B);
+}
+
 bool THeadlessWidgetSet::IsKeyDown(int VirtualKey) { return PressedKeys().count(VirtualKey) != 0; }
 void THeadlessWidgetSet::PressKey(int VirtualKey) { PressedKeys().insert(VirtualKey); }
 void THeadlessWidgetSet::ReleaseKey(int VirtualKey) { PressedKeys().erase(VirtualKey); }
@@ -402,12 +472,17 @@ void THeadlessWidgetSet::MouseDown(TControl& C, int X, int Y, TMouseButton Butto
     }
     TInput M = TInput::Mouse(TInputKind::MouseDown, Shift, X, Y, Button);
     C.Input(M);
+    if (!Life.expired())
+        if (auto* Now = dynamic_cast<THeadlessWidget*>(C.Peer())) Now->NativeMouseDown(X, Y, Button);
 }
 
 void THeadlessWidgetSet::MouseUp(TControl& C, int X, int Y, TMouseButton Button, TShiftState Shift) {
     WidgetOf(C);
+    auto Life = C.LifeToken();
     TInput M = TInput::Mouse(TInputKind::MouseUp, Shift, X, Y, Button);
     C.Input(M);
+    if (!Life.expired())
+        if (auto* Now = dynamic_cast<THeadlessWidget*>(C.Peer())) Now->NativeMouseUp(X, Y, Button);
 }
 
 void THeadlessWidgetSet::ClickAt(TControl& C, int X, int Y, TShiftState Shift) {

@@ -31,6 +31,11 @@ class TCustomGrid;
 class TSpeedButton;
 class TForm;
 class TFont;
+class TCustomLabel;
+class TCustomCheckBox;
+class TButton;
+class TCustomPanel;
+class TStatusBar;
 
 // ---- Input messages --------------------------------------------------------
 
@@ -56,6 +61,7 @@ enum class TInputKind {
     Resize,       // X, Y are the new width and height (windows resized by the user)
     Move,         // X, Y are the new left and top
     Close,        // the user asks to close the window
+    Click,        // the widget was clicked, by the mouse or by its key (a button, a check box)
 };
 
 // What the user did at a scroll bar (up is left on a horizontal one): an
@@ -158,6 +164,44 @@ public:
     virtual void StateChanged() {}
 };
 
+class TLabelPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    // Alignment, word wrap, transparency or the control it names changed.
+    virtual void LayoutChanged() {}
+    // The size the text takes in the control's font, wrapped at MaxWidth
+    // when that is above 0; false when the widget cannot tell.
+    virtual bool MeasureText(const std::string& Text, int MaxWidth, int& Width, int& Height) { return false; }
+};
+
+class TCheckBoxPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    // State or AllowGrayed changed.
+    virtual void StateChanged() {}
+};
+
+class TPushButtonPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    // Default or Cancel changed.
+    virtual void StateChanged() {}
+};
+
+class TPanelPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    // Bevels or alignment changed.
+    virtual void LayoutChanged() {}
+};
+
+class TStatusBarPeer : public TControlPeer {
+public:
+    using TControlPeer::TControlPeer;
+    // A panel was added, removed or changed, or the simple text or mode did.
+    virtual void PanelsChanged() {}
+};
+
 class TFormPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
@@ -184,6 +228,11 @@ public:
     virtual std::unique_ptr<TComboBoxPeer> CreateComboBoxPeer(TCustomComboBox& ComboBox) { return nullptr; }
     virtual std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) { return nullptr; }
     virtual std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) { return nullptr; }
+    virtual std::unique_ptr<TLabelPeer> CreateLabelPeer(TCustomLabel& Label) { return nullptr; }
+    virtual std::unique_ptr<TCheckBoxPeer> CreateCheckBoxPeer(TCustomCheckBox& CheckBox) { return nullptr; }
+    virtual std::unique_ptr<TPushButtonPeer> CreatePushButtonPeer(TButton& Button) { return nullptr; }
+    virtual std::unique_ptr<TPanelPeer> CreatePanelPeer(TCustomPanel& Panel) { return nullptr; }
+    virtual std::unique_ptr<TStatusBarPeer> CreateStatusBarPeer(TStatusBar& StatusBar) { return nullptr; }
 
     // Whether a key is down now.
     virtual bool IsKeyDown(int VirtualKey) = 0;
@@ -231,6 +280,11 @@ public:
     std::unique_ptr<TComboBoxPeer> CreateComboBoxPeer(TCustomComboBox& ComboBox) override;
     std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) override;
     std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) override;
+    std::unique_ptr<TLabelPeer> CreateLabelPeer(TCustomLabel& Label) override;
+    std::unique_ptr<TCheckBoxPeer> CreateCheckBoxPeer(TCustomCheckBox& CheckBox) override;
+    std::unique_ptr<TPushButtonPeer> CreatePushButtonPeer(TButton& Button) override;
+    std::unique_ptr<TPanelPeer> CreatePanelPeer(TCustomPanel& Panel) override;
+    std::unique_ptr<TStatusBarPeer> CreateStatusBarPeer(TStatusBar& StatusBar) override;
     bool IsKeyDown(int VirtualKey) override;
 
     static void PressKey(int VirtualKey);

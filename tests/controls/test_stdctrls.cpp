@@ -5,6 +5,7 @@
 #include "ControlProbes.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/core/Streaming.h"
 
 using namespace platform;
 using veltws::TLoggedCombo;
@@ -163,4 +164,126 @@ TEST(Edit, AHandlerMayFreeItsEdit) {
     C->Items()->Add("x");
     C->OnClick = [C](TObject*) { delete C; };
     C->PickItem(0);
+}
+
+// ---- Accelerators, labels, check boxes, buttons ----------------------------
+
+TEST(Accelerator, MarkedCharacterAndShownText) {
+    struct Case {
+        const char* Caption;
+        const char* Shown;
+        const char* Accel;
+    };
+    for (Case C : {Case{"&Name", "Name", "n"}, Case{"Fish && &Chips", "Fish & Chips", "c"},
+                   Case{"Fish && Chips", "Fish & Chips", ""}, Case{"No mark", "No mark", ""},
+                   Case{"Trailing &", "Trailing ", ""}, Case{"&Ämter", "Ämter", "Ä"}, Case{"a&1", "a1", "1"},
+                   Case{"&A&B", "AB", "a"}}) {
+        EXPECT_EQ(StripAccelerator(C.Caption), C.Shown) << C.Caption;
+        EXPECT_EQ(AcceleratorOf(C.Caption), C.Accel) << C.Caption;
+    }
+    EXPECT_TRUE(IsAccelerator("N", "&Name"));
+    EXPECT_TRUE(IsAccelerator("n", "&Name"));
+    EXPECT_TRUE(IsAccelerator("a", "N&ame&"));
+    EXPECT_FALSE(IsAccelerator("m", "N&ame"));
+    EXPECT_TRUE(IsAccelerator("ä", "&Ämter"));
+    EXPECT_FALSE(IsAccelerator("a", "&Ämter"));
+    EXPECT_FALSE(IsAccelerator("", "&Name"));
+}
+
+TEST(CheckBox, GrayedNeedsAllowGrayedAndDroppingItClears) {
+    TCheckBox B(nullptr);
+    int Clicks = 0;
+    B.OnClick = [&](TObject*) { ++Clicks; };
+    try {
+        B.SetState(TCheckBoxState::cbGrayed);
+        FAIL() << "grayed was taken";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "TCustomCheckBox.SetState() The grayed state needs AllowGrayed.");
+    }
+    EXPECT_EQ(B.State(), TCheckBoxState::cbUnchecked);
+    EXPECT_EQ(Clicks, 0);
+    B.SetAllowGrayed(true);
+    B.SetState(TCheckBoxState::cbGrayed);
+    EXPECT_FALSE(B.Checked());
+    B.SetAllowGrayed(false);
+    EXPECT_EQ(B.State(), TCheckBoxState::cbUnchecked);
+    EXPECT_EQ(Clicks, 2);
+    B.SetChecked(false); // no change, no click
+    EXPECT_EQ(Clicks, 2);
+}
+
+TEST(Label, AutoSizeFollowsTheTextAndWordWrapKeepsTheWidth) {
+    TForm F(nullptr);
+    auto* L = new TLabel(&F);
+    L->SetParent(&F);
+    L->SetCaption("&Name");
+    int Short = L->Width();
+    EXPECT_GT(Short, 0);
+    L->SetCaption("A much longer caption");
+    EXPECT_GT(L->Width(), Short);
+    int OneLine = L->Height();
+    L->SetWidth(40);
+    L->SetWordWrap(true);
+    EXPECT_EQ(L->Width(), 40);
+    EXPECT_GT(L->Height(), OneLine);
+    L->SetAutoSize(false);
+    L->SetCaption("x");
+    EXPECT_EQ(L->Width(), 40);
+}
+
+TEST(Label, LabelsOfAControl) {
+    TForm F(nullptr);
+    auto* E = new TEdit(&F);
+    E->SetParent(&F);
+    auto* A = new TLabel(&F);
+    A->SetParent(&F);
+    auto* B = new TLabel(&F);
+    B->SetParent(&F);
+    EXPECT_TRUE(LabelsOf(*E).empty());
+    B->SetFocusControl(E);
+    EXPECT_EQ(LabelsOf(*E), (std::vector<TCustomLabel*>{B}));
+}
+
+TEST(StdControls, AreReadFromAndWrittenToFormFiles) {
+    TForm F(nullptr);
+    TReader::ReadComponent(&F, R"(object Main: TForm
+  object NameLabel: TLabel
+    Caption = '&Name'
+    Alignment = taRightJustify
+    FocusControl = NameEdit
+    WordWrap = True
+  end
+  object NameEdit: TEdit
+    TabOrder = 1
+  end
+  object Active: TCheckBox
+    Caption = '&Active'
+    AllowGrayed = True
+    State = cbGrayed
+    TabOrder = 0
+  end
+  object Ok: TButton
+    Caption = 'OK'
+    Default = True
+    Cancel = True
+  end
+end
+)");
+    auto* L = dynamic_cast<TLabel*>(F.FindComponent("NameLabel"));
+    ASSERT_TRUE(L);
+    EXPECT_EQ(L->FocusControl(), F.FindComponent("NameEdit"));
+    EXPECT_EQ(L->Alignment(), TAlignment::taRightJustify);
+    EXPECT_TRUE(L->WordWrap());
+    auto* A = dynamic_cast<TCheckBox*>(F.FindComponent("Active"));
+    ASSERT_TRUE(A);
+    EXPECT_EQ(A->State(), TCheckBoxState::cbGrayed);
+    EXPECT_EQ(A->TabOrder(), 0);
+    auto* Ok = dynamic_cast<TButton*>(F.FindComponent("Ok"));
+    ASSERT_TRUE(Ok);
+    EXPECT_TRUE(Ok->Default());
+    EXPECT_TRUE(Ok->Cancel());
+    std::string Text = TWriter::WriteComponent(&F);
+    TForm G(nullptr);
+    TReader::ReadComponent(&G, Text);
+    EXPECT_EQ(TWriter::WriteComponent(&G), Text);
 }

@@ -203,6 +203,7 @@ void TQtPeerBase::Init(TControl& Control, QWidget* W) {
     ApplyFont();
     ApplyEnabled();
     ApplyBounds();
+    ApplyAccessible(Control, W);
 }
 
 bool TQtPeerBase::Send(TInput& M) {
@@ -388,6 +389,18 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
         // that of the widgets' making.
         if (K->key() == Qt::Key_Tab || K->key() == Qt::Key_Backtab) return true;
         return false;
+    }
+    case QEvent::ShortcutOverride: {
+        // Alt with a letter or digit is an accelerator, which the form finds
+        // among the controls: the key comes as a key press, never as Qt's
+        // own shortcut of a button or a label.
+        auto* K = static_cast<QKeyEvent*>(E);
+        int VK = VirtualKeyOf(K->key());
+        bool Accel = (K->modifiers() & Qt::AltModifier) && !(K->modifiers() & Qt::ControlModifier) &&
+                     ((VK >= 'A' && VK <= 'Z') || (VK >= '0' && VK <= '9'));
+        if (!Accel) return false;
+        E->accept();
+        return true;
     }
     case QEvent::KeyRelease: {
         auto* K = static_cast<QKeyEvent*>(E);

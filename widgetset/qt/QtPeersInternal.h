@@ -19,6 +19,7 @@
 
 #include "platform/controls/Buttons.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
@@ -244,6 +245,105 @@ private:
     QScrollBar* FVert = nullptr;
     QScrollBar* FHorz = nullptr;
 };
+
+// ---- Labels, check boxes, buttons, panels, the status bar ------------------
+
+// What assistive technology calls the control: the caption of the label
+// whose FocusControl it is, else its own caption (without accelerator
+// marks) where it has one, else its name; its description names the
+// accelerator that reaches it.
+QString AccessibleNameOf(const TControl& C);
+QString AccessibleDescriptionOf(const TControl& C);
+// Puts both on the widget, and links the control's labels to it (their buddy).
+void ApplyAccessible(const TControl& C, QWidget* W);
+
+class TQtLabelPeer : public TLabelPeer, public TQtPeerBase {
+public:
+    explicit TQtLabelPeer(TCustomLabel& Label);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override { ApplyFont(); }
+    void ColorChanged() override { LayoutChanged(); }
+    void TextChanged() override { LayoutChanged(); }
+    void LayoutChanged() override;
+    bool MeasureText(const std::string& Text, int MaxWidth, int& Width, int& Height) override;
+
+private:
+    TCustomLabel& FLabel;
+};
+
+class TQtCheckBoxPeer : public TCheckBoxPeer, public TQtPeerBase {
+public:
+    explicit TQtCheckBoxPeer(TCustomCheckBox& Box);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override { ApplyFont(); }
+    void FocusChanged() override { ApplyFocus(); }
+    void TextChanged() override;
+    void StateChanged() override;
+    // The widget was clicked (mouse or Space): the control decides the state.
+    void Clicked();
+
+private:
+    TCustomCheckBox& FBox;
+};
+
+class TQtPushButtonPeer : public TPushButtonPeer, public TQtPeerBase {
+public:
+    explicit TQtPushButtonPeer(TButton& Button);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override { ApplyFont(); }
+    void FocusChanged() override { ApplyFocus(); }
+    void TextChanged() override;
+    void StateChanged() override;
+
+private:
+    TButton& FButton;
+};
+
+class TQtPanelPeer : public TPanelPeer, public TQtPeerBase {
+public:
+    explicit TQtPanelPeer(TCustomPanel& Panel);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override { ApplyFont(); }
+    void ColorChanged() override { ApplyColor(QPalette::Window); }
+    void FocusChanged() override { ApplyFocus(); }
+    void TextChanged() override;
+    void Invalidate() override;
+    void LayoutChanged() override;
+    void PaintCaption(QPainter& Painter);
+
+protected:
+    bool HandleOwnEvent(QObject* Watched, QEvent* E) override;
+
+private:
+    TCustomPanel& FPanel;
+};
+
+class TQtStatusBarPeer : public TStatusBarPeer, public TQtPeerBase {
+public:
+    explicit TQtStatusBarPeer(TStatusBar& Bar);
+    void BoundsChanged() override { ApplyBounds(); }
+    void VisibleChanged() override { ApplyVisible(); }
+    void EnabledChanged() override { ApplyEnabled(); }
+    void FontChanged() override { ApplyFont(); }
+    void ColorChanged() override { ApplyColor(QPalette::Window); }
+    void PanelsChanged() override;
+
+private:
+    TStatusBar& FBar;
+};
+
+// ---- Grid accessibility ----------------------------------------------------
+
+// Lets assistive technology read the painted grid as a table of cells.
+void RegisterGridAccessible(QWidget* W, TCustomGrid& Grid);
 
 // ---- The canvas ------------------------------------------------------------
 

@@ -37,6 +37,11 @@ public:
     std::unique_ptr<TComboBoxPeer> CreateComboBoxPeer(TCustomComboBox& ComboBox) override;
     std::unique_ptr<TGridPeer> CreateGridPeer(TCustomGrid& Grid) override;
     std::unique_ptr<TButtonPeer> CreateButtonPeer(TSpeedButton& Button) override;
+    std::unique_ptr<TLabelPeer> CreateLabelPeer(TCustomLabel& Label) override;
+    std::unique_ptr<TCheckBoxPeer> CreateCheckBoxPeer(TCustomCheckBox& CheckBox) override;
+    std::unique_ptr<TPushButtonPeer> CreatePushButtonPeer(TButton& Button) override;
+    std::unique_ptr<TPanelPeer> CreatePanelPeer(TCustomPanel& Panel) override;
+    std::unique_ptr<TStatusBarPeer> CreateStatusBarPeer(TStatusBar& StatusBar) override;
 
     // Keys and mouse buttons as the application's input events left them:
     // Shift, Ctrl and Alt as the latest event carried them, other keys from
