@@ -427,6 +427,13 @@ void TDBFilterGrid::KeyDown(int& Key, TShiftState Shift) {
     }
 }
 
+std::string TDBFilterGrid::AccessibleCellDescription(int ACol, int ARow) {
+    if (ACol < 0 || ACol >= ColCount() || ARow < FixedRows() || ARow >= RowCount()) return {};
+    std::string Row = "row " + std::to_string(ARow - FixedRows() + 1);
+    if (ACol < FixedCols()) return Row;
+    return Cells(ACol, 0) + ", " + Row;
+}
+
 void TDBFilterGrid::MouseMove(TShiftState Shift, int X, int Y) {
     TStringGrid::MouseMove(Shift, X, Y);
     if (IsDesigning() || !FComboBox) return;

@@ -193,6 +193,9 @@ public:
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
     void KeyDown(int& Key, platform::TShiftState Shift) override;
     void MouseMove(platform::TShiftState Shift, int X, int Y) override;
+    // A filter cell tells its column's title and its filter row ("Value,
+    // row 2"); a title cell that it heads the column.
+    std::string AccessibleCellDescription(int ACol, int ARow) override;
 
 private:
     friend class TDBFilterGridComboBox;

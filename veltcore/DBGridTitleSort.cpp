@@ -33,6 +33,23 @@ std::vector<std::string> SplitList(const std::string& List) {
     return Items;
 }
 
+// How a title's column orders the grid, in words for assistive technology:
+// "sorted ascending" alone, "sorted ascending, first of two" among several.
+// Tables order every field ascending.
+std::string SortStateText(int Position, int Count) {
+    static const char* const Ordinals[] = {"first", "second", "third", "fourth", "fifth",
+                                           "sixth", "seventh", "eighth", "ninth", "tenth"};
+    static const char* const Numbers[] = {"", "one", "two", "three", "four", "five",
+                                          "six", "seven", "eight", "nine", "ten"};
+    std::string R = "sorted ascending";
+    if (Count <= 1) return R;
+    R += ", ";
+    R += Position < 10 ? std::string(Ordinals[Position]) : std::to_string(Position + 1);
+    R += " of ";
+    R += Count <= 10 ? std::string(Numbers[Count]) : std::to_string(Count);
+    return R;
+}
+
 std::string JoinList(const std::vector<std::string>& Items) {
     std::string R;
     for (size_t I = 0; I < Items.size(); ++I) R += (I ? ";" : "") + Items[I];
@@ -269,6 +286,7 @@ void TDBGridTitleSort::RestoreTitles(TDBGrid* Grid) {
     int I = FindOldTitleState(Grid);
     if (I < 0) return;
     TOldDBGridTitleState& R = *FOldTitleStates[size_t(I)];
+    for (int C = 0; C < Grid->Columns()->Count(); ++C) Grid->Columns()->Items(C)->Title()->SetAccessibleDescription("");
     for (auto& S : R.ColumnStates) {
         auto* K = dynamic_cast<TColumn*>(Grid->Columns()->FindItemID(S->ColumnID));
         if (!K) continue; // the column went away
@@ -303,6 +321,7 @@ void TDBGridTitleSort::HighlightTitles(std::span<TColumn* const> Columns, int Co
             Grid = As<TDBGrid>(K->Grid());
         else if (K->Grid() != Grid)
             throw Exception("TDBGridTitleSort.HighlightTitles() Columns must belong to the same grid.");
+        K->Title()->SetAccessibleDescription(SortStateText(I, Last + 1));
         bool Mask = !FClickedTitleMask.empty() && Grid->Columns()->State() == TDBGridColumnsState::csCustomized;
         if (!FUseClickedTitleColor && !FUseClickedTitleFontColor && !FUseClickedTitleFontStyle && !Mask) continue;
         try {

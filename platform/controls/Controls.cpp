@@ -463,6 +463,13 @@ void TWinControl::HandleInput(TInput& M) {
             F->KeyDown(M.Key, M.Shift);
             if (!M.Key || Life.expired()) break;
         }
+        // Ctrl+Tab leaves even a control whose own key Tab is (a grid
+        // walking its cells), so every control stays reachable.
+        if (M.Key == VK_TAB && M.Shift.Contains(ssCtrl) && !M.Shift.Contains(ssAlt) && Parent()) {
+            static_cast<TWinControl*>(Root())->SelectNext(this, !M.Shift.Contains(ssShift), true);
+            M.Key = 0;
+            break;
+        }
         KeyDown(M.Key, M.Shift);
         if (Life.expired()) break;
         // Tab left to the control moves the focus on in tab order.

@@ -254,7 +254,8 @@ public:
     TWinControl* FindNextControl(TWinControl* Current, bool GoForward, bool CheckTabStop) const;
     // Focuses that control; false when there is none.
     bool SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
-    // True when Tab is the control's own key rather than a move to the next control.
+    // True when Tab is the control's own key rather than a move to the next
+    // control; Ctrl+Tab moves on all the same.
     virtual bool WantTabs() const { return false; }
     // True when Enter or Escape (Key) is the control's own key now, so the
     // form's default or cancel button does not take it.

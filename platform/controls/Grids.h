@@ -212,6 +212,10 @@ public:
     virtual void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) = 0;
     // Paints every shown cell and the grid lines; peers call it.
     void Paint(TCanvas& Canvas) override;
+    // What assistive technology is told of a cell: the text it shows, and
+    // what it says beyond that text (a title's sort state), empty for nothing.
+    virtual std::string AccessibleCellText(int ACol, int ARow) { return GetEditText(ACol, ARow); }
+    virtual std::string AccessibleCellDescription(int ACol, int ARow) { return {}; }
     // The canvas being painted on, none outside Paint.
     TCanvas* Canvas() const { return FCanvas; }
     TGridState GridState() const { return FGridState; }

@@ -578,6 +578,24 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     C->TextRect(ARect, X, ARect.Top + 2, Text);
 }
 
+std::string TCustomDBGrid::AccessibleCellText(int ACol, int ARow) {
+    int Titles = TitleRows();
+    TColumn* Col = ColumnAt(ACol);
+    if (ARow < Titles) return Col ? Col->Title()->Caption() : std::string();
+    if (!Col) return {};
+    int DataRow = ARow - Titles;
+    if (DataRow < 0 || DataRow >= VisibleDataRows()) return {};
+    return CellText(ACol - FixedDataCols(), DataRow);
+}
+
+std::string TCustomDBGrid::AccessibleCellDescription(int ACol, int ARow) {
+    int Titles = TitleRows();
+    TColumn* Col = ColumnAt(ACol);
+    if (ARow < Titles) return Col ? Col->Title()->AccessibleDescription() : std::string();
+    if (!Col && ARow - Titles == CurrentDataRow()) return "current record";
+    return {};
+}
+
 // ---- TDBGrid ---------------------------------------------------------------
 
 VELT_PUBLISHED(TDBGrid, TCustomDBGrid, P) {

@@ -39,6 +39,10 @@ public:
     void RestoreDefaultCaption();
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // What the title says to assistive technology beyond its caption (how
+    // the grid is sorted by the column); set by whoever knows, never stored.
+    const std::string& AccessibleDescription() const { return FAccessibleDescription; }
+    void SetAccessibleDescription(const std::string& Value) { FAccessibleDescription = Value; }
     // The grid's title font until the title is given a font of its own (one
     // that differs from it); then it keeps its own.
     TFont* Font() const { return FFont.get(); }
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<TFont> FFont;
     bool FFontAssigned = false;
     bool FFollowingTitleFont = false;
+    std::string FAccessibleDescription;
 };
 
 // ---- TColumn ---------------------------------------------------------------
@@ -226,6 +231,10 @@ public:
     bool CanEditColumn(const TColumn* Column) const;
 
     void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
+    // Titles tell their caption and their title's description; data cells
+    // their text; the indicator marks the current record.
+    std::string AccessibleCellText(int ACol, int ARow) override;
+    std::string AccessibleCellDescription(int ACol, int ARow) override;
     void KeyDown(int& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -296,6 +296,14 @@ TEST_P(TabInput, TabLeavesAGridWithoutTheTabsOption) {
     G->SetFocus();
     User().Key(*G, VK_TAB);
     EXPECT_TRUE(G->Focused());
+    // Ctrl+Tab leaves it all the same, without walking its cells.
+    int Col = G->Col();
+    User().Key(*G, VK_TAB, {ssCtrl});
+    EXPECT_TRUE(After->Focused());
+    EXPECT_EQ(G->Col(), Col);
+    G->SetFocus();
+    User().Key(*G, VK_TAB, {ssCtrl, ssShift});
+    EXPECT_TRUE(Before->Focused());
 }
 
 VELT_INSTANTIATE_WIDGETSET_SUITE(TabInput);

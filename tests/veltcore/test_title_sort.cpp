@@ -455,6 +455,36 @@ TEST_P(TitleSortTest, MarkingAndRestoringTitles) {
     EXPECT_EQ(Sorter->DataLinkCount(), 0);
 }
 
+TEST_P(TitleSortTest, TitlesTellTheirSortStateInWords) {
+    TTable* Customers = Table("customer");
+    Customers->Open();
+    TDBGrid* G = Grid(Source(Customers), {"custno", "name", "city"});
+    // Told whatever the look: nothing marked by colour or font.
+    Sorter->SetUseClickedTitleFontColor(false);
+    Sorter->SetUseClickedTitleFontStyle(false);
+    Sorter->RegisterGrid(G);
+    auto Said = [&] {
+        std::vector<std::string> R;
+        for (int I = 0; I < G->Columns()->Count(); ++I)
+            R.push_back(G->AccessibleCellDescription(I + G->FixedCols(), 0));
+        return R;
+    };
+    EXPECT_EQ(Said(), (std::vector<std::string>{"sorted ascending", "", ""})); // the primary key order
+    Customers->SetIndexFieldNames("name;city");
+    EXPECT_EQ(Said(), (std::vector<std::string>{"", "sorted ascending, first of two", "sorted ascending, second of two"}));
+    Customers->SetIndexFieldNames("city;custno;name");
+    EXPECT_EQ(Said(), (std::vector<std::string>{"sorted ascending, second of three", "sorted ascending, third of three",
+                                                "sorted ascending, first of three"}));
+    // The titles' text is their caption, the data cells' their record's text.
+    EXPECT_EQ(G->AccessibleCellText(Col(G, "name")->Index() + G->FixedCols(), 0), "name");
+    EXPECT_EQ(G->AccessibleCellText(Col(G, "city")->Index() + G->FixedCols(), 1), "Bern");
+    // The indicator column tells which row holds the current record.
+    EXPECT_EQ(G->AccessibleCellDescription(0, G->Row()), "current record");
+    EXPECT_EQ(G->AccessibleCellDescription(0, G->Row() == 1 ? 2 : 1), "");
+    Sorter->UnregisterGrid(G);
+    EXPECT_EQ(Said(), (std::vector<std::string>{"", "", ""}));
+}
+
 TEST_P(TitleSortTest, TheMaskChangesPersistentColumnsOnly) {
     TTable* Customers = Table("customer");
     Customers->SetIndexFieldNames("name");

@@ -24,6 +24,7 @@ protected:
 
 TQtGridPeer::TQtGridPeer(TCustomGrid& Grid) : TGridPeer(Grid), FGrid(Grid) {
     auto* W = new TQtGridWidget(PlaceOf(Grid), this);
+    RegisterGridAccessible(W, Grid); // before Qt asks for the widget's accessible interface
     Init(Grid, W);
     FVert = new QScrollBar(Qt::Vertical, W);
     FHorz = new QScrollBar(Qt::Horizontal, W);

@@ -4,6 +4,7 @@
 // Sections: conversions; the bridge; the peer base; the peers; the canvas.
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QComboBox>
 #include <QFont>
@@ -268,6 +269,8 @@ public:
     void TextChanged() override { LayoutChanged(); }
     void LayoutChanged() override;
     bool MeasureText(const std::string& Text, int MaxWidth, int& Width, int& Height) override;
+    // The widget of FocusControl, which may come after the label's.
+    void SetBuddy(QWidget* Buddy);
 
 private:
     TCustomLabel& FLabel;
@@ -344,6 +347,8 @@ private:
 
 // Lets assistive technology read the painted grid as a table of cells.
 void RegisterGridAccessible(QWidget* W, TCustomGrid& Grid);
+// Gives a widget the role its control has, where its class would say another.
+void RegisterAccessibleRole(QWidget* W, QAccessible::Role Role);
 
 // ---- The canvas ------------------------------------------------------------
 

@@ -74,8 +74,7 @@ void ApplyAccessible(const TControl& C, QWidget* W) {
     // Labels shown before this widget existed learn their buddy now.
     if (auto* Win = dynamic_cast<const TWinControl*>(&C))
         for (TCustomLabel* L : LabelsOf(*Win))
-            if (auto* P = dynamic_cast<TQtPeerBase*>(L->Peer()))
-                if (auto* Q = qobject_cast<QLabel*>(P->Widget())) Q->setBuddy(W);
+            if (auto* P = dynamic_cast<TQtLabelPeer*>(L->Peer())) P->SetBuddy(W);
 }
 
 // ---- The label -------------------------------------------------------------
@@ -103,18 +102,25 @@ void TQtLabelPeer::LayoutChanged() {
     P.setColor(QPalette::Window, ToQColor(FLabel.Color()));
     P.setColor(QPalette::WindowText, ToQColor(FLabel.Font()->Color()));
     L->setPalette(P);
-    // With a buddy Qt shows the accelerator underlined; without one it would
-    // show the marks, so the label shows its plain text.
     TWinControl* Target = FLabel.FocusControl();
     auto* TargetPeer = Target ? dynamic_cast<TQtPeerBase*>(Target->Peer()) : nullptr;
     QWidget* Buddy = TargetPeer ? TargetPeer->Widget() : nullptr;
+    SetBuddy(Buddy);
+    L->setAccessibleName(ToQString(FLabel.DisplayText()));
+    if (Target) ApplyAccessible(*Target, Buddy);
+}
+
+void TQtLabelPeer::SetBuddy(QWidget* Buddy) {
+    auto* L = qobject_cast<QLabel*>(FWidget.data());
+    if (!L) return;
+    TApplying A(FApplying);
+    // With a buddy Qt shows the accelerator underlined; without one it would
+    // show the marks, so the label shows its plain text.
     L->setBuddy(Buddy);
     if (Buddy && FLabel.ShowAccelChar())
         L->setText(MnemonicText(FLabel.Caption()));
     else
         L->setText(ToQString(FLabel.DisplayText()));
-    L->setAccessibleName(ToQString(FLabel.DisplayText()));
-    if (Target) ApplyAccessible(*Target, Buddy);
 }
 
 bool TQtLabelPeer::MeasureText(const std::string& Text, int MaxWidth, int& Width, int& Height) {
@@ -245,6 +251,7 @@ QFrame::Shadow ShadowOf(TBevelCut Cut) {
 TQtPanelPeer::TQtPanelPeer(TCustomPanel& Panel) : TPanelPeer(Panel), FPanel(Panel) {
     auto* W = new TQtPanelWidget(PlaceOf(Panel), this);
     W->setAutoFillBackground(true);
+    RegisterAccessibleRole(W, QAccessible::Pane);
     Init(Panel, W);
     LayoutChanged();
     ApplyColor(QPalette::Window);
@@ -316,6 +323,11 @@ void TQtStatusBarPeer::PanelsChanged() {
         W->removeWidget(L);
         delete L;
     }
+    // The message first: panels added while one shows stay hidden after it.
+    if (FBar.SimplePanel())
+        W->showMessage(ToQString(FBar.SimpleText()));
+    else
+        W->clearMessage();
     TStatusPanels* Panels = FBar.Panels();
     for (int I = 0; I < Panels->Count(); ++I) {
         TStatusPanel* P = Panels->Items(I);
@@ -332,10 +344,6 @@ void TQtStatusBarPeer::PanelsChanged() {
         if (!Last) L->setFixedWidth(P->Width());
         W->addWidget(L, Last ? 1 : 0); // the simple text (a message) hides them while it shows
     }
-    if (FBar.SimplePanel())
-        W->showMessage(ToQString(FBar.SimpleText()));
-    else
-        W->clearMessage();
     ApplyAccessible(FBar, W);
 }
 
