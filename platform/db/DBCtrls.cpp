@@ -1,9 +1,13 @@
-// Data-aware controls: the field edit box and the navigator bar (see
-// DBCtrls.h for what each shows and does).
+// Data-aware controls: the field edit box, check box and label, and the
+// navigator bar (see DBCtrls.h for what each shows and does).
 
 #include "platform/db/DBCtrls.h"
 
 #include <algorithm>
+
+#include "platform/core/SysUtils.h"
+
+#include "platform/controls/Dialogs.h"
 
 
 namespace platform {
@@ -34,9 +38,6 @@ bool EditsText(const std::string& Ch) {
     auto B = static_cast<unsigned char>(Ch[0]);
     return B >= 0x20 ? B != 0x7f : (B == '\b' || B == 0x16 || B == 0x18);
 }
-
-// PENDING: the application's yes/no question.
-bool ConfirmQuestion(const std::string&) { return true; }
 
 } // namespace
 
@@ -81,7 +82,8 @@ void TDBEdit::SetReadOnly(bool Value) {
 }
 
 void TDBEdit::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == TOperation::opRemove && AComponent && AComponent == DataSource()) SetDataSource(nullptr);
+    if (Operation == TOperation::opRemove && AComponent && FDataLink && AComponent == DataSource())
+        SetDataSource(nullptr);
     TCustomEdit::Notification(AComponent, Operation);
 }
 
@@ -208,6 +210,164 @@ void TDBEdit::DoExit() {
     if (!FDataLink->IsModified()) ShowField();
     if (Life.expired()) return;
     TCustomEdit::DoExit();
+}
+
+// ---- TDBCheckBox --------------------------------------------------------------
+
+namespace {
+
+// Whether Text is one of the ";" list's values, ignoring case.
+bool InValueList(const std::string& List, const std::string& Text) {
+    size_t From = 0;
+    for (;;) {
+        size_t To = List.find(';', From);
+        std::string Item = List.substr(From, To == std::string::npos ? std::string::npos : To - From);
+        if (!Item.empty() && SameText(Item, Text)) return true;
+        if (To == std::string::npos) return false;
+        From = To + 1;
+    }
+}
+
+std::string FirstOfList(const std::string& List) { return List.substr(0, List.find(';')); }
+
+} // namespace
+
+VELT_PUBLISHED(TDBCheckBox, TCustomCheckBox, P) {
+    using T = TDBCheckBox;
+    P.Enum<TAlignment>("Alignment", &T::Alignment, &T::SetAlignment)
+     .Text("Caption", &T::Caption, &T::SetCaption)
+     .Ref<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource)
+     .Text("DataField", &T::DataField, &T::SetDataField)
+     .Bool("ReadOnly", &T::ReadOnly, &T::SetReadOnly)
+     .Text("ValueChecked", &T::ValueChecked, &T::SetValueChecked)
+     .Text("ValueUnchecked", &T::ValueUnchecked, &T::SetValueUnchecked);
+}
+
+TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {
+    FDataLink->OnDataChange.Bind(this, &TDBCheckBox::DataChange);
+    FDataLink->OnActiveChange.Bind(this, &TDBCheckBox::DataChange);
+    FDataLink->OnUpdateData.Bind(this, &TDBCheckBox::UpdateData);
+    SetStateQuietly(TCheckBoxState::cbGrayed);
+}
+
+TDBCheckBox::~TDBCheckBox() { FDataLink.reset(); }
+
+void TDBCheckBox::SetDataSource(TDataSource* Value) {
+    TDataSource* Old = DataSource();
+    if (Old == Value) return;
+    if (Old) RemoveFreeNotification(Old);
+    FDataLink->SetDataSource(Value);
+    if (Value) FreeNotification(Value);
+    DataChange(nullptr);
+}
+
+void TDBCheckBox::SetDataField(const std::string& Value) {
+    FDataLink->SetFieldName(Value);
+    DataChange(nullptr);
+}
+
+void TDBCheckBox::SetValueChecked(const std::string& Value) {
+    FValueChecked = Value;
+    DataChange(nullptr);
+}
+
+void TDBCheckBox::SetValueUnchecked(const std::string& Value) {
+    FValueUnchecked = Value;
+    DataChange(nullptr);
+}
+
+void TDBCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == TOperation::opRemove && AComponent && FDataLink && AComponent == DataSource())
+        SetDataSource(nullptr);
+    TCustomCheckBox::Notification(AComponent, Operation);
+}
+
+TCheckBoxState TDBCheckBox::FieldState() const {
+    TField* F = Field();
+    if (!F || F->IsNull()) return TCheckBoxState::cbGrayed;
+    if (F->DataType() == TFieldType::ftBoolean)
+        return F->AsBoolean() ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked;
+    const std::string& Text = F->AsString();
+    if (InValueList(FValueChecked, Text)) return TCheckBoxState::cbChecked;
+    if (InValueList(FValueUnchecked, Text)) return TCheckBoxState::cbUnchecked;
+    return TCheckBoxState::cbGrayed;
+}
+
+void TDBCheckBox::DataChange(TObject*) { SetStateQuietly(FieldState()); }
+
+void TDBCheckBox::Toggle() {
+    auto Life = LifeToken();
+    if (!FDataLink->Edit() || Life.expired()) return;
+    // Grayed is NULL: a toggle gives the field a value, unless the user
+    // may choose NULL.
+    TCustomCheckBox::Toggle();
+    if (Life.expired()) return;
+    FDataLink->Modified();
+    try {
+        FDataLink->UpdateRecord();
+    } catch (...) {
+        // The field refused the value: the box shows what the field holds.
+        if (!Life.expired()) FDataLink->Reset();
+        throw;
+    }
+}
+
+void TDBCheckBox::UpdateData(TObject*) {
+    TField* F = Field();
+    if (!F) return;
+    if (State() == TCheckBoxState::cbGrayed)
+        F->Clear();
+    else if (F->DataType() == TFieldType::ftBoolean)
+        F->SetAsBoolean(Checked());
+    else
+        F->SetAsString(FirstOfList(Checked() ? FValueChecked : FValueUnchecked));
+}
+
+// ---- TDBText -----------------------------------------------------------------
+
+VELT_PUBLISHED(TDBText, TCustomLabel, P) {
+    using T = TDBText;
+    P.Enum<TAlignment>("Alignment", &T::Alignment, &T::SetAlignment)
+     .Bool("AutoSize", &T::AutoSize, &T::SetAutoSize)
+     .Ref<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource)
+     .Text("DataField", &T::DataField, &T::SetDataField)
+     .Bool("Transparent", &T::Transparent, &T::SetTransparent)
+     .Bool("WordWrap", &T::WordWrap, &T::SetWordWrap);
+}
+
+TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {
+    FDataLink->OnDataChange.Bind(this, &TDBText::DataChange);
+    FDataLink->OnActiveChange.Bind(this, &TDBText::DataChange);
+    // Values come and go; the label keeps the place the form gave it.
+    SetAutoSize(false);
+    SetShowAccelChar(false);
+}
+
+TDBText::~TDBText() { FDataLink.reset(); }
+
+void TDBText::SetDataSource(TDataSource* Value) {
+    TDataSource* Old = DataSource();
+    if (Old == Value) return;
+    if (Old) RemoveFreeNotification(Old);
+    FDataLink->SetDataSource(Value);
+    if (Value) FreeNotification(Value);
+    DataChange(nullptr);
+}
+
+void TDBText::SetDataField(const std::string& Value) {
+    FDataLink->SetFieldName(Value);
+    DataChange(nullptr);
+}
+
+void TDBText::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == TOperation::opRemove && AComponent && FDataLink && AComponent == DataSource())
+        SetDataSource(nullptr);
+    TCustomLabel::Notification(AComponent, Operation);
+}
+
+void TDBText::DataChange(TObject*) {
+    TField* F = Field();
+    SetCaption(F ? F->DisplayText() : std::string());
 }
 
 // ---- TDBNavigator ------------------------------------------------------------
@@ -404,7 +564,7 @@ void TDBNavigator::BtnClick(TNavigateBtn Index) {
     case TNavigateBtn::nbLast: D->Last(); break;
     case TNavigateBtn::nbInsert: D->Insert(); break;
     case TNavigateBtn::nbDelete:
-        if (!FConfirmDelete || ConfirmQuestion("Delete record?")) D->Delete();
+        if (!FConfirmDelete || ConfirmMessage("Delete record?")) D->Delete();
         break;
     case TNavigateBtn::nbEdit: D->Edit(); break;
     case TNavigateBtn::nbPost: D->Post(); break;

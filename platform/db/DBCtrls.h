@@ -9,7 +9,7 @@
 // the control with the focus, and the error goes on to the caller (the
 // event loop shows it).
 //
-// Sections: TDBEdit; TDBNavigator.
+// Sections: TDBEdit; TDBCheckBox; TDBText; TDBNavigator.
 #pragma once
 
 #include <array>
@@ -75,6 +75,70 @@ private:
     int FFieldMaxLength = 0;      // the MaxLength taken from the field, 0 for none
 };
 
+// ---- TDBCheckBox --------------------------------------------------------------
+
+// A check box showing one field: a boolean field's value, or for a field of
+// text or numbers whether its value is one of ValueChecked or of
+// ValueUnchecked (";" lists, compared ignoring case; the first of each is
+// what a toggle writes). NULL, or a value in neither list, shows grayed.
+// Toggling puts the dataset into edit and writes the field at once; a box
+// whose field cannot change does not toggle.
+class TDBCheckBox : public TCustomCheckBox {
+    VELT_CLASS(TDBCheckBox, TCustomCheckBox)
+public:
+    explicit TDBCheckBox(TComponent* AOwner);
+    ~TDBCheckBox() override;
+
+    TDataSource* DataSource() const { return FDataLink->DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    const std::string& DataField() const { return FDataLink->FieldName(); }
+    void SetDataField(const std::string& Value);
+    TField* Field() const { return FDataLink->Field(); }
+    bool ReadOnly() const { return FDataLink->ReadOnly(); }
+    void SetReadOnly(bool Value) { FDataLink->SetReadOnly(Value); }
+    // "True" and "False" until set.
+    const std::string& ValueChecked() const { return FValueChecked; }
+    void SetValueChecked(const std::string& Value);
+    const std::string& ValueUnchecked() const { return FValueUnchecked; }
+    void SetValueUnchecked(const std::string& Value);
+
+    void Toggle() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void DataChange(TObject* Sender);
+    void UpdateData(TObject* Sender);
+    TCheckBoxState FieldState() const;
+
+    std::unique_ptr<TFieldDataLink> FDataLink;
+    std::string FValueChecked = "True";
+    std::string FValueUnchecked = "False";
+};
+
+// ---- TDBText -----------------------------------------------------------------
+
+// A label showing one field's DisplayText of the current record; it follows
+// every move and change, and shows nothing while the dataset is closed.
+// Ampersands in the data are shown as they are.
+class TDBText : public TCustomLabel {
+    VELT_CLASS(TDBText, TCustomLabel)
+public:
+    explicit TDBText(TComponent* AOwner);
+    ~TDBText() override;
+
+    TDataSource* DataSource() const { return FDataLink->DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    const std::string& DataField() const { return FDataLink->FieldName(); }
+    void SetDataField(const std::string& Value);
+    TField* Field() const { return FDataLink->Field(); }
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void DataChange(TObject* Sender);
+    std::unique_ptr<TFieldDataLink> FDataLink;
+};
+
 // ---- TDBNavigator ------------------------------------------------------------
 
 enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
@@ -110,8 +174,9 @@ private:
 //                                               not empty not editing
 //
 // Pressing a button calls BtnClick: BeforeAction, then the dataset's call
-// (Delete asks first when ConfirmDelete is set), then OnClick. A call the
-// dataset refuses raises, and OnClick does not run.
+// (with ConfirmDelete, Delete asks "Delete record?" through ConfirmMessage
+// first, and a no deletes nothing), then OnClick. A call the dataset
+// refuses raises, and OnClick does not run. Hints names each button.
 class TDBNavigator : public TWinControl {
     VELT_CLASS(TDBNavigator, TWinControl)
 public:

@@ -23,6 +23,7 @@
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Streaming.h"
+#include "platform/db/DBCtrls.h"
 #include "platform/db/DBGrids.h"
 #include "platform/db/DBTables.h"
 #include "support/DbFixture.h"
@@ -139,6 +140,7 @@ const std::vector<THandler>& Handlers() {
         Handler<TDataChangeEvent>("DataChangeHandler"),
         Handler<TFieldNotifyEvent>("FieldHandler"),
         Handler<TDataSetErrorEvent>("DataSetErrorHandler"),
+        Handler<TNavClick>("NavClickHandler"),
         Handler<velt::TDBGridSortEvent>("SortHandler"),
         Handler<velt::TDBSortEvent>("ComboSortHandler"),
         Handler<velt::TRelateEvent>("RelateHandler"),

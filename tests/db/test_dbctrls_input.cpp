@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DBCtrlsFixture.h"
+#include "platform/controls/Dialogs.h"
 
 #if defined(VELT_TEST_QT)
 #include <QWidget>
@@ -198,6 +199,111 @@ TEST_P(DBEditInput, AClosedDatasetShowsNothingAndReopenedShowsTheField) {
     EXPECT_EQ(City->Text(), "");
 }
 
+// ---- TDBCheckBox, TDBText ------------------------------------------------------
+
+class DBCheckBoxInput : public DBCtrlsTest {
+protected:
+    TDBCheckBox* BoxOf(const std::string& Field) {
+        auto* B = Place<TDBCheckBox>(10, 120, 20);
+        B->SetDataSource(Source);
+        B->SetDataField(Field);
+        return B;
+    }
+};
+
+using S = TCheckBoxState;
+
+// The field's values over the three records, what the box shows for each,
+// and what a click on the first record writes.
+struct TBoxCase {
+    const char* Field;
+    const char* Checked;
+    const char* Unchecked;
+    S Shown[3];
+    const char* Written;
+};
+
+TEST_P(DBCheckBoxInput, TheBoxShowsTheFieldAndAClickTogglesIt) {
+    const TBoxCase Cases[] = {
+        {"vip", nullptr, nullptr, {S::cbChecked, S::cbUnchecked, S::cbGrayed}, "0"},
+        {"flag", "yes;True", "No;False", {S::cbChecked, S::cbUnchecked, S::cbGrayed}, "No"},
+        {"credit", "100", "0", {S::cbChecked, S::cbGrayed, S::cbGrayed}, "0"},  // 300 is in neither list
+    };
+    for (const TBoxCase& C : Cases) {
+        SCOPED_TRACE(C.Field);
+        Customers->Open();
+        auto* Box = BoxOf(C.Field);
+        if (C.Checked) Box->SetValueChecked(C.Checked);
+        if (C.Unchecked) Box->SetValueUnchecked(C.Unchecked);
+        Show();
+        for (int I = 0; I < 3; ++I) {
+            EXPECT_EQ(Box->State(), C.Shown[I]) << I;
+            Customers->Next();
+        }
+        Customers->First();
+        User().ClickAt(*Box, 5, 8);
+        EXPECT_EQ(Customers->State(), TDataSetState::dsEdit);
+        EXPECT_EQ(Box->State(), S::cbUnchecked);
+        TField* F = Customers->FieldByName(C.Field);
+        if (F->DataType() == TFieldType::ftBoolean)
+            EXPECT_FALSE(F->AsBoolean());
+        else
+            EXPECT_EQ(F->AsString(), C.Written);
+        Customers->Post();
+        if (F->DataType() != TFieldType::ftBoolean) EXPECT_EQ(Stored(C.Field, 1), C.Written);
+        Customers->Refresh();
+        EXPECT_EQ(Box->State(), S::cbUnchecked);  // as the database holds it now
+        User().ClickAt(*Box, 5, 8);
+        EXPECT_EQ(Box->State(), S::cbChecked);
+        Customers->Cancel();
+        EXPECT_EQ(Box->State(), S::cbUnchecked);  // the cancelled toggle is undone
+        delete Box;
+        Customers->Close();
+    }
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_P(DBCheckBoxInput, ABoxWhoseFieldCannotChangeDoesNotToggle) {
+    Customers->Open();
+    Customers->FieldByName("vip")->SetReadOnly(true);
+    auto* Box = BoxOf("vip");
+    Show();
+    User().ClickAt(*Box, 5, 8);
+    EXPECT_EQ(Box->State(), S::cbChecked);
+    EXPECT_EQ(Customers->State(), TDataSetState::dsBrowse);
+    Customers->FieldByName("vip")->SetReadOnly(false);
+    Box->SetReadOnly(true);
+    User().ClickAt(*Box, 5, 8);
+    EXPECT_EQ(Box->State(), S::cbChecked);
+    EXPECT_EQ(Customers->State(), TDataSetState::dsBrowse);
+}
+
+class DBTextInput : public DBCtrlsTest {};
+
+TEST_P(DBTextInput, TheLabelFollowsMovesAndChanges) {
+    auto* Text = Place<TDBText>(10);
+    Text->SetDataSource(Source);
+    Text->SetDataField("name");
+    Show();
+    EXPECT_EQ(Text->Caption(), "");
+    Customers->Open();
+    EXPECT_EQ(Text->Caption(), "Adams");
+    Customers->Next();
+    EXPECT_EQ(Text->Caption(), "Baker");
+    Customers->Edit();
+    Customers->FieldByName("name")->SetAsString("B&B");
+    EXPECT_EQ(Text->Caption(), "B&B");
+    EXPECT_EQ(Text->DisplayText(), "B&B");  // no accelerator in data
+    Customers->Cancel();
+    EXPECT_EQ(Text->Caption(), "Baker");
+    Customers->Last();
+    EXPECT_EQ(Text->Caption(), "Smith");
+    Text->SetDataField("city");
+    EXPECT_EQ(Text->Caption(), "Lyon");
+    Customers->Close();
+    EXPECT_EQ(Text->Caption(), "");
+}
+
 // ---- TDBNavigator ------------------------------------------------------------
 
 using N = TNavigateBtn;
@@ -319,6 +425,30 @@ TEST_P(NavigatorInput, ARefusedCallShowsItsErrorAndOnClickDoesNotRun) {
     EXPECT_EQ(Clicks, 1);
 }
 
+TEST_P(NavigatorInput, DeleteAsksFirstAndANoKeepsTheRecord) {
+    Customers->Open();
+    auto* Nav = Navigator();
+    std::vector<std::string> Asked;
+    bool Answer = false;
+    TConfirmHandler Old = SetConfirmHandler([&](const std::string& Text) {
+        Asked.push_back(Text);
+        return Answer;
+    });
+    Show();
+    Press(*Nav, N::nbDelete);
+    EXPECT_EQ(Stored("custno", 1), "1");
+    Answer = true;
+    Press(*Nav, N::nbDelete);
+    EXPECT_EQ(Stored("custno", 1), "");
+    EXPECT_EQ(Asked, (std::vector<std::string>{"Delete record?", "Delete record?"}));
+    // Without ConfirmDelete nobody is asked.
+    Nav->SetConfirmDelete(false);
+    Press(*Nav, N::nbDelete);
+    EXPECT_EQ(Stored("custno", 2), "");
+    EXPECT_EQ(Asked.size(), 2u);
+    SetConfirmHandler(Old);
+}
+
 TEST_P(NavigatorInput, OnlyVisibleButtonsShowAndShareTheWidth) {
     auto* Nav = Navigator();
     Nav->SetVisibleButtons({N::nbPrior, N::nbNext, N::nbPost});
@@ -344,3 +474,5 @@ VELT_INSTANTIATE_DBCTRLS_SUITE(DBEditInput);
 VELT_INSTANTIATE_DBCTRLS_SUITE(DBEditRefusal);
 VELT_INSTANTIATE_DBCTRLS_SUITE(DBEditReadOnly);
 VELT_INSTANTIATE_DBCTRLS_SUITE(NavigatorInput);
+VELT_INSTANTIATE_DBCTRLS_SUITE(DBCheckBoxInput);
+VELT_INSTANTIATE_DBCTRLS_SUITE(DBTextInput);
