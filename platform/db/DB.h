@@ -326,8 +326,7 @@ using TDataSetNotifyEvent = Event<void(TDataSet* DataSet)>;
 // Action starts as daFail; the handler may set it to daAbort or daRetry.
 using TDataSetErrorEvent = Event<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 
-// deUpdateRecord: controls write what the user typed into the record
-// (before a post, and before a modified record is left).
+// deUpdateRecord: links write what their controls hold into the fields.
 enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange, deUpdateRecord };
 
 // A saved position: empty for a closed or empty dataset.
@@ -446,8 +445,9 @@ public:
     void Delete();
     // Posts a modified record, cancels an unmodified one.
     void CheckBrowseMode();
-    // Has the links write their controls' pending values into the record
-    // (Post and CheckBrowseMode do it first). Raises unless editing.
+    // While editing: every link writes what its control holds into the
+    // fields (UpdateData), so text still being typed is part of the record.
+    // Post and CheckBrowseMode do it first; a refusal stops them.
     void UpdateRecord();
     // Whether records can be changed: not ReadOnly, and the dataset can
     // write back (a table with a row identity; not a query or a view).
@@ -817,7 +817,8 @@ protected:
     virtual void RecordChanged(TField* Field) {}
     // Editing turned on or off.
     virtual void EditingChanged() {}
-    // Write the control's pending value into the record (see UpdateRecord).
+    // The dataset is about to post or leave its record: write what the
+    // control holds into the fields (raising stops the post).
     virtual void UpdateData() {}
     // The field is being freed (its dataset closed).
     virtual void FieldRemoved(TField* Field) {}

@@ -109,7 +109,7 @@ void TDataSource::DataEvent(TDataEvent Event, int Info) {
             if (Gone()) return;
         }
     }
-    if (Event != TDataEvent::deUpdateRecord && OnDataChange) OnDataChange(this, nullptr);
+    if (OnDataChange && Event != TDataEvent::deUpdateRecord) OnDataChange(this, nullptr);
 }
 
 void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
@@ -239,6 +239,9 @@ void TDataLink::DataEvent(TDataEvent Event, int Info) {
         RecordChanged(D ? D->FChangedField : nullptr);
         break;
     }
+    case TDataEvent::deUpdateRecord:
+        if (FEditing) UpdateData();
+        break;
     case TDataEvent::deUpdateState: break;
     }
 }

@@ -43,9 +43,10 @@ void TDataSet::SetState(TDataSetState Value) {
 }
 
 void TDataSet::UpdateRecord() {
-    CheckActive("UpdateRecord");
-    if (!Editing(FState)) throw EDatabaseError(Prefix() + "Dataset not in edit or insert mode.");
-    DataEvent(TDataEvent::deUpdateRecord);
+    if (!Editing(FState)) return;
+    // Sent while controls are disabled too: what was typed is never lost.
+    FRecords.SetShownOffset(0);
+    SendToLinks(TDataEvent::deUpdateRecord, 0);
 }
 
 void TDataSet::CheckBrowseMode() {

@@ -122,6 +122,12 @@ void TCustomDBGrid::CommitEditor() {
 // data-aware edit does, so the indicator and the navigator show it at once.
 void TCustomDBGrid::EditorChanged() {
     if (FLoadingEditor) return;
+    if (!CanEditShow()) {
+        // The cell stopped taking typing while its editor was open.
+        FEditDirty = false;
+        ReloadEditor();
+        return;
+    }
     FEditDirty = true;
     TDataSet* D = ActiveDataSet();
     if (!D || Editing(*D)) return;

@@ -265,6 +265,7 @@ protected:
     void LayoutChanged() override { FGrid->LayoutChanged(); }
     void RecordChanged(TField* Field) override { FGrid->RecordChanged(Field); }
     void EditingChanged() override { FGrid->EditingChanged(); }
+    void UpdateData() override { FGrid->CommitEditor(); }
     void CheckDataSet(const TDataSet& DataSet) const override { FGrid->CheckColumns(DataSet); }
 
 private:

@@ -545,6 +545,8 @@ TEST_P(DbGridTest, ADatasetOpenedUnderANarrowGridShowsWhatFits) {
 }
 
 TEST_P(DbGridTest, KeysMoveTheDatasetAfterTheApplicationsHandler) {
+    // A grid that edits appends a record on Down past the end instead.
+    Grid->SetDBOptions(Grid->DBOptions() - TDBGridOptions{O::dgEditing});
     Table->Open();
     const int N = Grid->VisibleDataRows();
     std::vector<int> SeenAt;
