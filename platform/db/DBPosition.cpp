@@ -105,70 +105,69 @@ TKeyKind KeyKindOf(TFieldType T) {
     }
 }
 
-// Text is placed by its first few characters, each a digit of a number
-// in base 0x110000 (every code point), so "M" lies halfway from "A" to "Z".
-constexpr double KCodeBase = 0x110000;
-constexpr int KTextDigits = 3;
+// Text is placed by its bytes after what the least and greatest value
+// share, each a digit of a number in base 256: byte order is the order of
+// UTF-8 text, so the number grows with the text (a collation of the
+// database's that orders otherwise places less well).
+constexpr int KTextDigits = 6;
 
-double TextNumber(const std::string& S) {
+double TextNumber(const std::string& S, size_t Prefix) {
     double N = 0, Scale = 1;
-    size_t I = 0;
-    for (int D = 0; D < KTextDigits && I < S.size(); ++D) {
-        unsigned char C = static_cast<unsigned char>(S[I]);
-        char32_t Code = C;
-        int Len = C < 0x80 ? 1 : (C >> 5) == 6 ? 2 : (C >> 4) == 14 ? 3 : (C >> 3) == 30 ? 4 : 1;
-        if (Len > 1 && I + size_t(Len) <= S.size()) {
-            Code = C & (0xFF >> (Len + 1));
-            for (int K = 1; K < Len; ++K) Code = (Code << 6) | (static_cast<unsigned char>(S[I + size_t(K)]) & 0x3F);
-        } else {
-            Len = 1;   // a stray byte stands for itself
-        }
-        I += size_t(Len);
-        Scale /= KCodeBase;
-        N += double(Code) * Scale;
+    for (size_t I = Prefix; I < S.size() && I < Prefix + KTextDigits; ++I) {
+        Scale /= 256;
+        N += double(static_cast<unsigned char>(S[I])) * Scale;
     }
     return N;
 }
 
-void AppendUtf8(std::string& S, char32_t C) {
-    if (C < 0x80) {
-        S += char(C);
-    } else if (C < 0x800) {
-        S += char(0xC0 | (C >> 6));
-        S += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        S += char(0xE0 | (C >> 12));
-        S += char(0x80 | ((C >> 6) & 0x3F));
-        S += char(0x80 | (C & 0x3F));
-    } else {
-        S += char(0xF0 | (C >> 18));
-        S += char(0x80 | ((C >> 12) & 0x3F));
-        S += char(0x80 | ((C >> 6) & 0x3F));
-        S += char(0x80 | (C & 0x3F));
-    }
-}
-
-// The text a number stands for: valid UTF-8 without NUL, which every
-// database takes as a bound value.
-std::string NumberText(double N) {
-    std::string S;
-    for (int D = 0; D < KTextDigits; ++D) {
-        N *= KCodeBase;
+// The text a number stands for, after Prefix: valid UTF-8 without NUL,
+// which every database takes as a bound value, at or just above the bytes
+// the number spells.
+std::string NumberText(const std::string& Prefix, double N) {
+    std::string S = Prefix;
+    unsigned char Digits[KTextDigits];
+    for (unsigned char& D : Digits) {
+        N *= 256;
         double Digit = std::floor(N);
         N -= Digit;
-        auto Code = char32_t(std::clamp(Digit, 0.0, KCodeBase - 1));
-        if (Code == 0) Code = 1;
-        if (Code >= 0xD800 && Code <= 0xDFFF) Code = 0xE000;
-        AppendUtf8(S, Code);
+        D = static_cast<unsigned char>(std::clamp(Digit, 0.0, 255.0));
+    }
+    for (int I = 0; I < KTextDigits; ++I) {
+        unsigned char B = Digits[I];
+        if (B < 0x80) {
+            S += char(B ? B : 1);
+            continue;
+        }
+        // A character beyond ASCII: the first whole one at or after the bytes.
+        if (B < 0xC2) {
+            S += "\xC2\x80";
+            break;
+        }
+        if (B > 0xF4) {
+            S += "\xF4\x8F\xBF\xBF";
+            break;
+        }
+        int Len = B < 0xE0 ? 2 : B < 0xF0 ? 3 : 4;
+        unsigned char Lo = B == 0xE0 ? 0xA0 : B == 0xF0 ? 0x90 : 0x80;
+        unsigned char Hi = B == 0xED ? 0x9F : B == 0xF4 ? 0x8F : 0xBF;
+        S += char(B);
+        for (int K = 1; K < Len; ++K) {
+            unsigned char C = I + K < KTextDigits ? Digits[I + K] : 0x80;
+            S += char(std::clamp(C, K == 1 ? Lo : static_cast<unsigned char>(0x80), K == 1 ? Hi : static_cast<unsigned char>(0xBF)));
+        }
+        break;
     }
     return S;
 }
 
-bool KeyNumber(TKeyKind K, const TDbValue& V, double& Out) {
+bool KeyNumber(TKeyKind K, const TDbValue& V, const std::string& Prefix, double& Out) {
     if (V.IsNull()) return false;
     if (K == TKeyKind::Text) {
         if (V.Kind() != TDbValueKind::Text) return false;
-        Out = TextNumber(V.AsText());
+        const std::string& T = V.AsText();
+        // Text outside the range's shared start lies at one of its ends.
+        if (T.compare(0, Prefix.size(), Prefix) != 0) Out = T < Prefix ? 0.0 : 1.0;
+        else Out = TextNumber(T, Prefix.size());
         return true;
     }
     switch (V.Kind()) {
@@ -209,7 +208,7 @@ bool TTable::KeyRange() {
     TKeyKind Kind = FirstKeyKind(E, *Fields(), &TDataSet::FieldSlot);
     if (Kind == TKeyKind::None) return false;
     const TOrderColumn& C = E.Order[0];
-    double Ends[2] = {0, 0};
+    TDbValue Ends[2];
     for (int End = 0; End < 2; ++End) {
         // One seek at each end of the index.
         TSqlFragment NotNull(C.Sql + " IS NOT NULL");
@@ -222,10 +221,21 @@ bool TTable::KeyRange() {
         std::string Sql = Q.Render(Conn, P);
         auto Cursor = DbOpenCursor(Conn, Sql, P);
         TDbRow Row;
-        if (!DbFetch(*Cursor, Row) || Row.empty() || !KeyNumber(Kind, Row[0], Ends[End])) return false;
+        if (!DbFetch(*Cursor, Row) || Row.empty() || Row[0].IsNull()) return false;
+        Ends[End] = Row[0];
     }
-    E.RangeLow = Ends[0];
-    E.RangeHigh = Ends[1];
+    E.RangePrefix.clear();
+    if (Kind == TKeyKind::Text) {
+        if (Ends[0].Kind() != TDbValueKind::Text || Ends[1].Kind() != TDbValueKind::Text) return false;
+        const std::string &A = Ends[0].AsText(), &B = Ends[1].AsText();
+        size_t N = 0;
+        while (N < A.size() && N < B.size() && A[N] == B[N]) ++N;
+        // Whole characters only, so the prefix stays UTF-8.
+        while (N > 0 && (static_cast<unsigned char>(A[N]) & 0xC0) == 0x80) --N;
+        E.RangePrefix = A.substr(0, N);
+    }
+    if (!KeyNumber(Kind, Ends[0], E.RangePrefix, E.RangeLow) || !KeyNumber(Kind, Ends[1], E.RangePrefix, E.RangeHigh))
+        return false;
     E.RangeState = 1;
     return true;
 }
@@ -237,7 +247,7 @@ bool TTable::EstimateBefore(const TRecord& R, int64_t Count, int64_t& Before) {
     const TDbValue& V = R.Values[size_t(E.Order[0].Slot)];
     double X;
     double F;
-    if (!KeyNumber(Kind, V, X)) {
+    if (!KeyNumber(Kind, V, E.RangePrefix, X)) {
         // NULLs stand together at the end the database sorts them to.
         F = DbCapabilities(*Connection()).NullsSortFirst ? 0.0 : 1.0;
     } else if (E.RangeHigh <= E.RangeLow) {
@@ -260,7 +270,7 @@ TRecordPtr TTable::FetchNear(int64_t Before, int64_t Count) {
     // The first key at or after the place: round up, past float noise.
     case TKeyKind::Integer: Key = TDbValue::Integer(int64_t(std::ceil(X - 1e-6))); break;
     case TKeyKind::Float: Key = TDbValue::Float(X); break;
-    case TKeyKind::Text: Key = TDbValue::Text(NumberText(X)); break;
+    case TKeyKind::Text: Key = TDbValue::Text(NumberText(E.RangePrefix, X)); break;
     default: return nullptr;
     }
     TSqlFragment From(E.Order[0].Sql + " >= ");

@@ -86,6 +86,7 @@ struct TTableEngine {
     // placing records (DBPosition.cpp): 0 unknown, 1 read, -1 cannot.
     int RangeState = 0;
     double RangeLow = 0, RangeHigh = 0;
+    std::string RangePrefix;   // text keys: what the least and greatest share
 };
 
 // ---- Ignoring letter case (DBCase.cpp) ----------------------------------------

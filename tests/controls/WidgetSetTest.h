@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/controls/Forms.h"
+#include "platform/controls/Grids.h"
 #include "platform/controls/Keyboard.h"
 #include "platform/controls/StdCtrls.h"
 
@@ -39,12 +40,17 @@ public:
         MouseDown(C, X, Y);
         MouseUp(C, X, Y);
     }
+    // Two presses and releases at one point, quick enough for a double click.
+    virtual void DoubleClickAt(platform::TControl& C, int X, int Y) = 0;
     // Long enough that the next key starts a new search in a list.
     virtual void Pause() {}
     // The list's button, an entry of the open list, closing it without a pick.
     virtual void OpenList(platform::TCustomComboBox& Box) = 0;
     virtual void PickItem(platform::TCustomComboBox& Box, int Index) = 0;
     virtual void CloseList(platform::TCustomComboBox& Box) = 0;
+    // A grid's scroll bar: a click on an arrow (line) or on the track
+    // (page), the thumb dragged to Position (track, position), or its ends.
+    virtual void Scroll(platform::TCustomGrid& Grid, bool Vertical, platform::TScrollCode Code, int Position = 0) = 0;
 };
 
 // Plays a key script into a control: H, E, L, R, B and D press Home, End,

@@ -8,6 +8,9 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <stdexcept>
 
@@ -31,11 +34,21 @@ public:
     void MouseMove(TControl& C, int X, int Y, TShiftState Shift) override {
         THeadlessWidgetSet::MouseMove(C, X, Y, Shift);
     }
+    void DoubleClickAt(TControl& C, int X, int Y) override {
+        MouseDown(C, X, Y, mbLeft);
+        MouseUp(C, X, Y, mbLeft);
+        TInput M = TInput::Mouse(TInputKind::DoubleClick, {ssLeft}, X, Y);
+        C.Input(M);
+        MouseUp(C, X, Y, mbLeft);
+    }
     void MouseEnter(TControl& C) override { THeadlessWidgetSet::MouseEnter(C); }
     void MouseLeave(TControl& C) override { THeadlessWidgetSet::MouseLeave(C); }
     void OpenList(TCustomComboBox& Box) override { THeadlessWidgetSet::OpenList(Box); }
     void PickItem(TCustomComboBox& Box, int Index) override { THeadlessWidgetSet::PickItem(Box, Index); }
     void CloseList(TCustomComboBox& Box) override { THeadlessWidgetSet::CloseList(Box); }
+    void Scroll(TCustomGrid& G, bool Vertical, TScrollCode Code, int Position) override {
+        THeadlessWidgetSet::Scroll(G, Vertical, Code, Position);
+    }
 };
 
 #if defined(VELT_TEST_QT)
@@ -111,6 +124,9 @@ public:
         QMouseEvent Move(QEvent::MouseMove, P, W->mapToGlobal(P), Qt::NoButton, Buttons, ModifiersOf(Shift));
         QCoreApplication::sendEvent(W, &Move);
     }
+    void DoubleClickAt(TControl& C, int X, int Y) override {
+        QTest::mouseDClick(Widget(C), Qt::LeftButton, {}, At(C, X, Y));
+    }
     void MouseEnter(TControl& C) override {
         QWidget* W = Widget(C);
         QEnterEvent Enter(QPointF(1, 1), QPointF(1, 1), W->mapToGlobal(QPointF(1, 1)));
@@ -135,6 +151,55 @@ public:
         QTest::mouseClick(B->view()->viewport(), Qt::LeftButton, {}, Item.center());
     }
     void CloseList(TCustomComboBox& Box) override { Combo(Box)->hidePopup(); }
+    // Real presses on the bar's parts; the thumb is dragged by the mouse.
+    void Scroll(TCustomGrid& G, bool Vertical, TScrollCode Code, int Position) override {
+        QScrollBar* Bar = nullptr;
+        for (QScrollBar* S : Widget(G)->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+            if ((S->orientation() == Qt::Vertical) == Vertical) Bar = S;
+        if (!Bar || !Bar->isVisible()) throw std::runtime_error("the grid shows no such scroll bar");
+        QStyleOptionSlider Opt;
+        Opt.initFrom(Bar);
+        Opt.subControls = QStyle::SC_All;
+        Opt.orientation = Bar->orientation();
+        if (!Vertical) Opt.state |= QStyle::State_Horizontal;
+        Opt.minimum = Bar->minimum();
+        Opt.maximum = Bar->maximum();
+        Opt.sliderPosition = Bar->sliderPosition();
+        Opt.sliderValue = Bar->value();
+        Opt.singleStep = Bar->singleStep();
+        Opt.pageStep = Bar->pageStep();
+        auto Part = [&](QStyle::SubControl SC) {
+            return Bar->style()->subControlRect(QStyle::CC_ScrollBar, &Opt, SC, Bar);
+        };
+        auto Press = [&](QStyle::SubControl SC) {
+            QPoint At = Part(SC).center();
+            QTest::mousePress(Bar, Qt::LeftButton, {}, At);
+            QTest::mouseRelease(Bar, Qt::LeftButton, {}, At);
+        };
+        switch (Code) {
+        case TScrollCode::scLineUp: Press(QStyle::SC_ScrollBarSubLine); break;
+        case TScrollCode::scLineDown: Press(QStyle::SC_ScrollBarAddLine); break;
+        case TScrollCode::scPageUp: Press(QStyle::SC_ScrollBarSubPage); break;
+        case TScrollCode::scPageDown: Press(QStyle::SC_ScrollBarAddPage); break;
+        // What the bar's own menu offers.
+        case TScrollCode::scTop: Bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+        case TScrollCode::scBottom: Bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+        case TScrollCode::scTrack:
+        case TScrollCode::scPosition: {
+            QRect Thumb = Part(QStyle::SC_ScrollBarSlider), Groove = Part(QStyle::SC_ScrollBarGroove);
+            int Span = Vertical ? Groove.height() - Thumb.height() : Groove.width() - Thumb.width();
+            int To = QStyle::sliderPositionFromValue(Bar->minimum(), Bar->maximum(), Position, Span);
+            int From = Vertical ? Thumb.top() - Groove.top() : Thumb.left() - Groove.left();
+            QPoint Start = Thumb.center();
+            QPoint End = Start + (Vertical ? QPoint(0, To - From) : QPoint(To - From, 0));
+            QTest::mousePress(Bar, Qt::LeftButton, {}, Start);
+            QMouseEvent Move(QEvent::MouseMove, End, Bar->mapToGlobal(End), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(Bar, &Move);
+            QTest::mouseRelease(Bar, Qt::LeftButton, {}, End);
+            break;
+        }
+        }
+    }
     void Pause() override { QTest::qWait(QApplication::keyboardInputInterval() + 50); }
 
 private:
