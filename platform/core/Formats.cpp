@@ -364,7 +364,7 @@ std::string TNumberFormat::Format(const TDecimal& V, const TFormatSettings& S) c
     if (!Sec.Scientific) R.Round(Sec.FracDigits);
     if (R.IsZero()) {
         if (FSections.size() > 2 && !FSections[2].Tokens.empty()) return Render(FSections[2], R, S);
-        return Render(Sec, R, S);
+        return Render(FSections[0], R, S);
     }
     std::string Body = Render(Sec, R, S);
     return V.Negative && !NegSection ? "-" + Body : Body;

@@ -61,6 +61,7 @@ TEST(FormatFloat, WritesEachPictureAsTheTableSays) {
         // Sections: positive;negative;zero.
         {"0.00;(0.00)", -5.5, "(5.50)"},
         {"0.00;(0.00)", 5.5, "5.50"},
+        {"0.00;(0.00)", -0.001, "0.00"},
         {"0.00;(0.00);'nil'", 0, "nil"},
         {"0.00;(0.00);'nil'", -0.001, "nil"},
         {"0.00;;'nil'", -2, "-2.00"},

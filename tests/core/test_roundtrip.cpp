@@ -364,6 +364,9 @@ TPlan MakePlan(const std::string& DbPath) {
     V["TField.KeyFields"] = S("custno");
     V["TField.LookupKeyFields"] = S("custno");
     V["TField.LookupResultField"] = S("city");
+    // Pictures whose quotations close, with text beyond ASCII.
+    V["TField.DisplayFormat"] = S("#,##0.00 'kr' \u20ac");
+    V["TField.EditFormat"] = S("0.00;(0.00);'nil'");
     // The combo box's text is its picked entry, or the pick is undone.
     V["TComboBox.Items"] = L{"Gamma", "Alpha", "Beta"};
     V["TComboBox.ItemIndex"] = int64_t(1);

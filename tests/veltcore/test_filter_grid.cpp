@@ -742,6 +742,33 @@ TEST_P(FilterGridTest, TheValueListOfAQueryIsAScanWithoutRepeats) {
     EXPECT_EQ(ListOf(3, 1), (std::vector<std::string>{}));
 }
 
+// Display formats are for showing: the list offers values as stored, which
+// is what a condition compares with.
+TEST_P(FilterGridTest, TheValueListKeepsStoredValuesWhateverTheFieldsShow) {
+    Table->FieldByName("Qty")->SetDisplayFormat("#,##0.00 'pcs'");
+    Table->FieldByName("Paid")->SetDisplayFormat("d mmm yyyy");
+    SetRows(*Grid, {{"Qty", "", "", ""}, {"Paid", "", "", ""}});
+    auto Qty = ListOf(3, 1);
+    std::sort(Qty.begin(), Qty.end());
+    EXPECT_EQ(Qty, (std::vector<std::string>{"1", "12", "2", "20", "5"}));
+    auto Paid = ListOf(3, 2);
+    Paid.erase(std::remove(Paid.begin(), Paid.end(), ""), Paid.end());
+    std::sort(Paid.begin(), Paid.end());
+    EXPECT_EQ(Paid, (std::vector<std::string>{"2024-01-01", "2024-02-01", "2024-03-01"}));
+    // A query's list is a scan of its own field, formatted or not.
+    auto* Q = new TQuery(Owner.get());
+    Q->SetDatabaseName(Db->DatabaseName());
+    Q->SQL()->SetText("SELECT id, Qty FROM pay ORDER BY id");
+    Source->SetDataSet(Q);
+    Q->Open();
+    Q->FieldByName("Qty")->SetDisplayFormat("#,##0.00");
+    Q->FieldByName("Qty")->SetCurrency(true);
+    ASSERT_EQ(Q->FieldByName("Qty")->DisplayText(), "5.00");
+    Grid->ValueQuery()->SQL()->Clear();
+    SetRows(*Grid, {{"Qty", "", "", ""}});
+    EXPECT_EQ(ListOf(3, 1), (std::vector<std::string>{"1", "12", "2", "20", "5"}));
+}
+
 TEST_P(FilterGridTest, AScanThatFailsStillRestoresTheRecordAndTheControls) {
     std::string Rows;
     for (int K = 1; K <= 3000; ++K)
