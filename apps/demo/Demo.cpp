@@ -254,6 +254,7 @@ TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nu
     ClearFilter = As<TButton>(Find("ClearFilter"));
     Navigator = As<TDBNavigator>(Find("Navigator"));
     CustomerPanel = As<TPanel>(Find("CustomerPanel"));
+    CustNoText = As<TDBText>(Find("CustNoText"));
     CompanyEdit = As<TDBEdit>(Find("CompanyEdit"));
     CityEdit = As<TDBEdit>(Find("CityEdit"));
     PhoneEdit = As<TDBEdit>(Find("PhoneEdit"));
@@ -293,7 +294,7 @@ void TDemo::UpdateStatus() {
         if (Customers->Active()) {
             TRecordPosition P = Customers->Position();
             Where = PositionText(P, "customers");
-            if (Customers->Filtered()) Passing = FormatFloat("#,##0", double(P.RecordCount)) + " pass the filter";
+            if (Customers->Filtered() && !Customers->Filter().empty()) Passing = FormatFloat("#,##0", double(P.RecordCount)) + " pass the filter";
         }
     } catch (const std::exception& E) {
         // The count is only shown: a failure to take it is told, not raised
@@ -308,6 +309,8 @@ void TDemo::ApplyFilterGrid() {
     std::string Expression = FilterGrid->GetFilterExpression();
     Customers->SetFilter(Expression);
     Customers->SetFiltered(!Expression.empty());
+    // Turning an empty filter off changes no rows, and so tells no link.
+    UpdateStatus();
     FOut << "  Customers: filter " << (Expression.empty() ? "none" : Expression) << "\n";
 }
 

@@ -70,6 +70,7 @@ public:
     platform::TButton* ClearFilter = nullptr;
     platform::TDBNavigator* Navigator = nullptr;
     platform::TPanel* CustomerPanel = nullptr;
+    platform::TDBText* CustNoText = nullptr;
     platform::TDBEdit* CompanyEdit = nullptr;
     platform::TDBEdit* CityEdit = nullptr;
     platform::TDBEdit* PhoneEdit = nullptr;

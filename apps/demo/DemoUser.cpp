@@ -96,9 +96,11 @@ void TUser::Key(Qt::Key K, Qt::KeyboardModifiers Modifiers) {
 }
 
 void TUser::Type(const std::string& Text) {
-    QWidget* Focus = QApplication::focusWidget();
-    if (!Focus) throw Exception("No widget has the focus for typing.");
     for (char32_t Code : QString::fromUtf8(Text.data(), qsizetype(Text.size())).toUcs4()) {
+        // Each key goes where the focus is now: the first one typed into a
+        // grid cell opens the cell's editor, which takes the rest.
+        QWidget* Focus = QApplication::focusWidget();
+        if (!Focus) throw Exception("No widget has the focus for typing.");
         if (Code < 128) {
             QTest::keyClick(Focus, char(Code));
             continue;

@@ -187,7 +187,7 @@ public:
         D.PhoneEdit->SelectAll();
         U.Type("+47 777 1001");
         U.Key(Qt::Key_Return);
-        std::cout << "  the customer is " << StateName() << " with phone " << D.Customers->FieldByName("phone")->AsString()
+        std::cout << "  the panel shows customer " << D.CustNoText->DisplayText() << ", " << StateName() << ", with phone " << D.Customers->FieldByName("phone")->AsString()
                   << "; the grid's phone cell reads \"" << CurrentCell(*D.CustomerGrid, "phone") << "\"\n";
         Press(TNavigateBtn::nbPost);
         std::cout << "  posted; the database holds " << Stored("phone") << "\n";
@@ -233,7 +233,9 @@ public:
                   << D.StatusText(TDemo::spMessage) << "\"\n";
         Shot("18-conflict-resolved");
 
-        Step("Drag the customer grid's scroll bar to the middle");
+        Step("Click the Cust No title, then drag the customer grid's scroll bar to the middle");
+        U.ClickCell(*D.CustomerGrid, Column(*D.CustomerGrid, "custno"), 0);
+        std::cout << "  the status bar says: " << D.StatusText(TDemo::spPosition) << "\n";
         U.DragScrollBar(*D.CustomerGrid, 0.5);
         std::cout << "  the status bar says: " << D.StatusText(TDemo::spPosition) << "; current: " << Current() << "\n";
         Shot("19-scroll-bar");

@@ -239,9 +239,6 @@ void TDataLink::DataEvent(TDataEvent Event, int Info) {
         RecordChanged(D ? D->FChangedField : nullptr);
         break;
     }
-    case TDataEvent::deUpdateRecord:
-        if (FEditing) UpdateData();
-        break;
     case TDataEvent::deUpdateState: break;
     }
 }
