@@ -260,6 +260,10 @@ TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nu
     PhoneEdit = As<TDBEdit>(Find("PhoneEdit"));
     StatusBar = As<TStatusBar>(Find("StatusBar"));
     if (StatusBar->Panels()->Count() <= spMessage) throw Exception("The demo's status bar has too few panels.");
+    FStatusLink = std::make_unique<TStatusLink>(*this);
+    FStatusLink->SetDataSource(CustomerSource());
+    Customers->Open();
+    Orders->Open();
     // A failure that reaches the event loop (a post the database refused)
     // stays readable in the status bar after the widget set showed it.
     FOldOnException = Application->OnException;
@@ -267,10 +271,6 @@ TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nu
         SetStatusMessage(E.what());
         WidgetSet().ShowException(E.what());
     };
-    FStatusLink = std::make_unique<TStatusLink>(*this);
-    FStatusLink->SetDataSource(CustomerSource());
-    Customers->Open();
-    Orders->Open();
 }
 
 TDemo::~TDemo() {
@@ -294,7 +294,8 @@ void TDemo::UpdateStatus() {
         if (Customers->Active()) {
             TRecordPosition P = Customers->Position();
             Where = PositionText(P, "customers");
-            if (Customers->Filtered() && !Customers->Filter().empty()) Passing = FormatFloat("#,##0", double(P.RecordCount)) + " pass the filter";
+            if (Customers->Filtered() && !Customers->Filter().empty())
+                Passing = FormatFloat("#,##0", double(P.RecordCount)) + " pass the filter";
         }
     } catch (const std::exception& E) {
         // The count is only shown: a failure to take it is told, not raised

@@ -176,10 +176,11 @@ public:
         U.Key(Qt::Key_Home, Qt::ControlModifier);
         Remember();
         EditCell(*D.CustomerGrid, "city", "Troms\xC3\xB8");
-        std::cout << "  the customer is " << StateName() << "; the city cell reads \"" << CurrentCell(*D.CustomerGrid, "city") << "\"\n";
+        std::cout << "  the customer is " << StateName() << "; the city cell reads \""
+                  << CurrentCell(*D.CustomerGrid, "city") << "\"\n";
         Press(TNavigateBtn::nbPost);
-        std::cout << "  posted: " << Current() << " in " << D.Customers->FieldByName("city")->AsString() << ", the customer is "
-                  << StateName() << "; the database holds " << Stored("city") << "\n";
+        std::cout << "  posted: " << Current() << " in " << D.Customers->FieldByName("city")->AsString()
+                  << ", the customer is " << StateName() << "; the database holds " << Stored("city") << "\n";
         Shot("13-grid-edit");
 
         Step("Type a new phone number into the Phone box, press Enter and click Post");
@@ -187,13 +188,15 @@ public:
         D.PhoneEdit->SelectAll();
         U.Type("+47 777 1001");
         U.Key(Qt::Key_Return);
-        std::cout << "  the panel shows customer " << D.CustNoText->DisplayText() << ", " << StateName() << ", with phone " << D.Customers->FieldByName("phone")->AsString()
+        std::cout << "  the panel shows customer " << D.CustNoText->DisplayText() << ", " << StateName()
+                  << ", with phone " << D.Customers->FieldByName("phone")->AsString()
                   << "; the grid's phone cell reads \"" << CurrentCell(*D.CustomerGrid, "phone") << "\"\n";
         Press(TNavigateBtn::nbPost);
         std::cout << "  posted; the database holds " << Stored("phone") << "\n";
         Shot("14-edit-box");
 
-        Step("Insert an order in the orders grid: Insert, then type each cell and press Enter, Right between them; Up posts");
+        Step("Insert an order in the orders grid: Insert, then type each cell and press Enter, Right between "
+             "them; Up posts");
         InsertOrder();
         Shot("15-order-inserted");
 
@@ -360,7 +363,8 @@ private:
         if (G.EditorMode()) U.Key(Qt::Key_Escape);
         int Before = D.Orders->RecordCount();
         U.Key(Qt::Key_Insert);
-        std::cout << "  the orders are " << (D.Orders->State() == TDataSetState::dsInsert ? "inserting" : "not inserting")
+        std::cout << "  the orders are "
+                  << (D.Orders->State() == TDataSetState::dsInsert ? "inserting" : "not inserting")
                   << " a record for customer " << D.Orders->FieldByName("custno")->AsString() << "\n";
         struct TCell {
             const char* Field;

@@ -102,7 +102,8 @@ TEST_P(DemoDatabase, TheTourCreatesItsTablesAndWritesOnePicturePerStep) {
                              "posted: the database holds \"Narvik\"; the status bar's message is \"\"",
                              // The scroll bar's thumb dragged to the middle of the customers.
                              "the status bar says: about 6,030 of 50,000 customers\n",
-                             "the status bar says: about 24,996 of 50,000 customers; current: Delta Meadow Imports (25996)",
+                             "the status bar says: about 24,996 of 50,000 customers; current: Delta Meadow "
+                             "Imports (25996)",
                              "The tour put back customer 7030 as it found it"})
         EXPECT_NE(R.Output.find(Line), std::string::npos) << Line << "\n" << R.Output;
     std::regex Wrote("Wrote (.*\\.png)");
