@@ -35,7 +35,6 @@ VELT_PUBLISHED(TControl, TComponent, P) {
      .Int("Height", &TControl::Height, &TControl::SetHeight)
      .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled)
      .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
-     .Enum<TAlign>("Align", &TControl::Align, &TControl::SetAlign)
      .Int("Color", &TControl::Color, &TControl::SetColor, ColorIdents())
      // A font that follows the parent's is the parent's to store: stored
      // here, reading it would clear ParentFont.
@@ -135,8 +134,6 @@ void TControl::ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool Te
     if (TellPeer && FPeer) FPeer->BoundsChanged();
     if (Sized)
         if (auto* W = dynamic_cast<TWinControl*>(this)) W->AlignControls();
-    // A size set by hand on an aligned control is taken back by the parent.
-    if (FAlign != TAlign::alNone && FParent && !FParent->FAligning) FParent->AlignControls();
     if (Sized) Resize();
 }
 
@@ -513,6 +510,11 @@ void TWinControl::HandleInput(TInput& M) {
     }
 }
 
+void TWinControl::Loaded() {
+    TControl::Loaded();
+    AlignControls();
+}
+
 bool TWinControl::DialogChar(const std::string& Ch) {
     auto Life = LifeToken();
     for (TControl* C : std::vector<TControl*>(FControls)) {
@@ -524,7 +526,8 @@ bool TWinControl::DialogChar(const std::string& Ch) {
 }
 
 void TWinControl::AlignControls() {
-    if (FAligning) return;
+    // A form file gives the bounds the layout had; they are laid out once read.
+    if (FAligning || IsLoading()) return;
     TFlagScope Scope(FAligning, *this);
     TRect R = ClientRect();
     R = Rect(0, 0, R.Width(), R.Height());

@@ -78,7 +78,10 @@ public:
 
     // An aligned control's bounds follow its parent's client area: edges
     // first (top, bottom, left, right, each in the order the controls joined
-    // the parent), then alClient takes the rest.
+    // the parent), then alClient takes the rest. The parent lays them out
+    // when it is resized and when an aligned control joins, leaves, shows,
+    // hides or changes its alignment; bounds set by hand hold until then.
+    // Published by the controls made to be aligned (panels, the status bar).
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign V);
 
@@ -263,8 +266,10 @@ public:
     // True when typed characters are the control's text (an edit box): a
     // letter alone then never stands for an accelerator.
     virtual bool TakesText() const { return false; }
-    // Lays out the aligned controls inside this one again.
+    // Lays out the aligned controls inside this one again (not while a
+    // form file is read: Loaded does it then).
     void AlignControls();
+    void Loaded() override;
     // Offers an accelerator to the controls inside, in the order they joined.
     bool DialogChar(const std::string& Ch) override;
 

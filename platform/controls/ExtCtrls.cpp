@@ -46,7 +46,8 @@ VELT_PUBLISHED(TCustomPanel, TWinControl, P) {}
 
 VELT_PUBLISHED(TPanel, TCustomPanel, P) {
     using T = TCustomPanel;
-    P.Enum<TAlignment>("Alignment", &T::Alignment, &T::SetAlignment)
+    P.Enum<TAlign>("Align", &T::Align, &T::SetAlign)
+     .Enum<TAlignment>("Alignment", &T::Alignment, &T::SetAlignment)
      .Enum<TBevelCut>("BevelInner", &T::BevelInner, &T::SetBevelInner)
      .Enum<TBevelCut>("BevelOuter", &T::BevelOuter, &T::SetBevelOuter)
      .Int("BevelWidth", &T::BevelWidth, &T::SetBevelWidth)
@@ -167,7 +168,8 @@ void TStatusPanels::Notify(TCollectionItem*, bool) {
 }
 
 VELT_PUBLISHED(TStatusBar, TWinControl, P) {
-    P.Collection("Panels", &TStatusBar::Panels)
+    P.Enum<TAlign>("Align", &TStatusBar::Align, &TStatusBar::SetAlign)
+     .Collection("Panels", &TStatusBar::Panels)
      .Bool("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel)
      .Text("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText);
 }

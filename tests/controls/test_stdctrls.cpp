@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlProbes.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Streaming.h"
@@ -267,6 +268,24 @@ TEST(StdControls, AreReadFromAndWrittenToFormFiles) {
     Default = True
     Cancel = True
   end
+  object Totals: TPanel
+    Align = alTop
+    Height = 30
+    BevelInner = bvLowered
+    Caption = 'Totals'
+    Alignment = taLeftJustify
+  end
+  object Status: TStatusBar
+    Panels = <
+      item
+        Text = '12 of 50'
+        Width = 120
+      end
+      item
+        Text = 'Straße'
+        Alignment = taRightJustify
+      end>
+  end
 end
 )");
     auto* L = dynamic_cast<TLabel*>(F.FindComponent("NameLabel"));
@@ -282,8 +301,41 @@ end
     ASSERT_TRUE(Ok);
     EXPECT_TRUE(Ok->Default());
     EXPECT_TRUE(Ok->Cancel());
+    auto* Totals = dynamic_cast<TPanel*>(F.FindComponent("Totals"));
+    ASSERT_TRUE(Totals);
+    EXPECT_EQ(Totals->Align(), TAlign::alTop);
+    EXPECT_EQ(Totals->BevelInner(), TBevelCut::bvLowered);
+    EXPECT_EQ(Totals->Alignment(), TAlignment::taLeftJustify);
+    EXPECT_EQ(Totals->BoundsRect(), Bounds(0, 0, F.ClientWidth(), 30));
+    auto* Status = dynamic_cast<TStatusBar*>(F.FindComponent("Status"));
+    ASSERT_TRUE(Status);
+    ASSERT_EQ(Status->Panels()->Count(), 2);
+    EXPECT_EQ(Status->Panels()->Items(0)->Width(), 120);
+    EXPECT_EQ(Status->Panels()->Items(1)->Text(), "Straße");
+    EXPECT_EQ(Status->Panels()->Items(1)->Alignment(), TAlignment::taRightJustify);
+    EXPECT_EQ(Status->PanelRect(1), Rect(120, 0, Status->Width(), Status->Height()));
+    EXPECT_EQ(Status->Top() + Status->Height(), F.ClientHeight());
     std::string Text = TWriter::WriteComponent(&F);
     TForm G(nullptr);
     TReader::ReadComponent(&G, Text);
     EXPECT_EQ(TWriter::WriteComponent(&G), Text);
+}
+
+TEST(StatusBar, PanelRectsAndBadIndexes) {
+    TStatusBar B(nullptr);
+    B.SetBounds(0, 0, 300, 20);
+    B.Panels()->Add()->SetWidth(100);
+    B.Panels()->Add()->SetWidth(250); // past the bar: cut at its edge
+    B.Panels()->Add()->SetWidth(10);
+    EXPECT_EQ(B.PanelRect(0), Rect(0, 0, 100, 20));
+    EXPECT_EQ(B.PanelRect(1), Rect(100, 0, 300, 20));
+    EXPECT_EQ(B.PanelRect(2), Rect(300, 0, 300, 20));
+    try {
+        B.PanelRect(3);
+        FAIL() << "a panel past the last was given";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "TStatusBar.PanelRect() Panel index 3 is out of bounds.");
+    }
+    B.Panels()->Items(0)->SetWidth(-5);
+    EXPECT_EQ(B.Panels()->Items(0)->Width(), 0);
 }

@@ -394,6 +394,10 @@ TPlan MakePlan(const std::string& DbPath) {
     // Fixed rows and columns stay below the counts.
     V["TDrawGrid.FixedCols"] = int64_t(2);
     V["TDrawGrid.FixedRows"] = int64_t(3);
+    // A check box's State follows from Checked, set before it.
+    V["TCustomCheckBox.State"] = std::monostate();
+    // An auto-sized label's size follows its font, set after the size.
+    V["TCustomLabel.Font.Height"] = int64_t(-20);
     // A button is down only in a group.
     V["TSpeedButton.GroupIndex"] = int64_t(3);
     V["TSpeedButton.Down"] = int64_t(1);

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include "platform/controls/Buttons.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Grids.h"
@@ -162,6 +163,9 @@ TEST_F(QtStdControls, EveryWidgetHasAnAccessibleNameAndRole) {
     Bar->SetName("Status");
     auto* Cells = Add<TStringGrid>(200, 100);
     Cells->SetName("Cells");
+    auto* Delete = Add<TSpeedButton>(300, 10);
+    Delete->SetName("DeleteButton");
+    Form->SetCaption("Customers");
     Show();
     L->SetFocusControl(Name); // after the edit's widget exists: it learns its name now
     struct Case {
@@ -178,7 +182,9 @@ TEST_F(QtStdControls, EveryWidgetHasAnAccessibleNameAndRole) {
                           Case{Save, QAccessible::Button, "Save", "Alt+S"},
                           Case{Totals, QAccessible::Pane, "Totals", ""},
                           Case{Bar, QAccessible::StatusBar, "Status", ""},
-                          Case{Cells, QAccessible::Table, "Cells", ""}}) {
+                          Case{Cells, QAccessible::Table, "Cells", ""},
+                          Case{Delete, QAccessible::Button, "DeleteButton", ""},
+                          Case{Form.get(), QAccessible::Window, "Customers", ""}}) {
         QAccessibleInterface* A = Accessible(*C.Control);
         ASSERT_TRUE(A) << C.Control->ClassName();
         EXPECT_EQ(A->role(), C.Role) << C.Control->ClassName();

@@ -21,17 +21,12 @@ using namespace velt;
 
 namespace {
 
-#if defined(VELT_DB_DRIVER_POSTGRES)
-constexpr veltdb::TTestDriver Driver = veltdb::TTestDriver::Postgres;
-#else
-constexpr veltdb::TTestDriver Driver = veltdb::TTestDriver::Sqlite;
-#endif
-
-class AccessibleGrids : public ::testing::Test {
+// On the driver the program was built for, named after it.
+class AccessibleGrids : public veltdb::DbTest {
 protected:
     void SetUp() override {
-        Db = veltdb::TestDb::Create(Driver);
-        if (!Db) GTEST_SKIP() << "no PostgreSQL server for this run (no $VELT_TEST_PG_DIR/uri)";
+        DbTest::SetUp();
+        if (!Db) return; // skipped
         Db->Exec(veltcombos::CombosSchema(Db->IsLocal()));
         SetWidgetSet(std::make_unique<TQtWidgetSet>());
         Form = std::make_unique<TForm>(nullptr);
@@ -76,7 +71,6 @@ protected:
         return R;
     }
 
-    std::unique_ptr<veltdb::TestDb> Db;
     std::unique_ptr<TForm> Form;
     TTable* Customers = nullptr;
     TDataSource* Source = nullptr;
@@ -84,7 +78,7 @@ protected:
 
 } // namespace
 
-TEST_F(AccessibleGrids, TitlesTellTheirSortStateAndCellsTheirText) {
+TEST_P(AccessibleGrids, TitlesTellTheirSortStateAndCellsTheirText) {
     Customers->SetIndexFieldNames("name;city");
     Customers->Open();
     auto* G = new TDBGrid(Form.get());
@@ -124,7 +118,7 @@ TEST_F(AccessibleGrids, TitlesTellTheirSortStateAndCellsTheirText) {
     EXPECT_EQ(TitleStates(*G, Fields), (std::vector<std::string>{"", "", ""}));
 }
 
-TEST_F(AccessibleGrids, FilterCellsTellTheirColumnAndRow) {
+TEST_P(AccessibleGrids, FilterCellsTellTheirColumnAndRow) {
     Customers->Open();
     auto* F = new TDBFilterGrid(Form.get());
     F->SetParent(Form.get());
@@ -145,3 +139,5 @@ TEST_F(AccessibleGrids, FilterCellsTellTheirColumnAndRow) {
     EXPECT_EQ(Cell->tableCellInterface()->rowIndex(), Row);
     EXPECT_EQ(Cell->tableCellInterface()->columnIndex(), Field);
 }
+
+VELT_INSTANTIATE_DB_SUITE(AccessibleGrids);

@@ -26,7 +26,9 @@ protected:
 } // namespace
 
 TQtButtonPeer::TQtButtonPeer(TSpeedButton& Button) : TButtonPeer(Button), FButton(Button) {
-    Init(Button, new TQtButtonWidget(PlaceOf(Button), this));
+    auto* W = new TQtButtonWidget(PlaceOf(Button), this);
+    RegisterAccessibleRole(W, QAccessible::Button); // a painted widget is a button to assistive technology
+    Init(Button, W);
     ApplyVisible();
 }
 

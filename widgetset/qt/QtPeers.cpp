@@ -456,6 +456,7 @@ TQtFormPeer::TQtFormPeer(TForm& Form) : TFormPeer(Form), FForm(Form) {
     auto* W = new QWidget(nullptr);
     W->setAttribute(Qt::WA_DeleteOnClose, false);
     W->setAutoFillBackground(true);
+    RegisterAccessibleRole(W, QAccessible::Window);
     Init(Form, W);
     TApplying A(FApplying);
     W->setWindowTitle(ToQString(Form.Caption()));
@@ -476,7 +477,9 @@ void TQtFormPeer::VisibleChanged() {
 }
 
 void TQtFormPeer::TextChanged() {
-    if (FWidget) FWidget->setWindowTitle(ToQString(FForm.Caption()));
+    if (!FWidget) return;
+    FWidget->setWindowTitle(ToQString(FForm.Caption()));
+    ApplyAccessible(FForm, FWidget);
 }
 
 void TQtFormPeer::Invalidate() {
