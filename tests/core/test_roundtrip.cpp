@@ -312,6 +312,7 @@ const std::vector<TInstance>& ExtraInstances() {
         {"FieldHostSource", "TDataSource"},    // the closed table's, so a field box's list stays as set
         {"SortBox2", "TDBSortComboBox"},       // without a data source, so its text stays as set
         {"FieldBox2", "TDBFieldComboBox"},     // the same
+        {"SizedText", "TDBText"},              // sized to its text, which takes its Height
     };
     return I;
 }
@@ -424,6 +425,7 @@ TPlan MakePlan(const std::string& DbPath) {
     V["TControl.ParentFont"] = int64_t(0);  // set after Font, which already cleared it
     V["RoundTripForm.Font.Height"] = int64_t(-14);
     V["RoundTripForm.Font.Size"] = std::monostate();
+    V["TDBText1.AutoSize"] = std::monostate();
     return P;
 }
 
