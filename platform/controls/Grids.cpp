@@ -187,6 +187,11 @@ void TInplaceEdit::Change() {
     if (FGrid && !FGrid->FLoadingEditor) FGrid->EditorChanged();
 }
 
+void TInplaceEdit::DoExit() {
+    TCustomEdit::DoExit();
+    if (FGrid) FGrid->EditorExit();
+}
+
 // ---- TCustomGrid -----------------------------------------------------------
 
 VELT_PUBLISHED(TCustomGrid, TWinControl, P) {}

@@ -95,6 +95,7 @@ public:
     void KeyPress(char& Key) override;
     // Tells the grid of the user's changes, not of the grid's own loading.
     void Change() override;
+    void DoExit() override;
 
 private:
     TCustomGrid* FGrid;
@@ -256,6 +257,8 @@ protected:
     virtual void EditorChanged() {}
     // A key in the editor before its own handling; setting Key to 0 takes it.
     virtual void EditorKeyDown(int& Key, TShiftState Shift) {}
+    // The editor lost the focus (perhaps to the grid itself).
+    virtual void EditorExit() {}
 
 private:
     friend class TInplaceEdit;

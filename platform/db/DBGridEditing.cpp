@@ -213,6 +213,10 @@ void TCustomDBGrid::EditorKeyDown(int& Key, TShiftState Shift) {
         Key = 0;
         Guarded([&] { DeletePressed(); });
         break;
+    case VK_INSERT:
+        // Inserting a record belongs to the grid, as in its own cells.
+        if (Shift.Empty() && CanChangeRecords()) Guarded([&] { EditKeyDown(Key, Shift); });
+        break;
     default:
         break;
     }
@@ -273,6 +277,23 @@ void TCustomDBGrid::DeletePressed() {
     if (FDBOptions.Contains(TDBGridOption::dgConfirmDelete) && !ConfirmMessage("Delete record?")) return;
     FEditDirty = false;
     D->Delete();
+}
+
+// ---- Leaving the grid ------------------------------------------------------
+
+void TCustomDBGrid::DoExit() {
+    TCustomGrid::DoExit();
+    FocusLeft();
+}
+
+// A new record left without a character typed is no record the user meant.
+void TCustomDBGrid::FocusLeft() {
+    if (!FDBOptions.Contains(TDBGridOption::dgCancelOnExit) || FEditDirty) return;
+    TForm* Form = GetParentForm(this);
+    TWinControl* Now = Form ? Form->ActiveControl() : nullptr;
+    if (Now == this || (Now && Now == InplaceEditor())) return;
+    TDataSet* D = ActiveDataSet();
+    if (D && D->State() == TDataSetState::dsInsert && !D->Modified()) Guarded([&] { D->Cancel(); });
 }
 
 // ---- The indicator ---------------------------------------------------------

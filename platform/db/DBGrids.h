@@ -252,6 +252,8 @@ protected:
     void ScrollBarInput(bool Vertical, TScrollCode Code, int Position) override;
     // A column's edge dragged with dgColumnResize: the column keeps the width.
     void ColumnSized(int ACol) override;
+    void EditorExit() override { FocusLeft(); }
+    void DoExit() override;
 
 private:
     friend class TDBGridColumns;
@@ -280,6 +282,9 @@ private:
     void EscapePressed();
     void DeletePressed();
     bool CanChangeRecords() const;
+    // The focus went from the grid or its editor: where to, and whether a
+    // new record nobody typed into goes with it (dgCancelOnExit).
+    void FocusLeft();
     void DrawIndicator(TCanvas& C, const TRect& R, int DataRow);
     void LayoutChanged();
     void ColumnsChanged();

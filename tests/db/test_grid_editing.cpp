@@ -323,6 +323,23 @@ TEST_P(GridEditing, CellsThatTakeNoTypingKeepTheEditorClosed) {
     Type("5");
     EXPECT_TRUE(EditorShown());
     EXPECT_EQ(Table->State(), TDataSetState::dsEdit);
+    // A calculated field's value comes from its handler, not from typing.
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    Table->Close();
+    Grid->Columns()->SetState(TDBGridColumnsState::csDefault);
+    auto* Label = new TField(Form.get());
+    Label->SetFieldName("label");
+    Label->SetFieldKind(TFieldKind::fkCalculated);
+    Label->SetDataType(TFieldType::ftString);
+    Label->SetDataSet(Table);
+    Table->OnCalcFields = [](TDataSet* D) { D->FieldByName("label")->SetAsString(D->FieldByName("name")->AsString()); };
+    Start(PopCol + 1);
+    ASSERT_EQ(Grid->ColumnAt(Grid->Col())->Field(), Label);
+    Type("Z");
+    Press(VK_F2);
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(Table->State(), TDataSetState::dsBrowse);
     EXPECT_TRUE(Errors.empty());
 }
 
@@ -407,6 +424,35 @@ TEST_P(GridEditing, APostOrMoveFromElsewhereTakesTheTextBeingTyped) {
     EXPECT_THROW(Table->Post(), Exception);
     EXPECT_EQ(Table->State(), TDataSetState::dsEdit);
     EXPECT_EQ(EditorText(), "abc");
+}
+
+// With dgCancelOnExit a new record nobody typed into goes when the focus
+// leaves the grid; one with typing stays, and so does every record without
+// the option. A move from the grid into its own editor is no leaving.
+TEST_P(GridEditing, LeavingTheGridCancelsAnUntouchedNewRecord) {
+    auto* Other = Add<TEdit>();
+    Other->SetBounds(10, 220, 100, 24);
+    Start(IdCol);
+    Press(VK_INSERT);
+    Press(VK_F2);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Table->State(), TDataSetState::dsInsert);
+    Other->SetFocus();
+    EXPECT_EQ(Table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Table->RecordCount(), 3);
+    Grid->SetFocus();
+    Press(VK_INSERT);
+    Type("8");
+    Other->SetFocus();
+    EXPECT_EQ(Table->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(EditorText(), "8");
+    Grid->SetFocus();
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    Grid->SetDBOptions(Grid->DBOptions() - TDBGridOptions{TDBGridOption::dgCancelOnExit});
+    Press(VK_INSERT);
+    Other->SetFocus();
+    EXPECT_EQ(Table->State(), TDataSetState::dsInsert);
 }
 
 VELT_INSTANTIATE_GRID_EDIT_SUITE(GridEditing);
