@@ -193,6 +193,8 @@ TEST_P(DBGridScroll, ADoubleClickOnATitleEdgeFitsTheColumnToItsText) {
     Db->Exec("UPDATE t SET name = 'a much longer name than the rest' WHERE id = 3");
     Table->Refresh();
     TColumn* C = Grid->Columns()->Items(1);
+    int TitleClicks = 0;
+    Grid->OnTitleClick = [&](TColumn*) { ++TitleClicks; };
     for (int Start : {20, 380}) {
         C->SetWidth(Start);
         TRect Title = Grid->CellRect(2, 0);
@@ -200,7 +202,8 @@ TEST_P(DBGridScroll, ADoubleClickOnATitleEdgeFitsTheColumnToItsText) {
         User().DoubleClickAt(*Grid, Title.Right, Y);
         EXPECT_EQ(C->Width(), ShownWidth(*Grid, "a much longer name than the rest") + 4) << Start;
     }
-    // Nothing was sorted or moved by the presses on the edge.
+    // The presses on the edge were no title clicks and moved nothing.
+    EXPECT_EQ(TitleClicks, 0);
     EXPECT_EQ(Id(), 1);
 }
 
