@@ -5,7 +5,7 @@ set -euo pipefail
 dir=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
-for t in formfile appendfilter titlemask bmp filter filtergrid; do
+for t in formfile appendfilter titlemask bmp filter filtergrid formats; do
   work="$dir/fuzz-corpus/$t"
   mkdir -p "$work"
   echo "== $t ($seconds s)"

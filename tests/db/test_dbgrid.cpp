@@ -833,6 +833,7 @@ TEST_P(DbGridTest, AFormFileWithPersistentColumnsReadsWritesAndReadsBackEqual) {
                        "        FieldName = 'city'\n"
                        "        Title.Font.Color = clRed\n"
                        "        Visible = False\n"
+                       "        Alignment = taRightJustify\n"
                        "      end>\n"
                        "    Options = [dgTitles, dgColLines, dgRowLines]\n"
                        "    TitleFont.Style = [fsBold]\n"
@@ -863,6 +864,9 @@ TEST_P(DbGridTest, AFormFileWithPersistentColumnsReadsWritesAndReadsBackEqual) {
     EXPECT_EQ(City->Title()->Caption(), "city");
     EXPECT_EQ(City->Title()->Font()->Color(), clRed);
     EXPECT_FALSE(City->Visible());
+    EXPECT_EQ(City->Alignment(), TAlignment::taRightJustify);
+    EXPECT_EQ(Name->Alignment(), TAlignment::taLeftJustify);  // its field's
+    EXPECT_FALSE(Name->IsAlignmentStored());
     EXPECT_EQ(P->DBOptions(), (TDBGridOptions{O::dgTitles, O::dgColLines, O::dgRowLines}));
     EXPECT_EQ(P->FixedCols(), 0);
     EXPECT_EQ(P->CellText(0, 0), "N01");
@@ -880,6 +884,8 @@ TEST_P(DbGridTest, AFormFileWithPersistentColumnsReadsWritesAndReadsBackEqual) {
     EXPECT_NE(Written.find("Title.Caption = 'Customer'"), std::string::npos) << Written;
     EXPECT_EQ(Written.find("Title.Caption = 'city'"), std::string::npos) << Written;
     EXPECT_NE(Written.find("OnTitleClick = PersistentTitleClick"), std::string::npos) << Written;
+    EXPECT_NE(Written.find("Alignment = taRightJustify"), std::string::npos) << Written;
+    EXPECT_EQ(Written.find("Alignment", Written.find("Alignment") + 1), std::string::npos) << Written;
 
     Root.reset();
     auto Again = Read(Written);
@@ -889,6 +895,7 @@ TEST_P(DbGridTest, AFormFileWithPersistentColumnsReadsWritesAndReadsBackEqual) {
     EXPECT_EQ(P2->Columns()->Items(0)->Title()->Font()->Style(), TFontStyles{fsBold});
     EXPECT_EQ(P2->Columns()->Items(1)->Title()->Font()->Color(), clRed);
     EXPECT_EQ(P2->Columns()->Items(0)->Title()->Caption(), "Customer");
+    EXPECT_EQ(P2->Columns()->Items(1)->Alignment(), TAlignment::taRightJustify);
     EXPECT_EQ(TWriter::WriteComponent(Again.get()), Written);
 }
 
