@@ -84,7 +84,7 @@ class TTour {
 public:
     TTour(TDemo& D, std::string Database, fs::path Dir) : D(D), FDatabase(std::move(Database)), FDir(std::move(Dir)) {}
     ~TTour() {
-        SetConfirmHandler(std::move(FOldConfirm));
+        if (FAnswering) SetConfirmHandler(std::move(FOldConfirm));
         PutBack();
     }
 
@@ -205,9 +205,11 @@ public:
             std::cout << "  asked \"" << Question << "\": yes\n";
             return true;
         });
+        FAnswering = true;
         U.ClickCell(*D.OrderGrid, Column(*D.OrderGrid, "amount"), OrderRow(TourOrder));
         U.Key(Qt::Key_Delete, Qt::ControlModifier);
         SetConfirmHandler(std::move(FOldConfirm));
+        FAnswering = false;
         std::cout << "  " << D.Orders->RecordCount() << " orders; order " << TourOrder << " is "
                   << (OrderStored(TourOrder) ? "still stored" : "gone") << "\n";
         Shot("16-order-deleted");
@@ -493,7 +495,9 @@ private:
     TUser U;
     std::vector<std::string> FShots;
     std::shared_ptr<TDbConnection> FOther;
+    // The tour answers the application's questions while it deletes.
     TConfirmHandler FOldConfirm;
+    bool FAnswering = false;
     int FCustNo = 0;
     std::string FCity, FPhone;
 };
