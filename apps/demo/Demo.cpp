@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/Formats.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Streaming.h"
 #include "platform/core/SysUtils.h"
@@ -164,6 +165,29 @@ std::string PrepareDatabase(const std::string& Database, std::ostream& Out) {
     return Database;
 }
 
+std::shared_ptr<TDbConnection> ConnectAgain(const std::string& Database) {
+    return DbConnect(ConnectParamsOf(Database, false));
+}
+
+// Hears the customers move and change, for the status bar.
+class TDemo::TStatusLink : public TDataLink {
+public:
+    explicit TStatusLink(TDemo& D) : FDemo(D) {}
+
+protected:
+    void ActiveChanged() override { FDemo.UpdateStatus(); }
+    void DataSetChanged() override { FDemo.UpdateStatus(); }
+    void DataSetScrolled(int) override { FDemo.UpdateStatus(); }
+    // A record left editing was posted or given up: a failure told about it is past.
+    void EditingChanged() override {
+        if (!Editing()) FDemo.SetStatusMessage("");
+        FDemo.UpdateStatus();
+    }
+
+private:
+    TDemo& FDemo;
+};
+
 TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nullptr)), FOut(Out) {
     Form->RegisterHandler("GridTitleClick", std::any(TDBGridClickEvent::Function([this](TColumn* C) {
                               try {
@@ -226,18 +250,68 @@ TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nu
     LocateField = As<velt::TDBFieldComboBox>(Find("LocateField"));
     LocateEdit = As<velt::TDBLocateEdit>(Find("LocateEdit"));
     FilterGrid = As<velt::TDBFilterGrid>(Find("FilterGrid"));
-    ApplyFilter = As<TSpeedButton>(Find("ApplyFilter"));
-    ClearFilter = As<TSpeedButton>(Find("ClearFilter"));
+    ApplyFilter = As<TButton>(Find("ApplyFilter"));
+    ClearFilter = As<TButton>(Find("ClearFilter"));
+    Navigator = As<TDBNavigator>(Find("Navigator"));
+    CustomerPanel = As<TPanel>(Find("CustomerPanel"));
+    CustNoText = As<TDBText>(Find("CustNoText"));
+    CompanyEdit = As<TDBEdit>(Find("CompanyEdit"));
+    CityEdit = As<TDBEdit>(Find("CityEdit"));
+    PhoneEdit = As<TDBEdit>(Find("PhoneEdit"));
+    StatusBar = As<TStatusBar>(Find("StatusBar"));
+    if (StatusBar->Panels()->Count() <= spMessage) throw Exception("The demo's status bar has too few panels.");
+    FStatusLink = std::make_unique<TStatusLink>(*this);
+    FStatusLink->SetDataSource(CustomerSource());
     Customers->Open();
     Orders->Open();
+    // A failure that reaches the event loop (a post the database refused)
+    // stays readable in the status bar after the widget set showed it.
+    FOldOnException = Application->OnException;
+    Application->OnException = [this](TObject*, const std::exception& E) {
+        SetStatusMessage(E.what());
+        WidgetSet().ShowException(E.what());
+    };
 }
 
-TDemo::~TDemo() { Form.reset(); }
+TDemo::~TDemo() {
+    Application->OnException = FOldOnException;
+    FStatusLink.reset();
+    Form.reset();
+}
+
+TDataSource* TDemo::CustomerSource() const {
+    return As<TDataSource>(Form->FindComponent("CustomerSource"));
+}
+
+std::string TDemo::StatusText(TStatusPanelIndex Panel) const { return StatusBar->Panels()->Items(Panel)->Text(); }
+
+void TDemo::SetStatusMessage(const std::string& Text) { StatusBar->Panels()->Items(spMessage)->SetText(Text); }
+
+void TDemo::UpdateStatus() {
+    if (!StatusBar) return;
+    std::string Where, Passing;
+    try {
+        if (Customers->Active()) {
+            TRecordPosition P = Customers->Position();
+            Where = PositionText(P, "customers");
+            if (Customers->Filtered() && !Customers->Filter().empty())
+                Passing = FormatFloat("#,##0", double(P.RecordCount)) + " pass the filter";
+        }
+    } catch (const std::exception& E) {
+        // The count is only shown: a failure to take it is told, not raised
+        // into the move that asked.
+        Where = E.what();
+    }
+    StatusBar->Panels()->Items(spPosition)->SetText(Where);
+    StatusBar->Panels()->Items(spFilter)->SetText(Passing);
+}
 
 void TDemo::ApplyFilterGrid() {
     std::string Expression = FilterGrid->GetFilterExpression();
     Customers->SetFilter(Expression);
     Customers->SetFiltered(!Expression.empty());
+    // Turning an empty filter off changes no rows, and so tells no link.
+    UpdateStatus();
     FOut << "  Customers: filter " << (Expression.empty() ? "none" : Expression) << "\n";
 }
 

@@ -11,10 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/controls/Buttons.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/db/DBCtrls.h"
 #include "platform/db/DBGrids.h"
 #include "platform/db/DBTables.h"
+#include "platform/db/Drivers.h"
 #include "veltcore/DBFieldComboBox.h"
 #include "veltcore/DBFilterGrid.h"
 #include "veltcore/DBGridTitleSort.h"
@@ -37,7 +40,16 @@ std::string BundledDatabase(std::ostream& Out);
 // what TDemo takes.
 std::string PrepareDatabase(const std::string& Database, std::ostream& Out);
 
+// A connection of its own to a database PrepareDatabase made ready: what
+// another user of the same tables works through.
+std::shared_ptr<platform::TDbConnection> ConnectAgain(const std::string& Database);
+
 // The form read from the form file, on the given database, its tables open.
+//
+// The status bar tells where the current customer stands ("12,345 of
+// 50,000 customers"), how many pass the filter, and the last failure that
+// reached the application (a post the database refused, say), which the
+// widget set also shows.
 class TDemo {
 public:
     // Sorting and filtering report to Out.
@@ -54,15 +66,34 @@ public:
     velt::TDBFieldComboBox* LocateField = nullptr;
     velt::TDBLocateEdit* LocateEdit = nullptr;
     velt::TDBFilterGrid* FilterGrid = nullptr;
-    platform::TSpeedButton* ApplyFilter = nullptr;
-    platform::TSpeedButton* ClearFilter = nullptr;
+    platform::TButton* ApplyFilter = nullptr;
+    platform::TButton* ClearFilter = nullptr;
+    platform::TDBNavigator* Navigator = nullptr;
+    platform::TPanel* CustomerPanel = nullptr;
+    platform::TDBText* CustNoText = nullptr;
+    platform::TDBEdit* CompanyEdit = nullptr;
+    platform::TDBEdit* CityEdit = nullptr;
+    platform::TDBEdit* PhoneEdit = nullptr;
+    platform::TStatusBar* StatusBar = nullptr;
 
     // The customer table's filter as the filter grid builds it, applied.
     void ApplyFilterGrid();
     void ClearFilterGrid();
 
+    // The status bar's panels.
+    enum TStatusPanelIndex { spPosition, spFilter, spMessage };
+    std::string StatusText(TStatusPanelIndex Panel) const;
+    // Shows a note in the message panel (empty clears it).
+    void SetStatusMessage(const std::string& Text);
+
 private:
+    class TStatusLink;
+    platform::TDataSource* CustomerSource() const;
+    void UpdateStatus();
+
     std::ostream& FOut;
+    std::unique_ptr<TStatusLink> FStatusLink;
+    platform::TExceptionEvent FOldOnException;
 };
 
 } // namespace velt_demo

@@ -6,6 +6,9 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "platform/core/Exception.h"
@@ -93,9 +96,11 @@ void TUser::Key(Qt::Key K, Qt::KeyboardModifiers Modifiers) {
 }
 
 void TUser::Type(const std::string& Text) {
-    QWidget* Focus = QApplication::focusWidget();
-    if (!Focus) throw Exception("No widget has the focus for typing.");
     for (char32_t Code : QString::fromUtf8(Text.data(), qsizetype(Text.size())).toUcs4()) {
+        // Each key goes where the focus is now: the first one typed into a
+        // grid cell opens the cell's editor, which takes the rest.
+        QWidget* Focus = QApplication::focusWidget();
+        if (!Focus) throw Exception("No widget has the focus for typing.");
         if (Code < 128) {
             QTest::keyClick(Focus, char(Code));
             continue;
@@ -142,6 +147,55 @@ void TUser::PickFromOpenList(TCustomComboBox& Box, const std::string& Entry) {
         Settle();
     }
     if (View->isVisible()) throw Exception("The list of " + Box.Name() + " stays open after a click on \"" + Entry + "\".");
+}
+
+namespace {
+
+// What the style needs to tell where a bar's parts lie.
+QStyleOptionSlider BarOption(QScrollBar& Bar) {
+    QStyleOptionSlider O;
+    O.initFrom(&Bar);
+    O.subControls = QStyle::SC_All;
+    O.orientation = Bar.orientation();
+    O.minimum = Bar.minimum();
+    O.maximum = Bar.maximum();
+    O.sliderPosition = Bar.sliderPosition();
+    O.sliderValue = Bar.value();
+    O.singleStep = Bar.singleStep();
+    O.pageStep = Bar.pageStep();
+    O.upsideDown = Bar.invertedAppearance();
+    if (Bar.orientation() == Qt::Horizontal) O.state |= QStyle::State_Horizontal;
+    return O;
+}
+
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+    QMouseEvent E(Type, At, W->mapToGlobal(At), Button, Held, Qt::NoModifier);
+    QCoreApplication::sendEvent(W, &E);
+    Settle();
+}
+
+} // namespace
+
+void TUser::DragScrollBar(const TCustomGrid& Grid, double Share) {
+    QScrollBar* Bar = nullptr;
+    for (QScrollBar* S : WidgetOf(Grid)->findChildren<QScrollBar*>())
+        if (S->orientation() == Qt::Vertical && S->isVisible()) Bar = S;
+    if (!Bar) throw Exception("The grid " + Grid.Name() + " shows no vertical scroll bar.");
+    QStyleOptionSlider O = BarOption(*Bar);
+    QRect Thumb = Bar->style()->subControlRect(QStyle::CC_ScrollBar, &O, QStyle::SC_ScrollBarSlider, Bar);
+    QRect Track = Bar->style()->subControlRect(QStyle::CC_ScrollBar, &O, QStyle::SC_ScrollBarGroove, Bar);
+    if (Thumb.isEmpty()) throw Exception("The scroll bar of " + Grid.Name() + " has no thumb to drag.");
+    // Held where it was taken, the thumb's top goes to Share of the track.
+    QPoint Grip = Thumb.center();
+    int Target = Track.top() + int(Share * (Track.height() - Thumb.height()) + 0.5) + (Grip.y() - Thumb.top());
+    Move(Bar, Grip);
+    SendMouse(Bar, QEvent::MouseButtonPress, Grip, Qt::LeftButton, Qt::LeftButton);
+    const int Steps = 4;
+    for (int I = 1; I <= Steps; ++I) {
+        QPoint At(Grip.x(), Grip.y() + (Target - Grip.y()) * I / Steps);
+        SendMouse(Bar, QEvent::MouseMove, At, Qt::NoButton, Qt::LeftButton);
+    }
+    SendMouse(Bar, QEvent::MouseButtonRelease, QPoint(Grip.x(), Target), Qt::LeftButton, Qt::NoButton);
 }
 
 } // namespace velt_demo

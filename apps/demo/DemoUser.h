@@ -47,6 +47,10 @@ public:
     }
     void OpenList(platform::TCustomComboBox& Box);
     void PickFromOpenList(platform::TCustomComboBox& Box, const std::string& Entry);
+    // Presses the left button on the thumb of a grid's vertical scroll bar,
+    // drags it in a few moves until its top stands at Share (0 to 1) of the
+    // bar's track, and lets it go there.
+    void DragScrollBar(const platform::TCustomGrid& Grid, double Share);
 
 private:
     QPointer<QWidget> FUnder;

@@ -8,7 +8,9 @@
 //
 // With a display it opens a window. Without one (or with --tour) it runs a
 // scripted tour on Qt's offscreen platform through real Qt input events and
-// writes one screenshot per step.
+// writes one screenshot per step. The tour changes records as a user does
+// and puts them back when it ends; on the bundled sample it works on a copy,
+// so the sample keeps what it was built with.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -23,6 +25,7 @@
 
 #include "Demo.h"
 #include "DemoUser.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/db/Drivers.h"
 #include "velt/Version.h"
 #include "veltcore/Velt_Shared.h"
@@ -79,7 +82,11 @@ TOptions ParseOptions(int argc, char** argv) {
 
 class TTour {
 public:
-    TTour(TDemo& D, fs::path Dir) : D(D), FDir(std::move(Dir)) {}
+    TTour(TDemo& D, std::string Database, fs::path Dir) : D(D), FDatabase(std::move(Database)), FDir(std::move(Dir)) {}
+    ~TTour() {
+        if (FAnswering) SetConfirmHandler(std::move(FOldConfirm));
+        PutBack();
+    }
 
     int Run() {
         D.Form->Show();
@@ -123,7 +130,7 @@ public:
         Shot("07-filter-built");
 
         Step("Click Apply filter");
-        U.Click(*D.ApplyFilter, QPoint(D.ApplyFilter->Width() / 2, D.ApplyFilter->Height() / 2));
+        U.Click(*D.ApplyFilter, Centre(*D.ApplyFilter));
         std::cout << "  " << D.Customers->RecordCount() << " customers pass; current: " << Current() << " in "
                   << D.Customers->FieldByName("country")->AsString() << "\n";
         Shot("08-filter-applied");
@@ -136,13 +143,13 @@ public:
                   << Delete->FilterRow << "\n";
         Shot("09-delete-button");
         U.Click(*Delete, QPoint(Delete->Width() / 2, Delete->Height() / 2));
-        U.Click(*D.ApplyFilter, QPoint(D.ApplyFilter->Width() / 2, D.ApplyFilter->Height() / 2));
+        U.Click(*D.ApplyFilter, Centre(*D.ApplyFilter));
         std::cout << "  " << D.FilterGrid->RowCount() - D.FilterGrid->FixedRows() << " filter row left; "
                   << D.Customers->RecordCount() << " customers pass\n";
         Shot("10-row-deleted");
 
         Step("Click Clear filter, pick the field company for the locate edit and type \"Comité\"");
-        U.Click(*D.ClearFilter, QPoint(D.ClearFilter->Width() / 2, D.ClearFilter->Height() / 2));
+        U.Click(*D.ClearFilter, Centre(*D.ClearFilter));
         U.Pick(*D.LocateField, "company");
         U.Click(*D.LocateEdit, QPoint(10, D.LocateEdit->Height() / 2));
         D.LocateEdit->SelectAll();
@@ -156,20 +163,231 @@ public:
         Step("Filter on a city typed in lower case: city = čačak, and click Apply filter");
         TypedFilterRow(1, "city", "=", "čačak");
         std::cout << "  the filter grid reads: " << D.FilterGrid->GetFilterExpression() << "\n";
-        U.Click(*D.ApplyFilter, QPoint(D.ApplyFilter->Width() / 2, D.ApplyFilter->Height() / 2));
+        U.Click(*D.ApplyFilter, Centre(*D.ApplyFilter));
         std::cout << "  " << D.Customers->RecordCount() << " customers pass"
                   << (D.Customers->IsEmpty() ? std::string() : "; current: " + Current() + " in " +
                                                                    D.Customers->FieldByName("city")->AsString())
                   << "\n";
         Shot("12-filter-other-case");
 
+        Step("Click Clear filter, then edit the first customer's city in the grid and post it with the navigator");
+        U.Click(*D.ClearFilter, Centre(*D.ClearFilter));
+        U.ClickCell(*D.CustomerGrid, Column(*D.CustomerGrid, "company"), 1);
+        U.Key(Qt::Key_Home, Qt::ControlModifier);
+        Remember();
+        EditCell(*D.CustomerGrid, "city", "Troms\xC3\xB8");
+        std::cout << "  the customer is " << StateName() << "; the city cell reads \""
+                  << CurrentCell(*D.CustomerGrid, "city") << "\"\n";
+        Press(TNavigateBtn::nbPost);
+        std::cout << "  posted: " << Current() << " in " << D.Customers->FieldByName("city")->AsString()
+                  << ", the customer is " << StateName() << "; the database holds " << Stored("city") << "\n";
+        Shot("13-grid-edit");
+
+        Step("Type a new phone number into the Phone box, press Enter and click Post");
+        U.Click(*D.PhoneEdit, QPoint(10, D.PhoneEdit->Height() / 2));
+        D.PhoneEdit->SelectAll();
+        U.Type("+47 777 1001");
+        U.Key(Qt::Key_Return);
+        std::cout << "  the panel shows customer " << D.CustNoText->DisplayText() << ", " << StateName()
+                  << ", with phone " << D.Customers->FieldByName("phone")->AsString()
+                  << "; the grid's phone cell reads \"" << CurrentCell(*D.CustomerGrid, "phone") << "\"\n";
+        Press(TNavigateBtn::nbPost);
+        std::cout << "  posted; the database holds " << Stored("phone") << "\n";
+        Shot("14-edit-box");
+
+        Step("Insert an order in the orders grid: Insert, then type each cell and press Enter, Right between "
+             "them; Up posts");
+        InsertOrder();
+        Shot("15-order-inserted");
+
+        Step("Press Ctrl+Delete on the new order and answer the question with yes");
+        FOldConfirm = SetConfirmHandler([](const std::string& Question) {
+            std::cout << "  asked \"" << Question << "\": yes\n";
+            return true;
+        });
+        FAnswering = true;
+        U.ClickCell(*D.OrderGrid, Column(*D.OrderGrid, "amount"), OrderRow(TourOrder));
+        U.Key(Qt::Key_Delete, Qt::ControlModifier);
+        SetConfirmHandler(std::move(FOldConfirm));
+        FAnswering = false;
+        std::cout << "  " << D.Orders->RecordCount() << " orders; order " << TourOrder << " is "
+                  << (OrderStored(TourOrder) ? "still stored" : "gone") << "\n";
+        Shot("16-order-deleted");
+
+        Step("Another user changes the city first; the city typed here cannot be posted");
+        OtherUserSetsCity("Bod\xC3\xB8");
+        U.Click(*D.CityEdit, QPoint(10, D.CityEdit->Height() / 2));
+        D.CityEdit->SelectAll();
+        U.Type("Narvik");
+        U.Key(Qt::Key_Return);
+        Press(TNavigateBtn::nbPost);
+        std::cout << "  the customer is still " << StateName() << ", the box keeps \"" << D.CityEdit->Text()
+                  << "\"; the status bar says: " << D.StatusText(TDemo::spMessage) << "\n";
+        Shot("17-conflict");
+
+        Step("Cancel, Refresh to see the other user's city, then type the city again and post");
+        Press(TNavigateBtn::nbCancel);
+        Press(TNavigateBtn::nbRefresh);
+        std::cout << "  after Refresh the city box shows \"" << D.CityEdit->Text() << "\"\n";
+        U.Click(*D.CityEdit, QPoint(10, D.CityEdit->Height() / 2));
+        D.CityEdit->SelectAll();
+        U.Type("Narvik");
+        U.Key(Qt::Key_Return);
+        Press(TNavigateBtn::nbPost);
+        std::cout << "  posted: the database holds " << Stored("city") << "; the status bar's message is \""
+                  << D.StatusText(TDemo::spMessage) << "\"\n";
+        Shot("18-conflict-resolved");
+
+        Step("Click the Cust No title, then drag the customer grid's scroll bar to the middle");
+        U.ClickCell(*D.CustomerGrid, Column(*D.CustomerGrid, "custno"), 0);
+        std::cout << "  the status bar says: " << D.StatusText(TDemo::spPosition) << "\n";
+        U.DragScrollBar(*D.CustomerGrid, 0.5);
+        std::cout << "  the status bar says: " << D.StatusText(TDemo::spPosition) << "; current: " << Current() << "\n";
+        Shot("19-scroll-bar");
+
+        PutBack();
         for (auto& S : FShots) std::cout << "Wrote " << S << "\n";
         std::cout << "Screenshots are in " << FDir.string() << "\n";
         return 0;
     }
 
 private:
-    void Step(const std::string& What) { std::cout << What << ":\n"; }
+    void Step(const std::string& What) {
+        std::cout << What << ":\n";
+        // Each step's outcome is its own: the status bar's note of an earlier one goes.
+        D.SetStatusMessage("");
+    }
+
+    static QPoint Centre(const TControl& C) { return QPoint(C.Width() / 2, C.Height() / 2); }
+
+    std::string StateName() {
+        switch (D.Customers->State()) {
+        case TDataSetState::dsEdit: return "being edited";
+        case TDataSetState::dsInsert: return "being inserted";
+        default: return "browsed";
+        }
+    }
+
+    void Press(TNavigateBtn B) {
+        TNavButton* Button = D.Navigator->Buttons(B);
+        if (!Button->Enabled())
+            throw Exception("The navigator's " + Button->Caption() + " button is not enabled.");
+        U.Click(*Button, Centre(*Button));
+    }
+
+    // The text the grid shows in the current record's cell of Field.
+    std::string CurrentCell(TDBGrid& G, const std::string& Field) {
+        return G.CellText(Column(G, Field) - G.FixedCols(), G.CurrentDataRow());
+    }
+
+    // Clicks the current record's cell of Field, types Text over what it
+    // holds and presses Enter.
+    void EditCell(TDBGrid& G, const std::string& Field, const std::string& Text) {
+        U.ClickCell(G, Column(G, Field), G.CurrentDataRow() + 1);
+        U.Key(Qt::Key_F2);
+        U.Key(Qt::Key_A, Qt::ControlModifier);
+        U.Type(Text);
+        U.Key(Qt::Key_Return);
+    }
+
+    // ---- What the tour changes, and putting it back
+
+    // The customer the tour edits, and the values it found.
+    void Remember() {
+        FCustNo = D.Customers->FieldByName("custno")->AsInteger();
+        FCity = D.Customers->FieldByName("city")->AsString();
+        FPhone = D.Customers->FieldByName("phone")->AsString();
+    }
+
+    static std::string TextOf(const TDbValue& V) {
+        return V.Kind() == TDbValueKind::Integer ? std::to_string(V.AsInteger()) : V.AsText();
+    }
+
+    TDbConnection& OtherUser() {
+        if (!FOther) FOther = velt_demo::ConnectAgain(FDatabase);
+        return *FOther;
+    }
+
+    // What the database holds for the edited customer, read as another user reads it.
+    std::string Stored(const std::string& Column) {
+        TDbConnection& C = OtherUser();
+        auto Cursor = DbOpenCursor(C, "SELECT " + Column + " FROM customer WHERE custno = " + DbPlaceholder(C, 1),
+                                   {TDbValue::Integer(FCustNo)});
+        TDbRow Row;
+        if (!DbFetch(*Cursor, Row) || Row.empty()) return "no such customer";
+        return Row[0].IsNull() ? "NULL" : "\"" + TextOf(Row[0]) + "\"";
+    }
+
+    bool OrderStored(int OrderNo) {
+        TDbConnection& C = OtherUser();
+        auto Cursor = DbOpenCursor(C, "SELECT count(*) FROM orders WHERE orderno = " + DbPlaceholder(C, 1),
+                                   {TDbValue::Integer(OrderNo)});
+        TDbRow Row;
+        return DbFetch(*Cursor, Row) && !Row.empty() && TextOf(Row[0]) != "0";
+    }
+
+    void OtherUserSetsCity(const std::string& City) {
+        TDbConnection& C = OtherUser();
+        DbExecute(C, "UPDATE customer SET city = " + DbPlaceholder(C, 1) + " WHERE custno = " + DbPlaceholder(C, 2),
+                  {TDbValue::Text(City), TDbValue::Integer(FCustNo)});
+        std::cout << "  another user set the city of customer " << FCustNo << " to " << City << "\n";
+    }
+
+    // The records as the tour found them, whatever step it ended at.
+    void PutBack() {
+        if (FCustNo == 0) return;
+        try {
+            TDbConnection& C = OtherUser();
+            DbExecute(C, "UPDATE customer SET city = " + DbPlaceholder(C, 1) + ", phone = " + DbPlaceholder(C, 2) +
+                             " WHERE custno = " + DbPlaceholder(C, 3),
+                      {TDbValue::Text(FCity), TDbValue::Text(FPhone), TDbValue::Integer(FCustNo)});
+            DbExecute(C, "DELETE FROM orders WHERE orderno = " + DbPlaceholder(C, 1), {TDbValue::Integer(TourOrder)});
+            std::cout << "The tour put back customer " << FCustNo << " as it found it\n";
+        } catch (const std::exception& E) {
+            std::cerr << "velt-demo: the tour could not put back customer " << FCustNo << ": " << E.what() << "\n";
+        }
+        FCustNo = 0;
+    }
+
+    // The row of the orders grid that shows OrderNo.
+    int OrderRow(int OrderNo) {
+        TDBGrid& G = *D.OrderGrid;
+        int Col = Column(G, "orderno") - G.FixedCols();
+        for (int Row = 0; Row < G.VisibleDataRows(); ++Row)
+            if (G.CellText(Col, Row) == std::to_string(OrderNo)) return Row + 1;
+        throw Exception("The orders grid does not show order " + std::to_string(OrderNo) + ".");
+    }
+
+    void InsertOrder() {
+        TDBGrid& G = *D.OrderGrid;
+        U.ClickCell(G, Column(G, "orderno"), 1);
+        // A click on the current cell opens its editor; Insert is the grid's key.
+        if (G.EditorMode()) U.Key(Qt::Key_Escape);
+        int Before = D.Orders->RecordCount();
+        U.Key(Qt::Key_Insert);
+        std::cout << "  the orders are "
+                  << (D.Orders->State() == TDataSetState::dsInsert ? "inserting" : "not inserting")
+                  << " a record for customer " << D.Orders->FieldByName("custno")->AsString() << "\n";
+        struct TCell {
+            const char* Field;
+            std::string Text;
+        };
+        for (const TCell& C : {TCell{"orderno", std::to_string(TourOrder)}, TCell{"saledate", "2026-12-24"},
+                               TCell{"amount", "1234.5"}, TCell{"payment", "Invoice"}}) {
+            for (int Try = 0; G.Col() < Column(G, C.Field); ++Try) {
+                if (Try == 8) throw Exception("Right does not reach the column " + std::string(C.Field) + ".");
+                U.Key(Qt::Key_Right);
+            }
+            U.Type(C.Text);
+            U.Key(Qt::Key_Return);
+        }
+        U.Key(Qt::Key_Up);
+        int Row = OrderRow(TourOrder) - 1;
+        std::cout << "  " << Before << " orders before, " << D.Orders->RecordCount() << " now; the grid shows";
+        for (const char* F : {"orderno", "custno", "saledate", "amount", "payment"})
+            std::cout << " " << G.CellText(Column(G, F) - G.FixedCols(), Row);
+        std::cout << "; order " << TourOrder << " is " << (OrderStored(TourOrder) ? "stored" : "not stored") << "\n";
+    }
 
     std::string Current() {
         return D.Customers->FieldByName("company")->AsString() + " (" +
@@ -268,10 +486,38 @@ private:
         FShots.push_back(File.string());
     }
 
+    // The order the tour inserts and deletes: above the sample's numbers.
+    static constexpr int TourOrder = 900001;
+
     TDemo& D;
+    std::string FDatabase;
     fs::path FDir;
     TUser U;
     std::vector<std::string> FShots;
+    std::shared_ptr<TDbConnection> FOther;
+    // The tour answers the application's questions while it deletes.
+    TConfirmHandler FOldConfirm;
+    bool FAnswering = false;
+    int FCustNo = 0;
+    std::string FCity, FPhone;
+};
+
+// The bundled sample, copied for a tour that changes records; the copy goes
+// when the tour ends.
+class TTourCopy {
+public:
+    explicit TTourCopy(const std::string& Sample)
+        : FFile(fs::temp_directory_path() / ("velt-demo-tour-" + std::to_string(getpid()) + ".sqlite")) {
+        fs::copy_file(Sample, FFile, fs::copy_options::overwrite_existing);
+    }
+    ~TTourCopy() {
+        std::error_code E;
+        fs::remove(FFile, E);
+    }
+    std::string Path() const { return FFile.string(); }
+
+private:
+    fs::path FFile;
 };
 
 // The offscreen platform's notes that it has no window manager are no news
@@ -300,9 +546,15 @@ int main(int argc, char** argv) {
         std::string Database = O.Database.empty() ? velt_demo::BundledDatabase(std::cout)
                                                   : velt_demo::PrepareDatabase(O.Database, std::cout);
         std::cout << "Database: " << RedactUri(Database) << "\n";
+        std::unique_ptr<TTourCopy> Copy;
+        if (O.Tour && O.Database.empty()) {
+            Copy = std::make_unique<TTourCopy>(Database);
+            Database = Copy->Path();
+            std::cout << "The tour works on a copy of the sample database\n";
+        }
         TDemo Demo(Database, std::cout);
         if (O.Tour) {
-            Result = TTour(Demo, O.Screenshots).Run();
+            Result = TTour(Demo, Database, O.Screenshots).Run();
         } else {
             Application->SetMainForm(Demo.Form.get());
             Demo.Form->Show();

@@ -173,6 +173,7 @@ void TCustomDBGrid::RowsChanged() {
     // into the record first.
     if (!Own) FEditDirty = false;
     UpdateRowCount();
+    PositionChanged();
     if (!Own) ReloadEditor();
     Invalidate();
 }

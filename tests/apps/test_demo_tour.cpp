@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -80,23 +81,57 @@ TEST_P(DemoDatabase, TheTourCreatesItsTablesAndWritesOnePicturePerStep) {
                              // Names beyond ASCII: typed into the locate edit, and filtered on in
                              // another letter case (city = čačak finds Čačak).
                              "50000 customers; the locate edit shows \"Comit\xC3\xA9\" and found Comit\xC3\xA9 Anchor Divers (3841)",
-                             "2778 customers pass; current: ", " in \xC4\x8C\x61\xC4\x8D\x61k\n"})
+                             "2778 customers pass; current: ", " in \xC4\x8C\x61\xC4\x8D\x61k\n",
+                             // A city typed into the grid, and a phone number into the panel's
+                             // box, each posted with the navigator.
+                             "the customer is being edited; the city cell reads \"Troms\xC3\xB8\"",
+                             "posted: Amber Anchor Divers (7030) in Troms\xC3\xB8, the customer is browsed; the "
+                             "database holds \"Troms\xC3\xB8\"",
+                             "the panel shows customer 7030, being edited, with phone +47 777 1001",
+                             "posted; the database holds \"+47 777 1001\"",
+                             // An order inserted in the detail grid, then deleted after yes.
+                             "the orders are inserting a record for customer 7030",
+                             "2 orders before, 3 now; the grid shows 900001 7030 2026-12-24 1234.50 Invoice; order "
+                             "900001 is stored",
+                             "asked \"Delete record?\": yes\n  2 orders; order 900001 is gone",
+                             // Another user's change first: refused and said, then seen and edited again.
+                             "the customer is still being edited, the box keeps \"Narvik\"; the status bar says: "
+                             "Customers: The record of customer with custno = 7030 was changed or deleted by another "
+                             "user since it was read.",
+                             "after Refresh the city box shows \"Bod\xC3\xB8\"",
+                             "posted: the database holds \"Narvik\"; the status bar's message is \"\"",
+                             // The scroll bar's thumb dragged to the middle of the customers.
+                             "the status bar says: about 6,030 of 50,000 customers\n",
+                             "the status bar says: about 24,996 of 50,000 customers; current: Delta Meadow "
+                             "Imports (25996)",
+                             "The tour put back customer 7030 as it found it"})
         EXPECT_NE(R.Output.find(Line), std::string::npos) << Line << "\n" << R.Output;
     std::regex Wrote("Wrote (.*\\.png)");
     std::vector<fs::path> Files;
     for (std::sregex_iterator It(R.Output.begin(), R.Output.end(), Wrote), End; It != End; ++It)
         Files.emplace_back((*It)[1].str());
-    ASSERT_EQ(Files.size(), 12u) << R.Output;
-    std::string Previous;
+    ASSERT_EQ(Files.size(), 19u) << R.Output;
+    std::map<std::string, fs::path> Seen;
     for (const auto& F : Files) {
         EXPECT_EQ(F.parent_path(), Shots);
         std::string Png = Contents(F);
         ASSERT_GT(Png.size(), 8u) << F;
         EXPECT_EQ(Png.substr(1, 3), "PNG") << F;
-        // Every step changes what the window shows.
-        EXPECT_NE(Png, Previous) << F;
-        Previous = Png;
+        // Every step leaves the window looking as no other step does.
+        auto [At, New] = Seen.emplace(Png, F);
+        EXPECT_TRUE(New) << F << " shows what " << At->second << " shows";
     }
+    // What the tour changed is as it found it.
+    auto Value = [&](const std::string& Sql) {
+        auto Cursor = platform::DbOpenCursor(Db->Connection(), Sql, {});
+        platform::TDbRow Row;
+        if (!platform::DbFetch(*Cursor, Row) || Row.empty()) return std::string("none");
+        const platform::TDbValue& V = Row[0];
+        return V.Kind() == platform::TDbValueKind::Integer ? std::to_string(V.AsInteger()) : V.AsText();
+    };
+    EXPECT_EQ(Value("SELECT city FROM customer WHERE custno = 7030"), "Oslo");
+    EXPECT_EQ(Value("SELECT phone FROM customer WHERE custno = 7030"), "+1 555 7570");
+    EXPECT_EQ(Value("SELECT count(*) FROM orders WHERE orderno = 900001"), "0");
 
     // A second run finds the tables and leaves them as they are.
     TRun Again = RunDemo({"--tour", "--database", Db->DatabaseName(), "--screenshots", Shots.string()});

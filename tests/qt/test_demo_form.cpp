@@ -9,11 +9,15 @@
 #include <QImage>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "Demo.h"
 #include "DemoUser.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/db/Drivers.h"
 #include "veltcore/Velt_Shared.h"
 #include "widgetset/qt/QtWidgetSet.h"
@@ -27,10 +31,14 @@ namespace {
 
 class DemoForm : public ::testing::Test {
 protected:
+    // The sample the form shows.
+    virtual std::string Database() {
+        std::ostringstream Quiet;
+        return velt_demo::BundledDatabase(Quiet);
+    }
     void SetUp() override {
         SetWidgetSet(std::make_unique<TQtWidgetSet>());
-        std::ostringstream Quiet;
-        D = std::make_unique<TDemo>(velt_demo::BundledDatabase(Quiet), Out);
+        D = std::make_unique<TDemo>(Database(), Out);
         D->Form->Show();
         QWidget* W = TUser::WidgetOf(*D->Form);
         QApplication::setActiveWindow(W);
@@ -77,6 +85,30 @@ protected:
 };
 
 
+// The form over a copy of the sample, for tests that change records.
+class DemoFormOnCopy : public DemoForm {
+protected:
+    std::string Database() override {
+        Copy = std::filesystem::temp_directory_path() /
+               ("velt-demo-form-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite");
+        std::filesystem::copy_file(DemoForm::Database(), Copy, std::filesystem::copy_options::overwrite_existing);
+        return Copy.string();
+    }
+    void TearDown() override {
+        DemoForm::TearDown();
+        std::error_code E;
+        std::filesystem::remove(Copy, E);
+    }
+    // What the database holds in a column of a customer, read through a connection of its own.
+    std::string Stored(TDbConnection& C, const std::string& Column, int CustNo) {
+        auto Cursor = DbOpenCursor(C, "SELECT " + Column + " FROM customer WHERE custno = " + DbPlaceholder(C, 1),
+                                   {TDbValue::Integer(CustNo)});
+        TDbRow Row;
+        return DbFetch(*Cursor, Row) && !Row.empty() ? Row[0].AsText() : "none";
+    }
+    std::filesystem::path Copy;
+};
 
 } // namespace
 
@@ -259,22 +291,100 @@ TEST_F(DemoForm, TheRowDeleteButtonAppearsOverTheFixedCellUnderTheMouse) {
     EXPECT_FALSE(W->isVisible());
 }
 
+// Tab goes round every control that takes the focus, in tab order (the
+// panel's boxes in theirs), and Shift+Tab goes back the same way.
 TEST_F(DemoForm, TabAndShiftTabMoveTheFocusInTabOrder) {
     U.Click(*D->LocateEdit, QPoint(10, 10));
     ASSERT_EQ(D->Form->ActiveControl(), D->LocateEdit);
-    struct Step {
-        Qt::KeyboardModifiers Modifiers;
-        TWinControl* Then;
-    };
-    for (Step S : {Step{Qt::NoModifier, D->CustomerGrid}, Step{Qt::NoModifier, D->FilterGrid},
-                   Step{Qt::NoModifier, D->OrderGrid}, Step{Qt::NoModifier, D->SortBox},
-                   Step{Qt::ShiftModifier, D->OrderGrid}, Step{Qt::ShiftModifier, D->FilterGrid}}) {
-        U.Key(Qt::Key_Tab, S.Modifiers);
-        EXPECT_EQ(D->Form->ActiveControl(), S.Then) << (S.Then ? S.Then->Name() : "none");
+    auto Edit = [&](const char* Name) { return dynamic_cast<TWinControl*>(D->Form->FindComponent(Name)); };
+    const std::vector<TWinControl*> Round = {
+        D->CustomerGrid, Edit("CompanyEdit"), Edit("CityEdit"), Edit("CountryEdit"), Edit("PhoneEdit"),
+        Edit("BalanceEdit"), Edit("SinceEdit"), D->FilterGrid, D->ApplyFilter, D->ClearFilter,
+        D->OrderGrid, D->SortBox, D->LocateField, D->LocateEdit};
+    auto Expect = [&](TWinControl* Then) {
+        ASSERT_TRUE(Then);
+        EXPECT_EQ(D->Form->ActiveControl(), Then) << Then->Name();
         QWidget* Focus = QApplication::focusWidget();
-        QWidget* Expected = TUser::WidgetOf(*S.Then);
-        EXPECT_TRUE(Focus == Expected || Expected->isAncestorOf(Focus)) << S.Then->Name();
+        QWidget* Expected = TUser::WidgetOf(*Then);
+        EXPECT_TRUE(Focus == Expected || Expected->isAncestorOf(Focus)) << Then->Name();
+    };
+    for (TWinControl* Then : Round) {
+        U.Key(Qt::Key_Tab);
+        Expect(Then);
     }
+    for (size_t I = Round.size() - 1; I-- > 0;) {
+        U.Key(Qt::Key_Tab, Qt::ShiftModifier);
+        Expect(Round[I]);
+    }
+}
+
+// Alt with a label's marked letter focuses the label's control wherever the
+// focus is, and a button's marked letter clicks it.
+TEST_F(DemoForm, ALabelsAcceleratorFocusesItsControl) {
+    struct Case {
+        Qt::Key Key;
+        const char* Label;
+        const char* Control;
+    };
+    for (Case C : {Case{Qt::Key_O, "SortLabel", "SortBox"}, Case{Qt::Key_I, "LocateFieldLabel", "LocateField"},
+                   Case{Qt::Key_F, "LocateLabel", "LocateEdit"}, Case{Qt::Key_U, "CustomerLabel", "CustomerGrid"},
+                   Case{Qt::Key_M, "CompanyLabel", "CompanyEdit"}, Case{Qt::Key_T, "CityLabel", "CityEdit"},
+                   Case{Qt::Key_E, "SinceLabel", "SinceEdit"}, Case{Qt::Key_L, "FilterLabel", "FilterGrid"},
+                   Case{Qt::Key_D, "OrderLabel", "OrderGrid"}, Case{Qt::Key_P, "PhoneLabel", "PhoneEdit"}}) {
+        SCOPED_TRACE(C.Control);
+        auto* Label = dynamic_cast<TLabel*>(D->Form->FindComponent(C.Label));
+        ASSERT_TRUE(Label);
+        EXPECT_EQ(Label->FocusControl(), D->Form->FindComponent(C.Control));
+        U.Key(C.Key, Qt::AltModifier);
+        EXPECT_EQ(D->Form->ActiveControl(), Label->FocusControl());
+    }
+    TwoFilterRows();
+    U.Key(Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(D->Customers->Filtered());
+    EXPECT_EQ(D->Customers->RecordCount(), 11111);
+}
+
+// The status bar says where the current customer stands among all of them
+// with thousands separators, and how many pass a filter.
+TEST_F(DemoForm, TheStatusBarTellsThePlaceAndHowManyPassTheFilter) {
+    EXPECT_EQ(D->StatusText(TDemo::spPosition), "1 of 50,000 customers");
+    EXPECT_EQ(D->StatusText(TDemo::spFilter), "");
+    TDBGrid& G = *D->CustomerGrid;
+    U.ClickCell(G, Column(G, "company"), 2);
+    EXPECT_EQ(D->StatusText(TDemo::spPosition), "2 of 50,000 customers");
+    U.Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(D->StatusText(TDemo::spPosition), "50,000 of 50,000 customers");
+    TwoFilterRows();
+    U.Click(*D->ApplyFilter, QPoint(5, 5));
+    EXPECT_EQ(D->StatusText(TDemo::spFilter), "11,111 pass the filter");
+    EXPECT_EQ(D->StatusText(TDemo::spPosition), "1 of 11,111 customers");
+    U.Click(*D->ClearFilter, QPoint(5, 5));
+    EXPECT_EQ(D->StatusText(TDemo::spFilter), "");
+    // What the bar's widget shows is what its panels hold.
+    QImage Before = TUser::WidgetOf(*D->StatusBar)->grab().toImage();
+    U.ClickCell(G, Column(G, "company"), 3);
+    EXPECT_NE(TUser::WidgetOf(*D->StatusBar)->grab().toImage(), Before);
+}
+
+// Dragging the thumb of the grid's scroll bar to the middle of 50,000
+// customers shows the customers there, reading only about a screen.
+TEST_F(DemoForm, DraggingTheScrollBarToTheMiddleShowsTheMiddleCustomers) {
+    TDBGrid& G = *D->CustomerGrid;
+    U.ClickCell(G, Column(G, "company"), 1);
+    int Screen = G.RowCount() - G.FixedRows();
+    int Fetched = 0;
+    DbSetFaultHook([&](const char* Op) {
+        if (std::string(Op) == "fetch") ++Fetched;
+    });
+    U.DragScrollBar(G, 0.5);
+    DbSetFaultHook(nullptr);
+    EXPECT_LT(Fetched, 8 * Screen);
+    int CustNo = D->Customers->FieldByName("custno")->AsInteger();
+    EXPECT_GT(CustNo, 1000 + 25000 - 2 * Screen);
+    EXPECT_LT(CustNo, 1000 + 25000 + 2 * Screen);
+    EXPECT_NE(D->StatusText(TDemo::spPosition).find(" of 50,000 customers"), std::string::npos)
+        << D->StatusText(TDemo::spPosition);
+    EXPECT_EQ(G.CellText(Column(G, "custno") - G.FixedCols(), G.CurrentDataRow()), std::to_string(CustNo));
 }
 
 // Ctrl+End in the grid over 50,000 customers reads the last screen, not the
@@ -303,4 +413,81 @@ TEST_F(DemoForm, ScrollingTheGridToItsEndsReadsOnlyWhatItShows) {
     EXPECT_EQ(D->Customers->FieldByName("custno")->AsInteger(), 51000);
     // The last screen is what the window shows.
     EXPECT_EQ(G.CellText(Column(G, "custno") - G.FixedCols(), Screen - 1), "51000");
+}
+
+// A city another user changed first cannot be posted over theirs: the box
+// keeps what was typed, the status bar says why; after Cancel and Refresh
+// the box shows their city and a city typed again is posted.
+TEST_F(DemoFormOnCopy, APostAnotherUserBeatStaysInTheBoxAndTheStatusBarSaysWhy) {
+    auto Other = velt_demo::ConnectAgain(Copy.string());
+    int CustNo = D->Customers->FieldByName("custno")->AsInteger();
+    DbExecute(*Other, "UPDATE customer SET city = 'Bergen' WHERE custno = " + std::to_string(CustNo));
+    auto Type = [&](const std::string& City) {
+        U.Click(*D->CityEdit, QPoint(10, D->CityEdit->Height() / 2));
+        D->CityEdit->SelectAll();
+        U.Type(City);
+        U.Key(Qt::Key_Return);
+    };
+    auto Press = [&](TNavigateBtn B) {
+        TNavButton* Button = D->Navigator->Buttons(B);
+        ASSERT_TRUE(Button->Enabled()) << Button->Caption();
+        U.Click(*Button, QPoint(Button->Width() / 2, Button->Height() / 2));
+    };
+    Type("Narvik");
+    Press(TNavigateBtn::nbPost);
+    EXPECT_EQ(D->Customers->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(D->CityEdit->Text(), "Narvik");
+    EXPECT_NE(D->StatusText(TDemo::spMessage).find("changed or deleted by another user"), std::string::npos)
+        << D->StatusText(TDemo::spMessage);
+    EXPECT_EQ(Stored(*Other, "city", CustNo), "Bergen");
+
+    Press(TNavigateBtn::nbCancel);
+    EXPECT_EQ(D->StatusText(TDemo::spMessage), "");
+    Press(TNavigateBtn::nbRefresh);
+    EXPECT_EQ(D->CityEdit->Text(), "Bergen");
+    Type("Narvik");
+    Press(TNavigateBtn::nbPost);
+    EXPECT_EQ(D->Customers->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Stored(*Other, "city", CustNo), "Narvik");
+    EXPECT_EQ(D->StatusText(TDemo::spMessage), "");
+}
+
+// An order inserted in the detail grid belongs to the current customer;
+// Ctrl+Delete asks first and deletes it only on yes.
+TEST_F(DemoFormOnCopy, AnOrderInsertedInTheDetailGridIsDeletedOnlyAfterYes) {
+    TDBGrid& G = *D->OrderGrid;
+    int Orders = D->Orders->RecordCount();
+    U.ClickCell(G, Column(G, "payment"), 1);
+    if (G.EditorMode()) U.Key(Qt::Key_Escape);
+    U.Key(Qt::Key_Insert);
+    ASSERT_EQ(D->Orders->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(D->Orders->FieldByName("custno")->AsString(), D->Customers->FieldByName("custno")->AsString());
+    struct Cell {
+        const char* Field;
+        const char* Text;
+    };
+    for (Cell C : {Cell{"orderno", "900002"}, Cell{"saledate", "2026-12-24"}, Cell{"amount", "12.5"}}) {
+        while (G.Col() > Column(G, C.Field)) U.Key(Qt::Key_Left);
+        while (G.Col() < Column(G, C.Field)) U.Key(Qt::Key_Right);
+        U.Type(C.Text);
+        U.Key(Qt::Key_Return);
+    }
+    U.Key(Qt::Key_Up);
+    ASSERT_EQ(D->Orders->State(), TDataSetState::dsBrowse) << D->StatusText(TDemo::spMessage);
+    EXPECT_EQ(D->Orders->RecordCount(), Orders + 1);
+    ASSERT_TRUE(D->Orders->Locate("orderno", "900002", {}));
+    std::vector<std::string> Asked;
+    bool Answer = false;
+    TConfirmHandler Old = SetConfirmHandler([&](const std::string& Q) {
+        Asked.push_back(Q);
+        return Answer;
+    });
+    U.Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(D->Orders->RecordCount(), Orders + 1);
+    Answer = true;
+    U.Key(Qt::Key_Delete, Qt::ControlModifier);
+    SetConfirmHandler(Old);
+    EXPECT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(D->Orders->RecordCount(), Orders);
+    EXPECT_FALSE(D->Orders->Locate("orderno", "900002", {}));
 }
