@@ -478,15 +478,9 @@ void TCustomDBGrid::UpdateRowCount() {
     FSyncing = false;
 }
 
-void TCustomDBGrid::DataChanged() {
-    RowsChanged();
-    PositionChanged();
-}
+void TCustomDBGrid::DataChanged() { RowsChanged(); }
 
-void TCustomDBGrid::Scrolled() {
-    RowsChanged();
-    PositionChanged();
-}
+void TCustomDBGrid::Scrolled() { RowsChanged(); }
 
 void TCustomDBGrid::Resize() {
     TCustomGrid::Resize();
