@@ -39,6 +39,17 @@ bool EditsText(const std::string& Ch) {
     return B >= 0x20 ? B != 0x7f : (B == '\b' || B == 0x16 || B == 0x18);
 }
 
+// Points a control's data link at another data source, moving the free
+// notice that clears it when the source goes; false when it was that one.
+bool Relink(TComponent& Control, TDataLink& Link, TDataSource* Value) {
+    TDataSource* Old = Link.DataSource();
+    if (Old == Value) return false;
+    if (Old) Control.RemoveFreeNotification(Old);
+    Link.SetDataSource(Value);
+    if (Value) Control.FreeNotification(Value);
+    return true;
+}
+
 } // namespace
 
 // ---- TDBEdit -----------------------------------------------------------------
@@ -63,12 +74,7 @@ TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner), FDataLink(std::make_
 TDBEdit::~TDBEdit() { FDataLink.reset(); }
 
 void TDBEdit::SetDataSource(TDataSource* Value) {
-    TDataSource* Old = DataSource();
-    if (Old == Value) return;
-    if (Old) RemoveFreeNotification(Old);
-    FDataLink->SetDataSource(Value);
-    if (Value) FreeNotification(Value);
-    DataChange(nullptr);
+    if (Relink(*this, *FDataLink, Value)) DataChange(nullptr);
 }
 
 void TDBEdit::SetDataField(const std::string& Value) {
@@ -253,12 +259,7 @@ TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner), FDataLin
 TDBCheckBox::~TDBCheckBox() { FDataLink.reset(); }
 
 void TDBCheckBox::SetDataSource(TDataSource* Value) {
-    TDataSource* Old = DataSource();
-    if (Old == Value) return;
-    if (Old) RemoveFreeNotification(Old);
-    FDataLink->SetDataSource(Value);
-    if (Value) FreeNotification(Value);
-    DataChange(nullptr);
+    if (Relink(*this, *FDataLink, Value)) DataChange(nullptr);
 }
 
 void TDBCheckBox::SetDataField(const std::string& Value) {
@@ -346,12 +347,7 @@ TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), FDataLink(std::make
 TDBText::~TDBText() { FDataLink.reset(); }
 
 void TDBText::SetDataSource(TDataSource* Value) {
-    TDataSource* Old = DataSource();
-    if (Old == Value) return;
-    if (Old) RemoveFreeNotification(Old);
-    FDataLink->SetDataSource(Value);
-    if (Value) FreeNotification(Value);
-    DataChange(nullptr);
+    if (Relink(*this, *FDataLink, Value)) DataChange(nullptr);
 }
 
 void TDBText::SetDataField(const std::string& Value) {
@@ -460,12 +456,7 @@ TDBNavigator::~TDBNavigator() {
 TDataSource* TDBNavigator::DataSource() const { return FDataLink->DataSource(); }
 
 void TDBNavigator::SetDataSource(TDataSource* Value) {
-    TDataSource* Old = DataSource();
-    if (Old == Value) return;
-    if (Old) RemoveFreeNotification(Old);
-    FDataLink->SetDataSource(Value);
-    if (Value) FreeNotification(Value);
-    UpdateButtons();
+    if (Relink(*this, *FDataLink, Value)) UpdateButtons();
 }
 
 void TDBNavigator::Notification(TComponent* AComponent, TOperation Operation) {

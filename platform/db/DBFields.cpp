@@ -107,8 +107,9 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
 
 namespace {
 // Read by fields with no record to show; at file scope, so that no read
-// checks whether it has been made yet.
-constinit const TDbValue KNoValue{};
+// checks whether it has been made yet (not constinit: not every standard
+// library can make a string at compile time).
+const TDbValue KNoValue{};
 } // namespace
 
 // Value() of anything but a data field of the record on show (the short
