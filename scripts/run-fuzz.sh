@@ -9,9 +9,11 @@ for t in formfile appendfilter titlemask bmp filter filtergrid formats; do
   work="$dir/fuzz-corpus/$t"
   mkdir -p "$work"
   echo "== $t ($seconds s)"
+  # The target's own status decides: a crash fails the run.
+  rc=0
   "$dir/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -dict="$root/fuzz/$t.dict" -print_final_stats=1 "$work" "$root/fuzz/$t/corpus" 2>&1 |
-    grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units|stat::average_exec_per_sec|ERROR|SUMMARY' || true
-  test "${PIPESTATUS[0]}" -eq 0
+    -dict="$root/fuzz/$t.dict" -print_final_stats=1 "$work" "$root/fuzz/$t/corpus" >"$work.log" 2>&1 || rc=$?
+  grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units|stat::average_exec_per_sec|ERROR|SUMMARY|^    #[0-9]+ ' "$work.log" || true
+  test "$rc" -eq 0
   echo "corpus: $(ls "$work" | wc -l) files"
 done

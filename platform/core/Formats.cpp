@@ -415,7 +415,9 @@ bool ReadNumber(std::string_view T, const TFormatSettings& S, bool Negate, std::
     }
     if (P != T.size()) return false;
     Plain = (Neg != Negate ? "-" : "") + (Int.empty() ? std::string("0") : Int) + (Frac.empty() ? "" : "." + Frac) + Exp;
-    return true;
+    // Number text only when a decimal can hold it (not an exponent of millions).
+    TDecimal Held;
+    return TDecimal::FromText(Plain, Held);
 }
 
 } // namespace

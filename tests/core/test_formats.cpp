@@ -147,6 +147,9 @@ TEST(FormatFloat, TextWrittenInAPictureReadsBackAsPlainNumberText) {
         {"0.00E+00", "1.23E+04", "1.23e+04"},
         {"", "abc", nullptr},
         {"", "1.5x", nullptr},
+        // An exponent no decimal holds is no number.
+        {"", "5e12345638", nullptr},
+        {"", "5e30", "5e30"},
     };
     for (auto& C : Cases) {
         SCOPED_TRACE(std::string(C.Picture) + ": " + C.Text);
