@@ -4,6 +4,8 @@
 #include "platform/db/DBCtrls.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "platform/core/SysUtils.h"
 
@@ -417,6 +419,14 @@ void TNavButton::Click() {
     FNavigator->BtnClick(FIndex);
 }
 
+void TNavButton::Paint(TCanvas& Canvas) {
+    TSpeedButton::Paint(Canvas);
+    if (FNavigator->Focused() && FNavigator->FocusedButton() == FIndex) {
+        TRect R = ClientRect();
+        Canvas.DrawFocusRect(Rect(R.Left + 3, R.Top + 3, R.Right - 3, R.Bottom - 3));
+    }
+}
+
 VELT_PUBLISHED(TDBNavigator, TWinControl, P) {
     using T = TDBNavigator;
     P.Ref<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource)
@@ -439,8 +449,55 @@ TDBNavigator::TDBNavigator(TComponent* AOwner)
         FButtons[I] = B;
     }
     SetBounds(0, 0, 241, 25);
+    SetTabStop(true);
     LayoutButtons();
     UpdateButtons();
+}
+
+void TDBNavigator::MoveFocusButton(int Step) {
+    std::vector<TNavigateBtn> Shown;
+    for (size_t I = 0; I < FButtons.size(); ++I)
+        if (FButtons[I] && FVisibleButtons.Contains(TNavigateBtn(I))) Shown.push_back(TNavigateBtn(I));
+    if (Shown.empty()) return;
+    auto At = std::find(Shown.begin(), Shown.end(), FFocusButton);
+    int Now = At == Shown.end() ? 0 : int(At - Shown.begin());
+    int Next = Step == INT_MIN ? 0 : Step == INT_MAX ? int(Shown.size()) - 1
+                                                      : std::clamp(Now + Step, 0, int(Shown.size()) - 1);
+    TNavigateBtn Old = FFocusButton;
+    FFocusButton = Shown[size_t(Next)];
+    if (TNavButton* B = FButtons[size_t(Old)]) B->Invalidate();
+    if (TNavButton* B = FButtons[size_t(FFocusButton)]) B->Invalidate();
+}
+
+void TDBNavigator::KeyDown(int& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    if (Key == 0 || !Shift.Empty()) return;
+    switch (Key) {
+    case VK_LEFT: MoveFocusButton(-1); break;
+    case VK_RIGHT: MoveFocusButton(1); break;
+    case VK_HOME: MoveFocusButton(INT_MIN); break;
+    case VK_END: MoveFocusButton(INT_MAX); break;
+    case VK_SPACE:
+    case VK_RETURN: {
+        TNavButton* B = FButtons[size_t(FFocusButton)];
+        Key = 0;
+        if (B && B->Enabled() && B->Visible()) B->Click();
+        return;
+    }
+    default: return;
+    }
+    Key = 0;
+}
+
+void TDBNavigator::DoEnter() {
+    // The focus lands on a shown button, the one it had when it can.
+    MoveFocusButton(0);
+    TWinControl::DoEnter();
+}
+
+void TDBNavigator::DoExit() {
+    if (TNavButton* B = FButtons[size_t(FFocusButton)]) B->Invalidate();
+    TWinControl::DoExit();
 }
 
 TDBNavigator::~TDBNavigator() {

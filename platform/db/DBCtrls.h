@@ -158,6 +158,8 @@ public:
     // The button's hint: the navigator's Hints line, or its standard one.
     std::string Hint() const;
     void Click() override;
+    // With the navigator's focus on this button, a focus frame inside it.
+    void Paint(TCanvas& Canvas) override;
 
 private:
     TDBNavigator* FNavigator;
@@ -202,6 +204,14 @@ public:
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    // The keyboard: the navigator is a tab stop; Left and Right (Home, End)
+    // move its focus among the shown buttons, Space and Enter press the
+    // one with the focus when it is enabled.
+    TNavigateBtn FocusedButton() const { return FFocusButton; }
+    void KeyDown(int& Key, TShiftState Shift) override;
+    void DoEnter() override;
+    void DoExit() override;
+
     TNavClick BeforeAction;
     TNavClick OnClick;
 
@@ -221,6 +231,9 @@ private:
     TNavButtonSet FVisibleButtons;
     bool FConfirmDelete = true;
     bool FFlat = false;
+    TNavigateBtn FFocusButton = TNavigateBtn::nbFirst;
+    // The focus to the shown button Step places on (or the first or last).
+    void MoveFocusButton(int Step);
 };
 
 } // namespace platform

@@ -449,6 +449,40 @@ TEST_P(NavigatorInput, DeleteAsksFirstAndANoKeepsTheRecord) {
     SetConfirmHandler(Old);
 }
 
+TEST_P(NavigatorInput, TabReachesTheBarAndItsKeysWalkAndPressTheButtons) {
+    Customers->Open();
+    auto* Before = Place<TEdit>(10);
+    auto* Nav = Navigator();
+    auto Cust = [&] { return Customers->FieldByName("custno")->AsInteger(); };
+    Show();
+    Before->SetFocus();
+    User().Key(*Before, VK_TAB);
+    ASSERT_TRUE(Nav->Focused());
+    EXPECT_EQ(Nav->FocusedButton(), N::nbFirst);
+    // A disabled button (First at the first record) takes no press.
+    User().Key(*Nav, VK_SPACE);
+    EXPECT_EQ(Cust(), 1);
+    User().Key(*Nav, VK_RIGHT);
+    User().Key(*Nav, VK_RIGHT);
+    EXPECT_EQ(Nav->FocusedButton(), N::nbNext);
+    User().Key(*Nav, VK_SPACE);
+    EXPECT_EQ(Cust(), 2);
+    User().Key(*Nav, VK_END);
+    EXPECT_EQ(Nav->FocusedButton(), N::nbRefresh);
+    User().Key(*Nav, VK_RIGHT);
+    EXPECT_EQ(Nav->FocusedButton(), N::nbRefresh);
+    User().Key(*Nav, VK_HOME);
+    User().Key(*Nav, VK_RETURN);
+    EXPECT_EQ(Cust(), 1);
+    // Hidden buttons are skipped.
+    Nav->SetVisibleButtons(TNavButtonSet{N::nbFirst, N::nbLast});
+    User().Key(*Nav, VK_RIGHT);
+    EXPECT_EQ(Nav->FocusedButton(), N::nbLast);
+    User().Key(*Nav, VK_RETURN);
+    EXPECT_EQ(Cust(), 3);
+    EXPECT_TRUE(Errors.empty());
+}
+
 TEST_P(NavigatorInput, OnlyVisibleButtonsShowAndShareTheWidth) {
     auto* Nav = Navigator();
     Nav->SetVisibleButtons({N::nbPrior, N::nbNext, N::nbPost});

@@ -298,7 +298,7 @@ TEST_F(DemoForm, TabAndShiftTabMoveTheFocusInTabOrder) {
     ASSERT_EQ(D->Form->ActiveControl(), D->LocateEdit);
     auto Edit = [&](const char* Name) { return dynamic_cast<TWinControl*>(D->Form->FindComponent(Name)); };
     const std::vector<TWinControl*> Round = {
-        D->CustomerGrid, Edit("CompanyEdit"), Edit("CityEdit"), Edit("CountryEdit"), Edit("PhoneEdit"),
+        Edit("Navigator"), D->CustomerGrid, Edit("CompanyEdit"), Edit("CityEdit"), Edit("CountryEdit"), Edit("PhoneEdit"),
         Edit("BalanceEdit"), Edit("SinceEdit"), D->FilterGrid, D->ApplyFilter, D->ClearFilter,
         D->OrderGrid, D->SortBox, D->LocateField, D->LocateEdit};
     auto Expect = [&](TWinControl* Then) {

@@ -120,6 +120,8 @@ public:
     void EnabledChanged() override { ApplyEnabled(); }
     void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { ApplyColor(QPalette::Window); }
+    // A plain control that is a tab stop (a navigator bar) takes the keys.
+    void FocusChanged() override { ApplyFocus(); }
     void Invalidate() override;
 
 protected:
