@@ -271,10 +271,15 @@ TDemo::TDemo(const std::string& Database, std::ostream& Out) : Form(new TForm(nu
         SetStatusMessage(E.what());
         WidgetSet().ShowException(E.what());
     };
+    // Long work (a re-order by an unindexed column, a value list) tells its
+    // progress in the status bar while it runs; Escape stops it.
+    FOldOnBusy = Application->OnBusy;
+    Application->OnBusy = [this](TObject*, const std::string& Text) { SetStatusMessage(Text); };
 }
 
 TDemo::~TDemo() {
     Application->OnException = FOldOnException;
+    Application->OnBusy = FOldOnBusy;
     FStatusLink.reset();
     Form.reset();
 }

@@ -94,6 +94,7 @@ private:
     std::ostream& FOut;
     std::unique_ptr<TStatusLink> FStatusLink;
     platform::TExceptionEvent FOldOnException;
+    platform::TBusyEvent FOldOnBusy;
 };
 
 } // namespace velt_demo

@@ -366,6 +366,28 @@ TEST_F(DemoForm, TheStatusBarTellsThePlaceAndHowManyPassTheFilter) {
     EXPECT_NE(TUser::WidgetOf(*D->StatusBar)->grab().toImage(), Before);
 }
 
+// Long work tells its progress in the status bar while it runs, and the bar
+// is free again when it ends.
+TEST_F(DemoForm, TheStatusBarTellsTheProgressOfLongWork) {
+    std::vector<std::string> Shown;
+    TBusyEvent Demos = Application->OnBusy;
+    ASSERT_TRUE(Demos);
+    Application->OnBusy = [&](TObject* Sender, const std::string& Text) {
+        Demos(Sender, Text);
+        Shown.push_back(D->StatusText(TDemo::spMessage));
+    };
+    Application->SetBusyDelay(0);
+    Application->SetBusyInterval(0);
+    D->Customers->SetIndexFieldNames("phone");  // no index: the database sorts 50,000 rows
+    Application->SetBusyDelay(200);
+    Application->SetBusyInterval(25);
+    Application->OnBusy = Demos;
+    ASSERT_GE(Shown.size(), 2u);
+    EXPECT_EQ(Shown.front().rfind("Sorting customer by phone (", 0), 0u) << Shown.front();
+    EXPECT_EQ(Shown.back(), "");
+    EXPECT_EQ(D->StatusText(TDemo::spMessage), "");
+}
+
 // Dragging the thumb of the grid's scroll bar to the middle of 50,000
 // customers shows the customers there, reading only about a screen.
 TEST_F(DemoForm, DraggingTheScrollBarToTheMiddleShowsTheMiddleCustomers) {
