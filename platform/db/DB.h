@@ -639,6 +639,8 @@ protected:
         TRecordPtr Around;
         TRecordList FirstPage;
         int Asked = 0;
+        // The same rows in another order (a re-order): the count stands.
+        bool SameRows = false;
     };
     // Puts back what a change of the result changed; false when there is
     // nothing to put back (the dataset was closed or opened again

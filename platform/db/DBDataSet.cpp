@@ -300,8 +300,12 @@ void TDataSet::ChangeResult(const std::function<TResultUndo()>& Apply,
     TRecordWindow::TSaved Saved = FRecords.Save();
     try {
         TResultPlace P = Place(Cur);
-        // The new result is counted afresh when asked.
-        ForgetPosition();
+        // The new result is counted afresh when asked; the same rows in
+        // another order keep their count, only where they stand is new.
+        if (P.SameRows)
+            PositionForgotten();
+        else
+            ForgetPosition();
         if (P.Around)
             FRecords.StartAround(P.Around);
         else

@@ -410,6 +410,7 @@ void TTable::Reorder(const std::string& Names, const std::string& Index) {
             // was read: a deleted one gives way to its neighbour in the new
             // order.
             TResultPlace P;
+            P.SameRows = true;
             if (Cur) P.Around = FetchAgainOrNeighbour(*Cur);
             return P;
         },

@@ -142,6 +142,17 @@ TEST_P(PositionTest, AFilterOrAReopenCountsAfresh) {
     EXPECT_EQ(Table->Position().RecNo, 0);
 }
 
+TEST_P(PositionTest, AReorderKeepsTheCountOfItsRows) {
+    EXPECT_EQ(Table->Position().RecordCount, N);
+    // Counting a million rows again for a title click would cost more than
+    // the re-order: the same rows in another order keep their count.
+    Db->Exec("INSERT INTO t VALUES (1, 'x', 0)");
+    Table->SetIndexFieldNames("name");
+    EXPECT_EQ(Table->Position().RecordCount, N);
+    Table->Refresh();
+    EXPECT_EQ(Table->Position().RecordCount, N + 1);
+}
+
 TEST_P(PositionTest, AnEditedRecordTheFilterNowKeepsOutLeavesTheCount) {
     Table->SetFilter("grp = 3");
     Table->SetFiltered(true);
