@@ -26,7 +26,9 @@ TRecordPosition TDataSet::Position() const {
     if (!Active() || FRecords.Empty()) return P;
     auto* Self = const_cast<TDataSet*>(this);
     TBatchScope Batch(Self);
-    if (FPositionCount < 0) Self->FPositionCount = Self->CountAll();
+    // One count serves both: the window's, when it has one, else one taken
+    // now that the window keeps too.
+    if (FPositionCount < 0) Self->FPositionCount = Self->FRecords.Count();
     int64_t Count = FPositionCount;
     if (int64_t Known = FRecords.KnownRecNo(); Known > 0) {
         P.RecNo = Known;

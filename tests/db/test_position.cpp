@@ -142,6 +142,21 @@ TEST_P(PositionTest, AFilterOrAReopenCountsAfresh) {
     EXPECT_EQ(Table->Position().RecNo, 0);
 }
 
+TEST_P(PositionTest, TheRecordCountAndThePositionShareOneCount) {
+    Table->SetFilter("grp = 3");
+    Table->SetFiltered(true);
+    Table->MoveBy(5);
+    const int Count = Table->RecordCount();
+    int Statements = 0;
+    DbSetFaultHook([&](const char* Op) {
+        if (std::string(Op) == "open" || std::string(Op) == "execute") ++Statements;
+    });
+    TRecordPosition P = Table->Position();
+    DbSetFaultHook(nullptr);
+    EXPECT_EQ(P.RecordCount, Count);
+    EXPECT_EQ(Statements, 0);
+}
+
 TEST_P(PositionTest, AReorderKeepsTheCountOfItsRows) {
     EXPECT_EQ(Table->Position().RecordCount, N);
     // Counting a million rows again for a title click would cost more than
