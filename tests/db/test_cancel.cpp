@@ -49,7 +49,9 @@ protected:
                      " FROM generate_series(1, " + Rows + ") AS g(i); ANALYZE big");
         // The server sorts in one process on disk: long enough, whatever the
         // machine's load, that a stop asked for at the first tick comes first.
-        if (!IsLocal()) Db->Exec("SET max_parallel_workers_per_gather = 0; SET work_mem = '64kB'");
+        // (Distinct values too: sorted, not hashed.)
+        if (!IsLocal())
+            Db->Exec("SET max_parallel_workers_per_gather = 0; SET work_mem = '64kB'; SET enable_hashagg = off");
         Owner = std::make_unique<TComponent>(nullptr);
         Table = new TTable(Owner.get());
         Table->SetDatabaseName(Db->DatabaseName());
