@@ -12,15 +12,15 @@
 
 namespace platform {
 
-// Answers a question (UTF-8 text): true for yes.
+/// Answers a question (UTF-8 text): true for yes.
 using TConfirmHandler = std::function<bool(const std::string& Text)>;
 
-// Asks Text as a yes-or-no question: through the installed handler when
-// there is one, else through WidgetSet().Confirm. True means yes.
+/// Asks Text as a yes-or-no question: through the installed handler when
+/// there is one, else through WidgetSet().Confirm. True means yes.
 bool ConfirmMessage(const std::string& Text);
 
-// Installs the handler that answers ConfirmMessage (an empty one gives the
-// questions back to the widget set) and returns the one it replaces.
+/// Installs the handler that answers ConfirmMessage (an empty one gives the
+/// questions back to the widget set) and returns the one it replaces.
 TConfirmHandler SetConfirmHandler(TConfirmHandler Handler);
 
 } // namespace platform

@@ -13,25 +13,25 @@ namespace platform {
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 VELT_ENUM_NAMES(TBevelCut, bvNone, bvLowered, bvRaised, bvSpace)
 
-// A container with a bevelled edge and a caption in it.
+/// A container with a bevelled edge and a caption in it.
 class TCustomPanel : public TWinControl {
     VELT_CLASS(TCustomPanel, TWinControl)
 public:
     explicit TCustomPanel(TComponent* AOwner);
     ~TCustomPanel() override;
 
-    // The outer and the inner edge, each BevelWidth pixels wide.
+    /// The outer and the inner edge, each BevelWidth pixels wide.
     TBevelCut BevelOuter() const { return FBevelOuter; }
     void SetBevelOuter(TBevelCut V);
     TBevelCut BevelInner() const { return FBevelInner; }
     void SetBevelInner(TBevelCut V);
     int BevelWidth() const { return FBevelWidth; }
-    // At least 1.
+    /// At least 1.
     void SetBevelWidth(int V);
-    // Where the caption sits, vertically centred.
+    /// Where the caption sits, vertically centred.
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment V);
-    // Pixels the bevels take on each side.
+    /// Pixels the bevels take on each side.
     int BorderExtent() const;
 
     void Paint(TCanvas& Canvas) override;
@@ -58,7 +58,7 @@ public:
 
 class TStatusBar;
 
-// One panel of text in a status bar.
+/// One panel of text in a status bar.
 class TStatusPanel : public TCollectionItem {
     VELT_CLASS(TStatusPanel, TCollectionItem)
 public:
@@ -66,9 +66,9 @@ public:
 
     const std::string& Text() const { return FText; }
     void SetText(const std::string& V);
-    // Pixels; the last panel also takes what is left of the bar.
+    /// Pixels; the last panel also takes what is left of the bar.
     int Width() const { return FWidth; }
-    // Not below 0.
+    /// Not below 0.
     void SetWidth(int V);
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment V);
@@ -97,8 +97,8 @@ private:
     TStatusBar* FBar;
 };
 
-// A bar along the form's bottom edge (Align is alBottom) that shows panels
-// of text, or one simple text across it while SimplePanel is set.
+/// A bar along the form's bottom edge (Align is alBottom) that shows panels
+/// of text, or one simple text across it while SimplePanel is set.
 class TStatusBar : public TWinControl {
     VELT_CLASS(TStatusBar, TWinControl)
 public:
@@ -111,7 +111,7 @@ public:
     void SetSimplePanel(bool V);
     const std::string& SimpleText() const { return FSimpleText; }
     void SetSimpleText(const std::string& V);
-    // Where panel Index lies in the bar; the last one reaches the right edge.
+    /// Where panel Index lies in the bar; the last one reaches the right edge.
     TRect PanelRect(int Index) const;
 
     void Paint(TCanvas& Canvas) override;

@@ -19,37 +19,37 @@ using TBusyEvent = Event<void(TObject* Sender, const std::string& Text)>;
 
 // ---- TForm -----------------------------------------------------------------
 
-// A top-level window. It owns the components placed on it and frees them
-// while it is still whole; it gets its peers (and those of every control on
-// it) when it is first shown.
+/// A top-level window. It owns the components placed on it and frees them
+/// while it is still whole; it gets its peers (and those of every control on
+/// it) when it is first shown.
 class TForm : public TWinControl {
     VELT_CLASS(TForm, TWinControl)
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
-    // The control that has the focus, none for the form itself. Setting it
-    // raises "Cannot focus a disabled or invisible window." for a control
-    // that is not on the form or cannot take the focus.
+    /// The control that has the focus, none for the form itself. Setting it
+    /// raises "Cannot focus a disabled or invisible window." for a control
+    /// that is not on the form or cannot take the focus.
     TWinControl* ActiveControl() const;
     void SetActiveControl(TWinControl* Control);
 
     void Show();
     void Hide() { SetVisible(false); }
-    // Asks OnCloseQuery, then OnClose (hiding by default); closing the
-    // application's main form ends the application.
+    /// Asks OnCloseQuery, then OnClose (hiding by default); closing the
+    /// application's main form ends the application.
     void Close();
     virtual bool CloseQuery();
-    // Frees the form at the application's next ProcessMessages.
+    /// Frees the form at the application's next ProcessMessages.
     void Release();
 
-    // The form's own key handlers run before those of the focused control.
+    /// The form's own key handlers run before those of the focused control.
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool V) { FKeyPreview = V; }
 
-    // A key the focused control (From) left: Alt with a letter or digit
-    // offers that accelerator, Enter clicks the focused or the default
-    // button, Escape the cancel button. True when something took it.
+    /// A key the focused control (From) left: Alt with a letter or digit
+    /// offers that accelerator, Enter clicks the focused or the default
+    /// button, Escape the cancel button. True when something took it.
     bool DialogKey(int Key, TShiftState Shift, TWinControl& From);
 
     void Loaded() override;
@@ -66,11 +66,11 @@ protected:
     std::unique_ptr<TControlPeer> CreatePeer(TWidgetSet& WS) override;
 
 private:
-    TWinControl* FPendingActive = nullptr; // read from a form file before the controls exist
+    TWinControl* FPendingActive = nullptr; ///< read from a form file before the controls exist
     bool FKeyPreview = false;
 };
 
-// The form a control is on, or none.
+/// The form a control is on, or none.
 TForm* GetParentForm(const TControl* Control);
 
 // ---- TApplication ----------------------------------------------------------
@@ -84,10 +84,10 @@ public:
     TWidgetSet& WidgetSet() const { return platform::WidgetSet(); }
     void SetWidgetSet(std::unique_ptr<TWidgetSet> NewSet) { platform::SetWidgetSet(std::move(NewSet)); }
 
-    // The first form made by CreateForm, unless set otherwise.
+    /// The first form made by CreateForm, unless set otherwise.
     TForm* MainForm() const { return FMainForm; }
     void SetMainForm(TForm* Form);
-    // A form owned by the application.
+    /// A form owned by the application.
     template <class F>
     F* CreateForm() {
         F* Form = new F(this);
@@ -98,25 +98,25 @@ public:
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& V) { FTitle = V; }
 
-    // Shows the main form and handles events until Terminate (the headless
-    // widget set has no events and returns at once).
+    /// Shows the main form and handles events until Terminate (the headless
+    /// widget set has no events and returns at once).
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
-    // Handles pending events, then frees released forms.
+    /// Handles pending events, then frees released forms.
     void ProcessMessages();
-    // A failure that reached the event loop: OnException, or the widget set shows it.
+    /// A failure that reached the event loop: OnException, or the widget set shows it.
     void HandleException(const std::exception& E);
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-    // Long work (a statement the database runs, see TBusyWork): once it has
-    // run BusyDelay milliseconds the busy cursor shows, and from then on
-    // every BusyInterval milliseconds the windows paint, OnBusy gets the
-    // progress text for a status bar ("Sorting by City (2.4 s; press Escape
-    // to stop)") and Escape stops the work. No input reaches the controls
-    // meanwhile. When the work ends the cursor comes back and OnBusy gets an
-    // empty text. Negative values are taken as 0.
+    /// Long work (a statement the database runs, see TBusyWork): once it has
+    /// run BusyDelay milliseconds the busy cursor shows, and from then on
+    /// every BusyInterval milliseconds the windows paint, OnBusy gets the
+    /// progress text for a status bar ("Sorting by City (2.4 s; press Escape
+    /// to stop)") and Escape stops the work. No input reaches the controls
+    /// meanwhile. When the work ends the cursor comes back and OnBusy gets an
+    /// empty text. Negative values are taken as 0.
     int BusyDelay() const { return FBusyDelay; }
     void SetBusyDelay(int Milliseconds);
     int BusyInterval() const { return FBusyInterval; }
@@ -129,7 +129,7 @@ private:
     friend class TForm;
     friend class TApplicationBusy;
     void AddReleased(TForm* Form);
-    // The process's application watches its long work.
+    /// The process's application watches its long work.
     void InstallBusyHandler();
     std::unique_ptr<TBusyHandler> FBusy;
     int FBusyDelay = 200;
@@ -140,7 +140,7 @@ private:
     std::vector<TForm*> FReleased;
 };
 
-// The application object of the process.
+/// The application object of the process.
 extern TApplication* Application;
 
 } // namespace platform

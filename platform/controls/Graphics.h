@@ -24,7 +24,7 @@ struct TPoint {
     bool operator==(const TPoint&) const = default;
 };
 
-// Right and Bottom lie just outside the rectangle.
+/// Right and Bottom lie just outside the rectangle.
 struct TRect {
     int Left = 0;
     int Top = 0;
@@ -44,8 +44,8 @@ inline TRect Bounds(int Left, int Top, int Width, int Height) {
 
 // ---- TColor ----------------------------------------------------------------
 
-// 0x00BBGGRR; a system colour has the high byte set and its index in the low
-// byte, and is resolved by ColorToRGB.
+/// 0x00BBGGRR; a system colour has the high byte set and its index in the low
+/// byte, and is resolved by ColorToRGB.
 using TColor = int32_t;
 
 constexpr TColor SystemColor(int Index) { return TColor(0xFF000000u | uint32_t(Index & 0xFF)); }
@@ -109,20 +109,20 @@ constexpr TColor clMoneyGreen = 0xC0DCC0;
 constexpr TColor clSkyBlue = 0xF0CAA6;
 constexpr TColor clCream = 0xF0FBFF;
 constexpr TColor clMedGray = 0xA4A0A0;
-// No colour at all, and "whatever the control would use".
+/// No colour at all, and "whatever the control would use".
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
-// A system colour becomes its RGB value from the fixed table of defaults;
-// every other value is returned as it is.
+/// A system colour becomes its RGB value from the fixed table of defaults;
+/// every other value is returned as it is.
 TColor ColorToRGB(TColor Color);
-// Name -> value, for form files and property editors (reflection's Idents).
+/// Name -> value, for form files and property editors (reflection's Idents).
 const std::vector<std::pair<std::string, int64_t>>& ColorIdents();
 bool ColorToIdent(TColor Color, std::string& Ident);
 bool IdentToColor(const std::string& Ident, TColor& Color);
-// The name when there is one, otherwise "$00BBGGRR".
+/// The name when there is one, otherwise "$00BBGGRR".
 std::string ColorToString(TColor Color);
-// A name, "$" and hexadecimal digits, or a decimal number; raises on bad input.
+/// A name, "$" and hexadecimal digits, or a decimal number; raises on bad input.
 TColor StringToColor(const std::string& S);
 
 // ---- TFont, TBrush, TPen ---------------------------------------------------
@@ -135,7 +135,7 @@ constexpr TFontStyle fsItalic = TFontStyle::fsItalic;
 constexpr TFontStyle fsUnderline = TFontStyle::fsUnderline;
 constexpr TFontStyle fsStrikeOut = TFontStyle::fsStrikeOut;
 
-// Logical pixels per inch, for converting a font's Size to its Height.
+/// Logical pixels per inch, for converting a font's Size to its Height.
 constexpr int ScreenPixelsPerInch = 96;
 
 class TFont : public TPersistent {
@@ -145,7 +145,7 @@ public:
 
     TColor Color() const { return FColor; }
     void SetColor(TColor V);
-    // Height is negative for a character height in pixels, as Size is in points.
+    /// Height is negative for a character height in pixels, as Size is in points.
     int Height() const { return FHeight; }
     void SetHeight(int V);
     int Size() const;
@@ -155,11 +155,11 @@ public:
     TFontStyles Style() const { return FStyle; }
     void SetStyle(TFontStyles V);
 
-    // Copies colour, height, name and style, with one change notice.
+    /// Copies colour, height, name and style, with one change notice.
     void Assign(const TPersistent* Source) override;
     bool Equals(const TFont& Other) const;
 
-    // Raised after every change.
+    /// Raised after every change.
     TNotifyEvent OnChange;
 
 protected:
@@ -219,8 +219,8 @@ private:
 
 class TBitmap;
 
-// A drawing surface. Controls paint through it; a widget set supplies the
-// device behind it (a window while it is painted, an image...).
+/// A drawing surface. Controls paint through it; a widget set supplies the
+/// device behind it (a window while it is painted, an image...).
 class TCanvas : public TPersistent {
     VELT_CLASS(TCanvas, TPersistent)
 public:
@@ -233,20 +233,20 @@ public:
     TPoint PenPos() const { return FPenPos; }
 
     void MoveTo(int X, int Y) { FPenPos = TPoint{X, Y}; }
-    // A line with the pen, from the pen position up to (not including) X, Y.
+    /// A line with the pen, from the pen position up to (not including) X, Y.
     void LineTo(int X, int Y);
-    // Fills with the brush.
+    /// Fills with the brush.
     virtual void FillRect(const TRect& R) = 0;
-    // A one-pixel frame in the brush colour.
+    /// A one-pixel frame in the brush colour.
     virtual void FrameRect(const TRect& R) = 0;
     virtual void DrawFocusRect(const TRect& R) = 0;
-    // Text in the font, its top-left corner at X, Y; TextRect clips it to R.
+    /// Text in the font, its top-left corner at X, Y; TextRect clips it to R.
     virtual void TextOut(int X, int Y, const std::string& Text) = 0;
     virtual void TextRect(const TRect& R, int X, int Y, const std::string& Text) = 0;
     virtual int TextWidth(const std::string& Text) = 0;
     virtual int TextHeight(const std::string& Text) = 0;
-    // The bitmap's top-left corner at X, Y; with Transparent, pixels of the
-    // bitmap's transparent colour are left out.
+    /// The bitmap's top-left corner at X, Y; with Transparent, pixels of the
+    /// bitmap's transparent colour are left out.
     virtual void Draw(int X, int Y, const TBitmap& Bitmap, bool Transparent = false) = 0;
 
 protected:
@@ -261,9 +261,9 @@ private:
 
 // ---- TBitmap ---------------------------------------------------------------
 
-// A picture of TColor pixels (RGB values), read from BMP files of 1,
-// 4, 8, 16, 24 and 32 bits per pixel, uncompressed or with bit fields,
-// bottom-up or top-down. Other files raise an Exception that says what is wrong.
+/// A picture of TColor pixels (RGB values), read from BMP files of 1,
+/// 4, 8, 16, 24 and 32 bits per pixel, uncompressed or with bit fields,
+/// bottom-up or top-down. Other files raise an Exception that says what is wrong.
 class TBitmap : public TPersistent {
     VELT_CLASS(TBitmap, TPersistent)
 public:
@@ -276,19 +276,19 @@ public:
     void SetSize(int AWidth, int AHeight, TColor Fill = clWhite);
     void SetWidth(int V) { SetSize(V, FHeight); }
     void SetHeight(int V) { SetSize(FWidth, V); }
-    // Raises for a point outside the picture.
+    /// Raises for a point outside the picture.
     TColor Pixel(int X, int Y) const;
     void SetPixel(int X, int Y, TColor C);
-    // The colour drawn as see-through: the bottom-left pixel, as for glyphs.
+    /// The colour drawn as see-through: the bottom-left pixel, as for glyphs.
     TColor TransparentColor() const;
     void Clear() { SetSize(0, 0); }
 
     void LoadFromFile(const std::string& FileName);
     void LoadFromStream(std::istream& Stream);
     void LoadFromBytes(std::string_view Data);
-    // Reads the named BMP resource of a module (see Resources.h).
+    /// Reads the named BMP resource of a module (see Resources.h).
     void LoadFromResourceName(const std::string& Module, const std::string& ResName);
-    // Writes a bottom-up 24-bit BMP.
+    /// Writes a bottom-up 24-bit BMP.
     std::string SaveToBytes() const;
     void SaveToFile(const std::string& FileName) const;
 
@@ -301,7 +301,7 @@ private:
     void Changed();
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<TColor> FPixels; // rows top to bottom
+    std::vector<TColor> FPixels; ///< rows top to bottom
 };
 
 } // namespace platform

@@ -23,7 +23,7 @@ constexpr TMouseButton mbLeft = TMouseButton::mbLeft;
 constexpr TMouseButton mbRight = TMouseButton::mbRight;
 constexpr TMouseButton mbMiddle = TMouseButton::mbMiddle;
 
-// Virtual-key codes. Letters and digits are their upper-case character codes.
+/// Virtual-key codes. Letters and digits are their upper-case character codes.
 constexpr int VK_LBUTTON = 1;
 constexpr int VK_RBUTTON = 2;
 constexpr int VK_MBUTTON = 4;
@@ -60,12 +60,12 @@ constexpr int VK_F10 = 121;
 constexpr int VK_F11 = 122;
 constexpr int VK_F12 = 123;
 
-// The state of a key as the widget set in use reports it: the high bit is set
-// (the value is negative) while the key is down.
+/// The state of a key as the widget set in use reports it: the high bit is set
+/// (the value is negative) while the key is down.
 short GetKeyState(int VirtualKey);
-// Shift, Alt and Ctrl as they are down now.
+/// Shift, Alt and Ctrl as they are down now.
 TShiftState GetShiftState();
-// The virtual key that types a character (letters as their upper case), 0 for none.
+/// The virtual key that types a character (letters as their upper case), 0 for none.
 int VirtualKeyOf(char Ch);
 
 } // namespace platform

@@ -64,9 +64,9 @@ enum class TInputKind {
     Click,        // the widget was clicked, by the mouse or by its key (a button, a check box)
 };
 
-// What the user did at a scroll bar (up is left on a horizontal one): an
-// arrow, the track on either side of the thumb, the thumb dragged (Track
-// while it moves, Position where it was let go), or its ends.
+/// What the user did at a scroll bar (up is left on a horizontal one): an
+/// arrow, the track on either side of the thumb, the thumb dragged (Track
+/// while it moves, Position where it was let go), or its ends.
 enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scTrack, scPosition, scTop, scBottom };
 
 struct TInput {
@@ -81,7 +81,7 @@ struct TInput {
     int Index = -1;
     bool Vertical = false;
     TScrollCode ScrollCode = TScrollCode::scPosition;
-    int Position = 0;   // where the scroll bar's thumb now stands
+    int Position = 0;   ///< where the scroll bar's thumb now stands
     std::string Text;
     int SelStart = 0;
     int SelLength = 0;
@@ -112,9 +112,9 @@ public:
     virtual void TextChanged() {}
     virtual void ColorChanged() {}
     virtual void FontChanged() {}
-    // The control gained or lost the focus of its form.
+    /// The control gained or lost the focus of its form.
     virtual void FocusChanged() {}
-    // The control's look changed; repaint it from the control.
+    /// The control's look changed; repaint it from the control.
     virtual void Invalidate() {}
 
 private:
@@ -135,7 +135,7 @@ public:
     virtual void ItemsChanged() {}
     virtual void MaxLengthChanged() {}
     virtual void ItemIndexChanged() {}
-    // Open or close the list as DroppedDown says.
+    /// Open or close the list as DroppedDown says.
     virtual void DroppedDownChanged() {}
     virtual void StyleChanged() {}
     virtual void DropDownCountChanged() {}
@@ -145,13 +145,13 @@ public:
 class TGridPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
-    // Counts, sizes, options, scroll bars or the scroll position changed.
+    /// Counts, sizes, options, scroll bars or the scroll position changed.
     virtual void LayoutChanged() {}
     virtual void CellChanged(int ACol, int ARow) {}
-    // The current cell or the selection moved.
+    /// The current cell or the selection moved.
     virtual void SelectionChanged() {}
-    // The width of Text in Font as this widget set draws it. The default
-    // is a fixed pitch of about half the font's height per character.
+    /// The width of Text in Font as this widget set draws it. The default
+    /// is a fixed pitch of about half the font's height per character.
     virtual int TextWidth(const TFont& Font, const std::string& Text) const { return FixedPitchWidth(Font, Text); }
     static int FixedPitchWidth(const TFont& Font, const std::string& Text);
 };
@@ -160,52 +160,52 @@ class TButtonPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
     virtual void GlyphChanged() {}
-    // Down, flat or the mouse-over state changed.
+    /// Down, flat or the mouse-over state changed.
     virtual void StateChanged() {}
 };
 
 class TLabelPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
-    // Alignment, word wrap, transparency or the control it names changed.
+    /// Alignment, word wrap, transparency or the control it names changed.
     virtual void LayoutChanged() {}
-    // The size the text takes in the control's font, wrapped at MaxWidth
-    // when that is above 0; false when the widget cannot tell.
+    /// The size the text takes in the control's font, wrapped at MaxWidth
+    /// when that is above 0; false when the widget cannot tell.
     virtual bool MeasureText(const std::string& Text, int MaxWidth, int& Width, int& Height) { return false; }
 };
 
 class TCheckBoxPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
-    // State or AllowGrayed changed.
+    /// State or AllowGrayed changed.
     virtual void StateChanged() {}
 };
 
 class TPushButtonPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
-    // Default or Cancel changed.
+    /// Default or Cancel changed.
     virtual void StateChanged() {}
 };
 
 class TPanelPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
-    // Bevels or alignment changed.
+    /// Bevels or alignment changed.
     virtual void LayoutChanged() {}
 };
 
 class TStatusBarPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
-    // A panel was added, removed or changed, or the simple text or mode did.
+    /// A panel was added, removed or changed, or the simple text or mode did.
     virtual void PanelsChanged() {}
 };
 
 class TFormPeer : public TControlPeer {
 public:
     using TControlPeer::TControlPeer;
-    // Bring the window to the front and make it the active one.
+    /// Bring the window to the front and make it the active one.
     virtual void Activate() {}
 };
 
@@ -220,8 +220,8 @@ public:
 
     virtual std::string Name() const = 0;
 
-    // One factory per control kind; controls of other kinds ask for a plain
-    // control peer. No peer is a valid answer.
+    /// One factory per control kind; controls of other kinds ask for a plain
+    /// control peer. No peer is a valid answer.
     virtual std::unique_ptr<TControlPeer> CreateControlPeer(TControl& Control) { return nullptr; }
     virtual std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) { return nullptr; }
     virtual std::unique_ptr<TEditPeer> CreateEditPeer(TCustomEdit& Edit) { return nullptr; }
@@ -234,50 +234,50 @@ public:
     virtual std::unique_ptr<TPanelPeer> CreatePanelPeer(TCustomPanel& Panel) { return nullptr; }
     virtual std::unique_ptr<TStatusBarPeer> CreateStatusBarPeer(TStatusBar& StatusBar) { return nullptr; }
 
-    // Whether a key is down now.
+    /// Whether a key is down now.
     virtual bool IsKeyDown(int VirtualKey) = 0;
 
-    // The event loop: handle what is pending, run until Quit, stop running.
+    /// The event loop: handle what is pending, run until Quit, stop running.
     virtual void ProcessMessages() {}
     virtual void Run() {}
     virtual void Quit() {}
-    // Shows a failure that reached the event loop.
+    /// Shows a failure that reached the event loop.
     virtual void ShowException(const std::string& Message);
 
-    // Long work (see TApplication's busy handling): the busy cursor on or
-    // off. While it is on, no input reaches the controls.
+    /// Long work (see TApplication's busy handling): the busy cursor on or
+    /// off. While it is on, no input reaches the controls.
     virtual void SetBusy(bool Busy) {}
-    // While busy: serves what windows need painted and drops the user's
-    // input; true when the user pressed Escape since the last call.
+    /// While busy: serves what windows need painted and drops the user's
+    /// input; true when the user pressed Escape since the last call.
     virtual bool ProcessPaintAndInput() { return false; }
-    // Asks a yes-or-no question (see Dialogs.h); true for yes. A set that
-    // cannot ask answers no.
+    /// Asks a yes-or-no question (see Dialogs.h); true for yes. A set that
+    /// cannot ask answers no.
     virtual bool Confirm(const std::string& Text) { return false; }
 };
 
-// The widget set in use: the headless one until another is installed.
+/// The widget set in use: the headless one until another is installed.
 TWidgetSet& WidgetSet();
-// Installs a widget set: the peers of the old one are taken away first, and
-// forms that are showing get peers of the new one.
+/// Installs a widget set: the peers of the old one are taken away first, and
+/// forms that are showing get peers of the new one.
 void SetWidgetSet(std::unique_ptr<TWidgetSet> NewSet);
 
 // ---- The headless widget set -----------------------------------------------
 
-// Peers without real windows. Its edit and combo-box peers do the editing a
-// native widget does (typing, Backspace, Delete, caret keys, MaxLength,
-// ReadOnly, all on whole UTF-8 characters; opening, walking and closing the
-// list) and report the result
-// through TControl::Input as a Qt peer does (TextEdited, PickItem,
-// HighlightItem, DropDown, CloseUp), so a control has one input path
-// whichever widget set it runs on.
-//
-// Peers come when a form is shown, as with every widget set. The input
-// helpers below stand for a user at a widget, and a user reaches only a
-// control that has one: while this set is in use, a helper first gives the
-// topmost parent of what it drives peers, as showing its form would (it
-// stays hidden). With another widget set in use the helpers send the messages
-// that set's peer would pass on, without the native editing. Tests set the
-// keyboard state by hand.
+/// Peers without real windows. Its edit and combo-box peers do the editing a
+/// native widget does (typing, Backspace, Delete, caret keys, MaxLength,
+/// ReadOnly, all on whole UTF-8 characters; opening, walking and closing the
+/// list) and report the result
+/// through TControl::Input as a Qt peer does (TextEdited, PickItem,
+/// HighlightItem, DropDown, CloseUp), so a control has one input path
+/// whichever widget set it runs on.
+///
+/// Peers come when a form is shown, as with every widget set. The input
+/// helpers below stand for a user at a widget, and a user reaches only a
+/// control that has one: while this set is in use, a helper first gives the
+/// topmost parent of what it drives peers, as showing its form would (it
+/// stays hidden). With another widget set in use the helpers send the messages
+/// that set's peer would pass on, without the native editing. Tests set the
+/// keyboard state by hand.
 class THeadlessWidgetSet : public TWidgetSet {
 public:
     std::string Name() const override { return "headless"; }
@@ -296,43 +296,43 @@ public:
 
     void SetBusy(bool Busy) override;
     bool ProcessPaintAndInput() override;
-    // The busy cursor is showing.
+    /// The busy cursor is showing.
     static bool BusyCursorShown();
-    // The user presses Escape during long work: at the Calls-th
-    // ProcessPaintAndInput from now (1: the next), once; 0 takes it back.
+    /// The user presses Escape during long work: at the Calls-th
+    /// ProcessPaintAndInput from now (1: the next), once; 0 takes it back.
     static void PressEscapeWhenBusy(int Calls);
 
     static void PressKey(int VirtualKey);
     static void ReleaseKey(int VirtualKey);
     static void ReleaseAllKeys();
 
-    // Input as a user gives it, through the control's widget.
+    /// Input as a user gives it, through the control's widget.
     static void MouseMove(TControl& Control, int X, int Y, TShiftState Shift = {});
-    // A widget that takes the focus on a press (edit, combo box, grid, a
-    // plain control with TabStop on the left button) gets it first.
+    /// A widget that takes the focus on a press (edit, combo box, grid, a
+    /// plain control with TabStop on the left button) gets it first.
     static void MouseDown(TControl& Control, int X, int Y, TMouseButton Button = TMouseButton::mbLeft, TShiftState Shift = {});
     static void MouseUp(TControl& Control, int X, int Y, TMouseButton Button = TMouseButton::mbLeft, TShiftState Shift = {});
-    // Down and up at one point.
+    /// Down and up at one point.
     static void ClickAt(TControl& Control, int X, int Y, TShiftState Shift = {});
     static void MouseEnter(TControl& Control);
     static void MouseLeave(TControl& Control);
-    // A key press: key down, then the character it types (if any: Ch, one
-    // character as UTF-8, or the key's own) unless the control consumed the
-    // key, then the widget's own handling of what the control left, then key
-    // up; returns the key code left after KeyDown. A character without a key
-    // of its own (VirtualKey 0) is typed without key down and up.
+    /// A key press: key down, then the character it types (if any: Ch, one
+    /// character as UTF-8, or the key's own) unless the control consumed the
+    /// key, then the widget's own handling of what the control left, then key
+    /// up; returns the key code left after KeyDown. A character without a key
+    /// of its own (VirtualKey 0) is typed without key down and up.
     static int Key(TControl& Control, int VirtualKey, TShiftState Shift = {}, const std::string& Ch = {});
-    // Each character (UTF-8) as a key press.
+    /// Each character (UTF-8) as a key press.
     static void Type(TControl& Control, const std::string& Text);
     static void Focus(TControl& Control);
-    // The user opens the list (its button), picks an entry from it, or
-    // closes it without a pick.
+    /// The user opens the list (its button), picks an entry from it, or
+    /// closes it without a pick.
     static void OpenList(TCustomComboBox& ComboBox);
     static void PickItem(TCustomComboBox& ComboBox, int Index);
     static void CloseList(TCustomComboBox& ComboBox);
-    // The user works a grid's scroll bar: the thumb then stands where the
-    // control's bar (ScrollInfo) puts it after the action, or at Position
-    // for scTrack and scPosition.
+    /// The user works a grid's scroll bar: the thumb then stands where the
+    /// control's bar (ScrollInfo) puts it after the action, or at Position
+    /// for scTrack and scPosition.
     static void Scroll(TCustomGrid& Grid, bool Vertical, TScrollCode Code, int Position = 0);
 };
 

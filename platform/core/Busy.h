@@ -18,20 +18,20 @@ namespace platform {
 class TBusyHandler {
 public:
     virtual ~TBusyHandler() = default;
-    // The outermost work began; BusyCaption tells what it is.
+    /// The outermost work began; BusyCaption tells what it is.
     virtual void BusyBegin() {}
-    // A tick of the running work; true asks that it stop.
+    /// A tick of the running work; true asks that it stop.
     virtual bool BusyTick() { return false; }
-    // The outermost work ended, however it ended.
+    /// The outermost work ended, however it ended.
     virtual void BusyEnd() noexcept {}
 };
 
-// The handler in use (not owned), or none.
+/// The handler in use (not owned), or none.
 void SetBusyHandler(TBusyHandler* Handler);
 TBusyHandler* BusyHandler();
 
-// Brackets a piece of work. Caption, when given, says what the work is for
-// the user ("Sorting by City"); the outermost caption given wins.
+/// Brackets a piece of work. Caption, when given, says what the work is for
+/// the user ("Sorting by City"); the outermost caption given wins.
 class TBusyWork {
 public:
     explicit TBusyWork(const std::string& Caption = {});
@@ -43,14 +43,14 @@ private:
     bool FCaptioned = false;
 };
 
-// A tick of the running work. True when the user asked to stop and CanStop
-// says the work can stop now; a request to stop that comes while it cannot
-// is dropped. Whatever the handler raises passes through.
+/// A tick of the running work. True when the user asked to stop and CanStop
+/// says the work can stop now; a request to stop that comes while it cannot
+/// is dropped. Whatever the handler raises passes through.
 bool BusyTick(bool CanStop = true);
-// A tick is being handled: the handler is painting windows, and the work
-// that ticked is waiting for it.
+/// A tick is being handled: the handler is painting windows, and the work
+/// that ticked is waiting for it.
 bool InBusyTick();
-// What the running work is, or empty.
+/// What the running work is, or empty.
 std::string BusyCaption();
 
 } // namespace platform

@@ -30,7 +30,7 @@ public:
         FFunction = [Instance, Method](A... Args) -> R { return (Instance->*Method)(std::forward<A>(Args)...); };
         FHandlerName.clear();
     }
-    // Assigned from a form file: the handler keeps its name for writing back.
+    /// Assigned from a form file: the handler keeps its name for writing back.
     void Assign(Function Fn, std::string HandlerName) {
         FFunction = std::move(Fn);
         FHandlerName = std::move(HandlerName);

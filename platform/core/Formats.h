@@ -31,15 +31,15 @@
 
 namespace platform {
 
-// Local civil time, as records hold it (the same type as the dataset layer's).
+/// Local civil time, as records hold it (the same type as the dataset layer's).
 using TDateTime = std::chrono::local_time<std::chrono::microseconds>;
 
-// The order in which typed dates that follow no picture give their numbers.
+/// The order in which typed dates that follow no picture give their numbers.
 enum class TDateOrder { doYMD, doDMY, doMDY };
 
-// How numbers and dates are written and read, for the whole application.
-// The separators are UTF-8 text; the decimal and thousands separators must
-// differ.
+/// How numbers and dates are written and read, for the whole application.
+/// The separators are UTF-8 text; the decimal and thousands separators must
+/// differ.
 struct TFormatSettings {
     std::string DecimalSeparator = ".";
     std::string ThousandSeparator = ",";
@@ -52,17 +52,17 @@ struct TFormatSettings {
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",   "May",      "June",
                                                "July",    "August",   "September", "October", "November", "December"};
-    // Sunday first.
+    /// Sunday first.
     std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::array<std::string, 7> LongDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
                                             "Saturday"};
 };
 
-// The settings in force; change them before values are shown.
+/// The settings in force; change them before values are shown.
 TFormatSettings& FormatSettings();
 
-// A number as decimal digits: Digits without leading or trailing zeros
-// ("" for zero), the value being 0.Digits times ten to the power Point.
+/// A number as decimal digits: Digits without leading or trailing zeros
+/// ("" for zero), the value being 0.Digits times ten to the power Point.
 struct TDecimal {
     enum class TKind { Finite, NaN, Infinite };
     TKind Kind = TKind::Finite;
@@ -72,18 +72,18 @@ struct TDecimal {
 
     static TDecimal FromDouble(double V);
     static TDecimal FromInt(int64_t V);
-    // Plain number text: sign, digits, a "." and an exponent; false for
-    // anything else.
+    /// Plain number text: sign, digits, a "." and an exponent; false for
+    /// anything else.
     static bool FromText(std::string_view Text, TDecimal& Out);
     bool IsZero() const { return Kind == TKind::Finite && Digits.empty(); }
-    // Rounded half away from zero to Decimals digits after the point.
+    /// Rounded half away from zero to Decimals digits after the point.
     void Round(int Decimals);
-    // Plain text ("-1234.5"), as the database reads a number.
+    /// Plain text ("-1234.5"), as the database reads a number.
     std::string PlainText() const;
 };
 
-// A number picture parsed once; raises "FormatFloat() ..." for a picture it
-// cannot read (an unterminated quotation, more than three sections).
+/// A number picture parsed once; raises "FormatFloat() ..." for a picture it
+/// cannot read (an unterminated quotation, more than three sections).
 class TNumberFormat {
 public:
     TNumberFormat() = default;
@@ -91,28 +91,28 @@ public:
     const std::string& Picture() const { return FPicture; }
     std::string Format(const TDecimal& V, const TFormatSettings& S) const;
     std::string Format(double V, const TFormatSettings& S) const { return Format(TDecimal::FromDouble(V), S); }
-    // Text this picture wrote (or plain number text in the settings' form)
-    // as plain number text; false when it is no number.
+    /// Text this picture wrote (or plain number text in the settings' form)
+    /// as plain number text; false when it is no number.
     bool Read(const std::string& Text, const TFormatSettings& S, std::string& Plain) const;
 
     struct TToken {
         enum class TKind { Literal, IntDigit, Point, FracDigit, Exponent };
         TKind Kind;
-        bool Zero = false;     // 0 rather than #
-        std::string Text;      // literal text; "E"/"e" and the sign mode of an exponent
+        bool Zero = false;     ///< 0 rather than #
+        std::string Text;      ///< literal text; "E"/"e" and the sign mode of an exponent
     };
     struct TSection {
         std::vector<TToken> Tokens;
-        int IntDigits = 0;       // placeholders before the point
-        int ForcedInt = 0;       // of which shown always (from the first 0 on)
-        int FracDigits = 0;      // placeholders after the point
-        int ForcedFrac = 0;      // up to the last 0 after the point
+        int IntDigits = 0;       ///< placeholders before the point
+        int ForcedInt = 0;       ///< of which shown always (from the first 0 on)
+        int FracDigits = 0;      ///< placeholders after the point
+        int ForcedFrac = 0;      ///< up to the last 0 after the point
         bool Grouping = false;
         bool Scientific = false;
         bool ExpPlus = false;
         int ExpDigits = 0;
         bool HasDigits = false;
-        std::string Prefix, Suffix;  // literal text around the digits
+        std::string Prefix, Suffix;  ///< literal text around the digits
     };
 
 private:
@@ -121,16 +121,16 @@ private:
     std::vector<TSection> FSections;
 };
 
-// A date picture parsed once.
+/// A date picture parsed once.
 class TDateTimeFormat {
 public:
     TDateTimeFormat() = default;
     explicit TDateTimeFormat(const std::string& Picture);
     const std::string& Picture() const { return FPicture; }
     std::string Format(TDateTime V, const TFormatSettings& S) const;
-    // Text in this picture back as a date and time; parts the picture lacks
-    // are those of 1970-01-01 00:00. Two-digit years are 2000 to 2049 and
-    // 1950 to 1999.
+    /// Text in this picture back as a date and time; parts the picture lacks
+    /// are those of 1970-01-01 00:00. Two-digit years are 2000 to 2049 and
+    /// 1950 to 1999.
     bool Read(const std::string& Text, const TFormatSettings& S, TDateTime& Out) const;
 
     enum class TKind {
@@ -148,16 +148,16 @@ private:
     bool FTwelveHour = false;
 };
 
-// The value in the picture, with FormatSettings() or the settings given.
+/// The value in the picture, with FormatSettings() or the settings given.
 std::string FormatFloat(const std::string& Format, double Value);
 std::string FormatFloat(const std::string& Format, double Value, const TFormatSettings& Settings);
 std::string FormatDateTime(const std::string& Format, TDateTime Value);
 std::string FormatDateTime(const std::string& Format, TDateTime Value, const TFormatSettings& Settings);
 
-// Typed date text that follows no picture: ISO (yyyy-mm-dd, a time after a
-// blank or T), or three numbers in the settings' DateOrder split by "/",
-// ".", "-" or the date separator, then a time hh:nn[:ss[.zzz]]; a time
-// alone reads as one on 1970-01-01.
+/// Typed date text that follows no picture: ISO (yyyy-mm-dd, a time after a
+/// blank or T), or three numbers in the settings' DateOrder split by "/",
+/// ".", "-" or the date separator, then a time hh:nn[:ss[.zzz]]; a time
+/// alone reads as one on 1970-01-01.
 bool TryStrToDateTime(const std::string& Text, const TFormatSettings& Settings, TDateTime& Out);
 
 } // namespace platform

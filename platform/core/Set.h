@@ -43,7 +43,7 @@ public:
     constexpr Set operator-(Set O) const { return FromBits(FBits & ~O.FBits); }
     constexpr Set operator*(Set O) const { return FromBits(FBits & O.FBits); }
     constexpr bool operator==(const Set&) const = default;
-    // A subset test, as the platform's "<=" on sets.
+    /// A subset test, as the platform's "<=" on sets.
     constexpr bool operator<=(Set O) const { return (FBits & ~O.FBits) == 0; }
 
 private:

@@ -21,38 +21,38 @@
 
 namespace platform {
 
-// A form file that cannot be read; the message names the line and the item.
+/// A form file that cannot be read; the message names the line and the item.
 class EReadError : public Exception {
 public:
     using Exception::Exception;
 };
 
-// How deep objects and collection values may nest in a form file (each
-// object, and each collection value, is one level); a deeper file is refused
-// with EReadError rather than read on a stack that cannot hold it.
+/// How deep objects and collection values may nest in a form file (each
+/// object, and each collection value, is one level); a deeper file is refused
+/// with EReadError rather than read on a stack that cannot hold it.
 inline constexpr int MaxFormNesting = 256;
 
 class TReader {
 public:
-    // Reads Text into Root, whose class must be the file's top class or a
-    // descendant of it. Components are created with Root as owner; all are
-    // marked loading, references are resolved once all exist, then Loaded is
-    // called on each in creation order. A failed read, Loaded included, frees
-    // every component it created, leaves none marked loading and raises
-    // EReadError naming the line; no other exception type leaves the reader.
-    // Reading takes time linear in the size of Text.
+    /// Reads Text into Root, whose class must be the file's top class or a
+    /// descendant of it. Components are created with Root as owner; all are
+    /// marked loading, references are resolved once all exist, then Loaded is
+    /// called on each in creation order. A failed read, Loaded included, frees
+    /// every component it created, leaves none marked loading and raises
+    /// EReadError naming the line; no other exception type leaves the reader.
+    /// Reading takes time linear in the size of Text.
     static void ReadComponent(TComponent* Root, const std::string& Text);
-    // Creates the top component by its class name, owned by Owner.
+    /// Creates the top component by its class name, owned by Owner.
     static TComponent* ReadNewComponent(const std::string& Text, TComponent* Owner);
 };
 
 class TWriter {
 public:
-    // Writes Root and the components it owns: of each published property
-    // that is stored, only a value other than the one a freshly constructed
-    // instance of the class has (what its constructor sets), so a form read
-    // and written back unchanged is written as it was read. Texts are written
-    // as UTF-8, control characters as #n; a text that is not valid UTF-8 raises.
+    /// Writes Root and the components it owns: of each published property
+    /// that is stored, only a value other than the one a freshly constructed
+    /// instance of the class has (what its constructor sets), so a form read
+    /// and written back unchanged is written as it was read. Texts are written
+    /// as UTF-8, control characters as #n; a text that is not valid UTF-8 raises.
     static std::string WriteComponent(TComponent* Root);
 };
 

@@ -9,21 +9,21 @@
 
 namespace platform {
 
-// Removes leading and trailing characters with codes 0 to 32.
+/// Removes leading and trailing characters with codes 0 to 32.
 std::string Trim(const std::string& S);
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
-// Changes only the letters a to z: for identifiers, keywords and names.
-// Text the user sees ignores case with UnicodeUpperCase (UnicodeCase.h).
+/// Changes only the letters a to z: for identifiers, keywords and names.
+/// Text the user sees ignores case with UnicodeUpperCase (UnicodeCase.h).
 std::string UpperCase(const std::string& S);
 std::string LowerCase(const std::string& S);
-// Case-insensitive over a to z only (names; see UnicodeCompareText).
+/// Case-insensitive over a to z only (names; see UnicodeCompareText).
 int CompareText(const std::string& A, const std::string& B);
 bool SameText(const std::string& A, const std::string& B);
 std::string IntToStr(int64_t Value);
-// Raises Exception "'<S>' is not a valid integer value." on bad input.
+/// Raises Exception "'<S>' is not a valid integer value." on bad input.
 int StrToInt(const std::string& S);
-// Returns Default on bad input.
+/// Returns Default on bad input.
 int StrToIntDef(const std::string& S, int Default);
 
 } // namespace platform

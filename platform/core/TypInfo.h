@@ -36,21 +36,21 @@ namespace platform {
 // form files, the designer and code all read these names.
 
 struct TEnumTypeInfo {
-    std::string Name;               // the enumeration's type name
-    std::vector<std::string> Names; // member names by ordinal
+    std::string Name;               ///< the enumeration's type name
+    std::vector<std::string> Names; ///< member names by ordinal
 
-    // Ordinal of a member name (case-insensitive), -1 when unknown.
+    /// Ordinal of a member name (case-insensitive), -1 when unknown.
     int OrdinalOf(const std::string& Member) const;
-    // As OrdinalOf, raising "'x' is not a member of T (a, b)." when unknown.
+    /// As OrdinalOf, raising "'x' is not a member of T (a, b)." when unknown.
     int CheckedOrdinalOf(const std::string& Member) const;
-    // Raises for an ordinal outside the enumeration.
+    /// Raises for an ordinal outside the enumeration.
     const std::string& NameOf(int64_t Ordinal) const;
-    // "a, b, c", for messages and the designer.
+    /// "a, b, c", for messages and the designer.
     std::string MemberList() const;
 };
 
 namespace detail {
-// Splits the macro's stringised member list ("a, b, c").
+/// Splits the macro's stringised member list ("a, b, c").
 TEnumTypeInfo MakeEnumTypeInfo(const char* TypeName, const char* MemberList);
 
 template <class E, size_t N>
@@ -62,13 +62,13 @@ constexpr bool ListedByOrdinal(const E (&Members)[N]) {
 }
 } // namespace detail
 
-// Whether E's names were declared with VELT_ENUM_NAMES (found beside E).
+/// Whether E's names were declared with VELT_ENUM_NAMES (found beside E).
 template <class E>
 concept HasEnumNames = std::is_enum_v<E> && requires(E* P) {
     { VeltEnumTypeInfo(P) } -> std::same_as<const TEnumTypeInfo&>;
 };
 
-// The names of E, as VELT_ENUM_NAMES declared them.
+/// The names of E, as VELT_ENUM_NAMES declared them.
 template <class E>
 struct TEnumInfo {
     static const TEnumTypeInfo& Info() {
@@ -79,17 +79,17 @@ struct TEnumInfo {
 
 template <class E>
 const std::vector<std::string>& EnumNames() { return TEnumInfo<E>::Info().Names; }
-// The name of a member; raises for a value outside the enumeration.
+/// The name of a member; raises for a value outside the enumeration.
 template <class E>
 const std::string& EnumName(E Value) { return TEnumInfo<E>::Info().NameOf(int64_t(Value)); }
-// The ordinal of a member name (case-insensitive), -1 when unknown.
+/// The ordinal of a member name (case-insensitive), -1 when unknown.
 template <class E>
 int EnumOrdinal(const std::string& Member) { return TEnumInfo<E>::Info().OrdinalOf(Member); }
-// The member of that name; raises for a name that is not one.
+/// The member of that name; raises for a name that is not one.
 template <class E>
 E EnumValue(const std::string& Member) { return static_cast<E>(TEnumInfo<E>::Info().CheckedOrdinalOf(Member)); }
 
-// The enumeration and width of a set type.
+/// The enumeration and width of a set type.
 template <class SetT>
 struct TSetTraits;
 template <class E, unsigned Bits>
@@ -111,35 +111,35 @@ enum class TPropKind { Integer, Boolean, Text, Enumeration, Set, Component, Pers
 struct TPropInfo {
     std::string Name;
     TPropKind Kind = TPropKind::Integer;
-    // Member names of an enumeration or of a set's enumeration, by ordinal,
-    // taken from the enumeration's names; EnumType is that enumeration.
+    /// Member names of an enumeration or of a set's enumeration, by ordinal,
+    /// taken from the enumeration's names; EnumType is that enumeration.
     std::vector<std::string> Names;
     const TEnumTypeInfo* EnumType = nullptr;
-    // Identifiers an integer may be written as (colours).
+    /// Identifiers an integer may be written as (colours).
     std::vector<std::pair<std::string, int64_t>> Idents;
-    // The class a component reference must be of (a function, so that a
-    // class may refer to its own kind).
+    /// The class a component reference must be of (a function, so that a
+    /// class may refer to its own kind).
     const struct TClassInfo& (*RefClass)() = nullptr;
 
-    std::function<int64_t(TObject&)> GetOrd;            // Integer, Boolean, Enumeration, Set (bits)
+    std::function<int64_t(TObject&)> GetOrd;            ///< Integer, Boolean, Enumeration, Set (bits)
     std::function<void(TObject&, int64_t)> SetOrd;
-    std::function<std::string(TObject&)> GetText;       // Text
+    std::function<std::string(TObject&)> GetText;       ///< Text
     std::function<void(TObject&, const std::string&)> SetText;
-    std::function<TComponent*(TObject&)> GetRef;        // Component
+    std::function<TComponent*(TObject&)> GetRef;        ///< Component
     std::function<void(TObject&, TComponent*)> SetRef;
-    std::function<TPersistent*(TObject&)> GetObject;    // Persistent, Collection, Strings
-    std::function<std::string(TObject&)> GetHandlerName; // Event
-    // The handler type an event takes (a std::function); a form's handlers
-    // of this type are the ones it can be bound to.
+    std::function<TPersistent*(TObject&)> GetObject;    ///< Persistent, Collection, Strings
+    std::function<std::string(TObject&)> GetHandlerName; ///< Event
+    /// The handler type an event takes (a std::function); a form's handlers
+    /// of this type are the ones it can be bound to.
     const std::type_info* HandlerType = nullptr;
-    // Binds the handler; none with a name keeps just the name (a form at
-    // design time), none without one clears. Raises when its signature differs.
+    /// Binds the handler; none with a name keeps just the name (a form at
+    /// design time), none without one clears. Raises when its signature differs.
     std::function<void(TObject&, const std::any*, const std::string&)> SetHandler;
-    // Whether form files store the value; none means always. A stored value
-    // is written only where it differs from a freshly constructed instance's.
+    /// Whether form files store the value; none means always. A stored value
+    /// is written only where it differs from a freshly constructed instance's.
     std::function<bool(TObject&)> Stored;
 
-    // Ordinal of an enumeration member name, -1 when unknown (case-insensitive).
+    /// Ordinal of an enumeration member name, -1 when unknown (case-insensitive).
     int OrdinalOf(const std::string& Member) const;
 };
 
@@ -147,11 +147,11 @@ struct TClassInfo {
     std::string Name;
     const TClassInfo* Parent = nullptr;
     std::vector<TPropInfo> OwnProperties;
-    std::function<TComponent*(TComponent* Owner)> CreateComponent;     // none for abstract classes
-    std::function<TCollectionItem*(TCollection* Owner)> CreateItem;  // collection items
+    std::function<TComponent*(TComponent* Owner)> CreateComponent;     ///< none for abstract classes
+    std::function<TCollectionItem*(TCollection* Owner)> CreateItem;  ///< collection items
 
-    // Inherited properties first, in declared order; a redeclared name keeps
-    // its inherited place.
+    /// Inherited properties first, in declared order; a redeclared name keeps
+    /// its inherited place.
     std::vector<const TPropInfo*> Properties() const;
     const TPropInfo* FindProperty(const std::string& PropName) const;
     bool InheritsFrom(const TClassInfo& Other) const;
@@ -159,33 +159,33 @@ struct TClassInfo {
 
 // ---- The class registry ------------------------------------------------------------
 
-// Classes register when their library is loaded; a second class of a
-// registered name raises.
+/// Classes register when their library is loaded; a second class of a
+/// registered name raises.
 void RegisterClassInfo(const TClassInfo& Info);
 const TClassInfo* FindClassInfo(const std::string& ClassName);
-// Every registered class, by name.
+/// Every registered class, by name.
 std::vector<const TClassInfo*> RegisteredClasses();
-// Raises "Class '<name>' not found." for an unknown or abstract class.
+/// Raises "Class '<name>' not found." for an unknown or abstract class.
 TComponent* CreateComponentByName(const std::string& ClassName, TComponent* Owner);
 
 // ---- The table builder and property groups --------------------------------------
-//
-// Builds a class's property table from its getters and setters, which may be
-// member function pointers or callables taking the object.
-//
-// A standard group of properties is declared once, for the base class that
-// holds its getters and setters, with VELT_PUBLISHED_GROUP; a descendant
-// publishes the group by calling it with its own builder:
-//
-//   VELT_PUBLISHED(TDBSortComboBox, TCustomComboBox, P) {
-//       PublishComboBoxProperties(P);
-//       P.Ref<TDataSource>("DataSource", ...);
-//   }
+///
+/// Builds a class's property table from its getters and setters, which may be
+/// member function pointers or callables taking the object.
+///
+/// A standard group of properties is declared once, for the base class that
+/// holds its getters and setters, with VELT_PUBLISHED_GROUP; a descendant
+/// publishes the group by calling it with its own builder:
+///
+///   VELT_PUBLISHED(TDBSortComboBox, TCustomComboBox, P) {
+///       PublishComboBoxProperties(P);
+///       P.Ref<TDataSource>("DataSource", ...);
+///   }
 template <class T>
 class TPropsBuilder {
 public:
     explicit TPropsBuilder(TClassInfo& Info) : FInfo(Info) {}
-    // A descendant's builder used for its base: a property group.
+    /// A descendant's builder used for its base: a property group.
     template <class D>
         requires(std::is_base_of_v<T, D> && !std::is_same_v<T, D>)
     TPropsBuilder(TPropsBuilder<D>& Descendant) : FInfo(Descendant.FInfo) {}
@@ -213,7 +213,7 @@ public:
         P.SetText = [Set](TObject& O, const std::string& V) { std::invoke(Set, Self(O), V); };
         return *this;
     }
-    // The member names come from the enumeration's VELT_ENUM_NAMES.
+    /// The member names come from the enumeration's VELT_ENUM_NAMES.
     template <class E, class G, class S>
     TPropsBuilder& Enum(const std::string& N, G Get, S Set) {
         static_assert(HasEnumNames<E>, "the enumeration has no names: put VELT_ENUM_NAMES beside its declaration");
@@ -282,7 +282,7 @@ public:
         return *this;
     }
 
-    // The last declared property is stored only while Pred holds.
+    /// The last declared property is stored only while Pred holds.
     template <class Pr>
     TPropsBuilder& StoredIf(Pr Pred) {
         VELT_ASSERT(!FInfo.OwnProperties.empty());

@@ -29,23 +29,23 @@ namespace platform {
 
 // ---- Field types and kinds -----------------------------------------------------
 
-// What the drivers map the database's column types onto (full tables in
-// SqliteDriver.cpp and PostgresDriver.cpp):
-//
-//   SQLite (declared type; names first, then affinity)
-//     INTEGER PRIMARY KEY ftAutoInc; INT, INTEGER ftInteger; BIGINT ftLargeint;
-//     SMALLINT, TINYINT ftSmallint; TEXT, VARCHAR(n) ftString; CHAR(n)
-//     ftFixedChar; CLOB ftMemo; REAL, DOUBLE, FLOAT ftFloat; BLOB ftBlob;
-//     none ftVariant; BOOLEAN ftBoolean; DATE ftDate; TIME ftTime; DATETIME,
-//     TIMESTAMP ftDateTime; DECIMAL, NUMERIC ftBCD; MONEY ftCurrency.
-//   PostgreSQL
-//     int2 ftSmallint; int4 ftInteger; int8 ftLargeint; serial and identity
-//     ftAutoInc; bool ftBoolean; float4, float8 ftFloat; numeric ftBCD; money
-//     ftCurrency; text and varchar ftString (text is the server's usual
-//     string, so it sorts, filters and locates like one, not as a memo);
-//     bpchar ftFixedChar; date ftDate; time ftTime; timestamp ftDateTime;
-//     timestamptz ftTimeStamp; bytea ftBlob; json, jsonb, xml ftMemo; uuid
-//     ftGuid; others ftString.
+/// What the drivers map the database's column types onto (full tables in
+/// SqliteDriver.cpp and PostgresDriver.cpp):
+///
+///   SQLite (declared type; names first, then affinity)
+///     INTEGER PRIMARY KEY ftAutoInc; INT, INTEGER ftInteger; BIGINT ftLargeint;
+///     SMALLINT, TINYINT ftSmallint; TEXT, VARCHAR(n) ftString; CHAR(n)
+///     ftFixedChar; CLOB ftMemo; REAL, DOUBLE, FLOAT ftFloat; BLOB ftBlob;
+///     none ftVariant; BOOLEAN ftBoolean; DATE ftDate; TIME ftTime; DATETIME,
+///     TIMESTAMP ftDateTime; DECIMAL, NUMERIC ftBCD; MONEY ftCurrency.
+///   PostgreSQL
+///     int2 ftSmallint; int4 ftInteger; int8 ftLargeint; serial and identity
+///     ftAutoInc; bool ftBoolean; float4, float8 ftFloat; numeric ftBCD; money
+///     ftCurrency; text and varchar ftString (text is the server's usual
+///     string, so it sorts, filters and locates like one, not as a memo);
+///     bpchar ftFixedChar; date ftDate; time ftTime; timestamp ftDateTime;
+///     timestamptz ftTimeStamp; bytea ftBlob; json, jsonb, xml ftMemo; uuid
+///     ftGuid; others ftString.
 enum class TFieldType {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
     ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
@@ -59,19 +59,19 @@ VELT_ENUM_NAMES(TFieldType,
     ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference,
     ftDataSet, ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd)
 
-// fkData: a stored column value; the others are computed by the dataset.
+/// fkData: a stored column value; the others are computed by the dataset.
 enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 VELT_ENUM_NAMES(TFieldKind, fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate)
 using TFieldKinds = Set<TFieldKind, 8>;
 
-// What a dataset is doing: closed; showing records; editing its current
-// record; inserting a new one; working out calculated fields.
+/// What a dataset is doing: closed; showing records; editing its current
+/// record; inserting a new one; working out calculated fields.
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 VELT_ENUM_NAMES(TDataSetState, dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields)
 
-// What an error handler of a post or a delete chooses: the error goes on
-// (fail), the operation stops silently (abort, EAbort), or it is tried
-// again (retry).
+/// What an error handler of a post or a delete chooses: the error goes on
+/// (fail), the operation stops silently (abort, EAbort), or it is tried
+/// again (retry).
 enum class TDataAction { daFail, daAbort, daRetry };
 
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
@@ -80,10 +80,10 @@ using TLocateOptions = Set<TLocateOption, 8>;
 
 // ---- EDatabaseError ----------------------------------------------------------
 
-// A failure of the database or of a dataset operation, with the database's
-// own code when it gave one: Sqlstate holds a server's five-character
-// SQLSTATE, ResultCode a local database's extended result code (0 when
-// there is none). A missing table is 42P01 on every driver.
+/// A failure of the database or of a dataset operation, with the database's
+/// own code when it gave one: Sqlstate holds a server's five-character
+/// SQLSTATE, ResultCode a local database's extended result code (0 when
+/// there is none). A missing table is 42P01 on every driver.
 class EDatabaseError : public Exception {
 public:
     explicit EDatabaseError(std::string Msg, std::string Sqlstate = {}, int ResultCode = 0)
@@ -96,10 +96,10 @@ private:
     int FResultCode = 0;
 };
 
-// The user stopped a statement while it ran (Escape during long work): a
-// failure like any other to the operation it ends, so that operation leaves
-// the dataset as it was, and a silent one to the application. Its SQLSTATE
-// is 57014 (query_canceled) on every driver.
+/// The user stopped a statement while it ran (Escape during long work): a
+/// failure like any other to the operation it ends, so that operation leaves
+/// the dataset as it was, and a silent one to the application. Its SQLSTATE
+/// is 57014 (query_canceled) on every driver.
 class EDbCancelled : public EDatabaseError {
 public:
     EDbCancelled() : EDatabaseError("The operation was cancelled.", "57014") {}
@@ -113,7 +113,7 @@ class TDbValue;
 class TField;
 struct TFieldFormats;
 using TFieldNotifyEvent = Event<void(TField* Sender)>;
-// A date and time as a record holds it: local civil time, no zone.
+/// A date and time as a record holds it: local civil time, no zone.
 using TDateTime = std::chrono::local_time<std::chrono::microseconds>;
 struct TRecord;
 using TRecordPtr = std::shared_ptr<TRecord>;
@@ -121,14 +121,14 @@ using TRecordList = std::vector<TRecordPtr>;
 
 // ---- TField and TFields --------------------------------------------------------
 
-// One column of a dataset. Data fields are created by the dataset when it
-// opens (default fields, freed when it closes) or added before Open as
-// persistent fields (new TField(Form), then SetDataSet); calculated and lookup
-// fields are always persistent. A data field takes values while its dataset
-// edits or inserts (unless the field or the dataset is read-only); a
-// calculated field only inside OnCalcFields. A value written is checked
-// against the field's type and size first, then OnValidate may refuse it,
-// then links hear of it and OnChange follows.
+/// One column of a dataset. Data fields are created by the dataset when it
+/// opens (default fields, freed when it closes) or added before Open as
+/// persistent fields (new TField(Form), then SetDataSet); calculated and lookup
+/// fields are always persistent. A data field takes values while its dataset
+/// edits or inserts (unless the field or the dataset is read-only); a
+/// calculated field only inside OnCalcFields. A value written is checked
+/// against the field's type and size first, then OnValidate may refuse it,
+/// then links hear of it and OnChange follows.
 class TField : public TComponent {
     VELT_CLASS(TField, TComponent)
 public:
@@ -137,7 +137,7 @@ public:
 
     const std::string& FieldName() const { return FFieldName; }
     void SetFieldName(const std::string& Value);
-    // FieldName until one is set.
+    /// FieldName until one is set.
     std::string DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
     void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
     TFieldKind FieldKind() const { return FFieldKind; }
@@ -150,17 +150,17 @@ public:
     void SetVisible(bool Value) { FVisible = Value; }
     bool Calculated() const { return FFieldKind != TFieldKind::fkData; }
     bool IsBlob() const;
-    // The declared type text of a data field's column.
+    /// The declared type text of a data field's column.
     const std::string& TypeName() const { return FTypeName; }
 
     TDataSet* DataSet() const { return FDataSet; }
-    // Only while the dataset is closed.
+    /// Only while the dataset is closed.
     void SetDataSet(TDataSet* Value);
-    // Position in the dataset's Fields, -1 when it has none.
+    /// Position in the dataset's Fields, -1 when it has none.
     int Index() const;
 
-    // Lookup fields: KeyFields of this dataset matched against LookupKeyFields
-    // of LookupDataSet give LookupResultField of that dataset.
+    /// Lookup fields: KeyFields of this dataset matched against LookupKeyFields
+    /// of LookupDataSet give LookupResultField of that dataset.
     TDataSet* LookupDataSet() const { return FLookupDataSet; }
     void SetLookupDataSet(TDataSet* Value);
     const std::string& KeyFields() const { return FKeyFields; }
@@ -170,36 +170,36 @@ public:
     const std::string& LookupResultField() const { return FLookupResultField; }
     void SetLookupResultField(const std::string& Value) { FLookupResultField = Value; }
 
-    // Values of the dataset's active record. A closed dataset raises.
+    /// Values of the dataset's active record. A closed dataset raises.
     bool IsNull() const;
-    // The value as text, without a copy: it stays valid until the dataset
-    // moves, its link shows another row or this field is read again.
+    /// The value as text, without a copy: it stays valid until the dataset
+    /// moves, its link shows another row or this field is read again.
     inline const std::string& AsString() const;
-    // The text controls show while not editing the value: DisplayFormat
-    // applied, else the Currency or Precision rule, else AsString. NULL
-    // shows empty; a stored text that is no number or date shows as stored.
+    /// The text controls show while not editing the value: DisplayFormat
+    /// applied, else the Currency or Precision rule, else AsString. NULL
+    /// shows empty; a stored text that is no number or date shows as stored.
     std::string DisplayText() const;
-    // The text an editor starts from: EditFormat applied, else plain text
-    // that SetAsString reads back as the same value.
+    /// The text an editor starts from: EditFormat applied, else plain text
+    /// that SetAsString reads back as the same value.
     std::string EditText() const;
     int AsInteger() const;
     inline int64_t AsLargeInt() const;
     inline double AsFloat() const;
     bool AsBoolean() const;
-    // Dates and times as the record holds them: local civil time, no zone.
-    // A date reads as its midnight; a NULL as the epoch.
+    /// Dates and times as the record holds them: local civil time, no zone.
+    /// A date reads as its midnight; a NULL as the epoch.
     TDateTime AsDateTime() const;
-    // The value as the record holds it.
+    /// The value as the record holds it.
     inline const TDbValue& Value() const;
-    // While the dataset edits: the value as it was read (OldValue), and as
-    // it now stands (NewValue). Inserting, OldValue is NULL.
+    /// While the dataset edits: the value as it was read (OldValue), and as
+    /// it now stands (NewValue). Inserting, OldValue is NULL.
     const TDbValue& OldValue() const;
     const TDbValue& NewValue() const { return Value(); }
 
-    // Writing: see the class comment. Text is read as the field's type
-    // reads it ("'x' is not a valid integer value." naming the field);
-    // text longer than Size characters is refused. A decimal (ftBCD) given
-    // as plain number text keeps it, every digit, for the database to read.
+    /// Writing: see the class comment. Text is read as the field's type
+    /// reads it ("'x' is not a valid integer value." naming the field);
+    /// text longer than Size characters is refused. A decimal (ftBCD) given
+    /// as plain number text keeps it, every digit, for the database to read.
     void SetAsString(const std::string& Value);
     void SetAsInteger(int64_t Value);
     void SetAsFloat(double Value);
@@ -208,43 +208,43 @@ public:
     void SetValue(const TDbValue& Value);
     void Clear();
 
-    // A NULL is refused at Post. A table's default fields of columns that
-    // are NOT NULL without a default are Required from Open; persistent
-    // fields keep what the form says.
+    /// A NULL is refused at Post. A table's default fields of columns that
+    /// are NOT NULL without a default are Required from Open; persistent
+    /// fields keep what the form says.
     bool Required() const { return FRequired; }
     void SetRequired(bool Value) { FRequired = Value; }
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
 
-    // How values show (pictures in Formats.h). The formats apply to number
-    // fields (integers, floats, decimals, currency) and date and time
-    // fields; other fields show their text as stored. Each picture is
-    // parsed once when it is first used after a change, not per value.
+    /// How values show (pictures in Formats.h). The formats apply to number
+    /// fields (integers, floats, decimals, currency) and date and time
+    /// fields; other fields show their text as stored. Each picture is
+    /// parsed once when it is first used after a change, not per value.
     const std::string& DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const std::string& Value);
     const std::string& EditFormat() const { return FEditFormat; }
     void SetEditFormat(const std::string& Value);
-    // Numbers right, booleans centred, the rest left, until one is set.
+    /// Numbers right, booleans centred, the rest left, until one is set.
     TAlignment Alignment() const;
     void SetAlignment(TAlignment Value);
     bool IsAlignmentStored() const { return FAlignmentSet; }
-    // Float, decimal and currency fields without a DisplayFormat: Currency
-    // shows Precision decimals (2 when Precision is -1) and thousands
-    // separators; Precision alone shows that many decimals. With Precision
-    // -1 a decimal shows its column's scale, a float its shortest form.
-    // Currency fields start with Currency set.
+    /// Float, decimal and currency fields without a DisplayFormat: Currency
+    /// shows Precision decimals (2 when Precision is -1) and thousands
+    /// separators; Precision alone shows that many decimals. With Precision
+    /// -1 a decimal shows its column's scale, a float its shortest form.
+    /// Currency fields start with Currency set.
     bool Currency() const { return FCurrencySet ? FCurrency : FDataType == TFieldType::ftCurrency; }
     void SetCurrency(bool Value);
     bool IsCurrencyStored() const { return FCurrencySet; }
     int Precision() const { return FPrecision; }
-    // -1 to MaxFieldPrecision.
+    /// -1 to MaxFieldPrecision.
     void SetPrecision(int Value);
     static constexpr int MaxFieldPrecision = 30;
 
-    // Before a written value is kept: raising refuses it and the old value
-    // stays. Value() reads the new value meanwhile.
+    /// Before a written value is kept: raising refuses it and the old value
+    /// stays. Value() reads the new value meanwhile.
     TFieldNotifyEvent OnValidate;
-    // After a written value is kept and links heard of it.
+    /// After a written value is kept and links heard of it.
     TFieldNotifyEvent OnChange;
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -253,14 +253,14 @@ private:
     friend class TDataSet;
     friend class TTable;
     [[noreturn]] void Fail(const std::string& What) const;
-    // Value() of anything but a data field of a record on show.
+    /// Value() of anything but a data field of a record on show.
     [[gnu::noinline]] const TDbValue& OtherValue() const;
     inline const TDbValue* ShownValue() const;
-    // The typed reads of V beyond their common case.
+    /// The typed reads of V beyond their common case.
     [[gnu::noinline]] const std::string& StringOf(const TDbValue& V) const;
     [[gnu::noinline]] int64_t LargeIntOf(const TDbValue& V) const;
     [[gnu::noinline]] double FloatOf(const TDbValue& V) const;
-    // V as a value of this field's type and size; raises naming the field.
+    /// V as a value of this field's type and size; raises naming the field.
     TDbValue Checked(const TDbValue& V) const;
 
     std::string FFieldName;
@@ -272,23 +272,23 @@ private:
     bool FVisible = true;
     bool FRequired = false;
     bool FReadOnly = false;
-    bool FDefault = false;   // created by the dataset at Open
+    bool FDefault = false;   ///< created by the dataset at Open
     TDataSet* FDataSet = nullptr;
     TDataSet* FLookupDataSet = nullptr;
     std::string FKeyFields, FLookupKeyFields, FLookupResultField;
-    int FSlot = -1;          // value index in the record (data) or calc slot
-    mutable std::string FText;   // AsString of a value that is not text
+    int FSlot = -1;          ///< value index in the record (data) or calc slot
+    mutable std::string FText;   ///< AsString of a value that is not text
     std::string FDisplayFormat, FEditFormat;
     TAlignment FAlignment = TAlignment::taLeftJustify;
     bool FAlignmentSet = false;
     bool FCurrency = false, FCurrencySet = false;
     int FPrecision = -1;
-    // The pictures parsed from the formats, for the type they were made for.
+    /// The pictures parsed from the formats, for the type they were made for.
     mutable std::shared_ptr<const TFieldFormats> FFormats;
     const TFieldFormats& Formats() const;
     void FormatsChanged();
-    // Text typed in the field's formats or the settings' separators as the
-    // plain text the field's type reads; false when it is not such text.
+    /// Text typed in the field's formats or the settings' separators as the
+    /// plain text the field's type reads; false when it is not such text.
     bool ReadFormatted(const std::string& Text, std::string& Plain) const;
 };
 
@@ -298,7 +298,7 @@ public:
     TField* operator[](int I) const { return FList[I]; }
     TField* Fields(int I) const { return FList[I]; }
     int IndexOf(const TField* F) const { return FList.IndexOf(F); }
-    // Case-insensitive; nullptr when absent.
+    /// Case-insensitive; nullptr when absent.
     TField* FindField(const std::string& Name) const;
     auto begin() const { return FList.begin(); }
     auto end() const { return FList.end(); }
@@ -310,42 +310,42 @@ private:
 
 // ---- TDataSet ----------------------------------------------------------------
 
-// Where the current record stands in the dataset's whole result, as a
-// scroll bar or a status line shows it (TDataSet::Position).
-//
-// RecordCount is counted once per result (one COUNT statement; a query
-// counts the rows it holds, reading its result through once) and kept
-// current by the dataset's own posts and deletes. A new filter, order or
-// master record, Refresh and Open count again; rows other connections add
-// or remove meanwhile show from then on.
-//
-// RecNo is counted (Exact) while the dataset has walked to the current
-// record from its first or last one, and always for a dataset that numbers
-// its records (a query). After a jump (Locate, a bookmark, MoveToPosition,
-// a change of the result) a table estimates it from the current record's
-// value of the first order column, placed between that column's least and
-// greatest value (two seeks in its index, once per result): exact for keys
-// spread evenly (a serial key without gaps), off as far as the values
-// bunch. A table ordered first by a column that is no number and no text
-// counts the rows before the record instead.
+/// Where the current record stands in the dataset's whole result, as a
+/// scroll bar or a status line shows it (TDataSet::Position).
+///
+/// RecordCount is counted once per result (one COUNT statement; a query
+/// counts the rows it holds, reading its result through once) and kept
+/// current by the dataset's own posts and deletes. A new filter, order or
+/// master record, Refresh and Open count again; rows other connections add
+/// or remove meanwhile show from then on.
+///
+/// RecNo is counted (Exact) while the dataset has walked to the current
+/// record from its first or last one, and always for a dataset that numbers
+/// its records (a query). After a jump (Locate, a bookmark, MoveToPosition,
+/// a change of the result) a table estimates it from the current record's
+/// value of the first order column, placed between that column's least and
+/// greatest value (two seeks in its index, once per result): exact for keys
+/// spread evenly (a serial key without gaps), off as far as the values
+/// bunch. A table ordered first by a column that is no number and no text
+/// counts the rows before the record instead.
 struct TRecordPosition {
-    int64_t RecNo = 0;         // 1-based; 0 on an empty or closed dataset
+    int64_t RecNo = 0;         ///< 1-based; 0 on an empty or closed dataset
     int64_t RecordCount = 0;
-    bool Exact = false;        // RecNo counted rather than estimated
+    bool Exact = false;        ///< RecNo counted rather than estimated
 };
-// "12,345 of 50,000 customers", or "about 12,345 of 50,000 customers" for
-// an estimate; "no customers" when there is none.
+/// "12,345 of 50,000 customers", or "about 12,345 of 50,000 customers" for
+/// an estimate; "no customers" when there is none.
 std::string PositionText(const TRecordPosition& Position, const std::string& What);
 
 using TDataSetNotifyEvent = Event<void(TDataSet* DataSet)>;
-// Action starts as daFail; the handler may set it to daAbort or daRetry.
+/// Action starts as daFail; the handler may set it to daAbort or daRetry.
 using TDataSetErrorEvent = Event<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 
-// deUpdateRecord: links write what their controls hold into the fields
-// (before a post, and before a modified record is left).
+/// deUpdateRecord: links write what their controls hold into the fields
+/// (before a post, and before a modified record is left).
 enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange, deUpdateRecord };
 
-// A saved position: empty for a closed or empty dataset.
+/// A saved position: empty for a closed or empty dataset.
 class TBookmark {
 public:
     TBookmark() = default;
@@ -374,154 +374,154 @@ public:
     void Next();
     void Prior();
     void Last();
-    // Moves by Distance records; returns how far it got.
+    /// Moves by Distance records; returns how far it got.
     int MoveBy(int Distance);
     bool EOF() const { return FRecords.AtEOF(); }
     bool BOF() const { return FRecords.AtBOF(); }
     bool IsEmpty() const { return Active() && FRecords.Empty(); }
-    // 1-based position of the current record, 0 on an empty or closed dataset.
+    /// 1-based position of the current record, 0 on an empty or closed dataset.
     int RecNo() const;
     int RecordCount() const;
-    // Where the current record stands, cheaply on a result of any size:
-    // nothing here reads the result through (see TRecordPosition).
+    /// Where the current record stands, cheaply on a result of any size:
+    /// nothing here reads the result through (see TRecordPosition).
     TRecordPosition Position() const;
-    // Goes to about record RecNo (clamped to the count) without reading
-    // the records before it: a table seeks the first order column's value
-    // that the place stands for, so Position afterwards tells about RecNo.
-    // Near places (a page away) are walked to, and stay exact.
+    /// Goes to about record RecNo (clamped to the count) without reading
+    /// the records before it: a table seeks the first order column's value
+    /// that the place stands for, so Position afterwards tells about RecNo.
+    /// Near places (a page away) are walked to, and stay exact.
     void MoveToPosition(int64_t RecNo);
-    // True for a record-numbered local dataset.
+    /// True for a record-numbered local dataset.
     virtual bool IsSequenced() const { return true; }
 
     int FieldCount() const { return FFields.Count(); }
     TFields* Fields() const { return const_cast<TFields*>(&FFields); }
-    // Raises "<Name>: Field '<FieldName>' not found." (without the prefix
-    // when the dataset has no name).
+    /// Raises "<Name>: Field '<FieldName>' not found." (without the prefix
+    /// when the dataset has no name).
     TField* FieldByName(const std::string& FieldName) const;
     TField* FindField(const std::string& FieldName) const { return FFields.FindField(FieldName); }
     void GetFieldNames(TStrings& List) const;
 
     TBookmark GetBookmark() const;
-    // Raises "Record not found." when the record no longer exists.
+    /// Raises "Record not found." when the record no longer exists.
     void GotoBookmark(const TBookmark& Bookmark);
     TBookmark Bookmark() const { return GetBookmark(); }
     void SetBookmark(const TBookmark& B) { GotoBookmark(B); }
     bool BookmarkValid(const TBookmark& B) const;
 
-    // Nested; while disabled no link hears anything, and the last
-    // EnableControls sends one data-set-changed notice (after an
-    // active-change notice when the dataset was opened or closed meanwhile).
+    /// Nested; while disabled no link hears anything, and the last
+    /// EnableControls sends one data-set-changed notice (after an
+    /// active-change notice when the dataset was opened or closed meanwhile).
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
-    // Finds the first record, in the current order, whose KeyField matches
-    // Value, and makes it current. Not found: the position stays, false.
-    // A Value the field's type cannot read is compared as text, as the
-    // filter compares quoted text: a local column of numeric affinity may
-    // hold it; a server's typed column never does. loCaseInsensitive ignores
-    // the case of every letter (UnicodeUpperCase), the same on every database
-    // and under any collation of the column.
+    /// Finds the first record, in the current order, whose KeyField matches
+    /// Value, and makes it current. Not found: the position stays, false.
+    /// A Value the field's type cannot read is compared as text, as the
+    /// filter compares quoted text: a local column of numeric affinity may
+    /// hold it; a server's typed column never does. loCaseInsensitive ignores
+    /// the case of every letter (UnicodeUpperCase), the same on every database
+    /// and under any collation of the column.
     bool Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options);
-    // The value of ResultField (as text) in the first record whose
-    // KeyFields (";" list) equal Values; the position does not move. False
-    // when there is none.
+    /// The value of ResultField (as text) in the first record whose
+    /// KeyFields (";" list) equal Values; the position does not move. False
+    /// when there is none.
     virtual bool Lookup(const std::string& KeyFields, const std::vector<std::string>& Values,
                         const std::string& ResultField, std::string& Result, bool& IsNull);
-    // Fetches the records again from the database (a query runs its
-    // statement again), keeping the current one where it can.
+    /// Fetches the records again from the database (a query runs its
+    /// statement again), keeping the current one where it can.
     void Refresh();
 
     // ---- Changing data ----
-    //
-    //   call     browse                  edit                 insert
-    //   Edit     -> edit                 nothing              nothing
-    //   Insert   -> insert (a new record before the current one; Append: after
-    //            the last), posting or cancelling an open edit or insert first
-    //   Post     nothing                 write, -> browse     write, -> browse
-    //   Cancel   nothing                 undo, -> browse      drop it, -> browse
-    //   Delete   delete the current one  cancel, then delete  cancel
-    //
-    // A move, Refresh, a change of the filter or the order, Locate,
-    // GotoBookmark and Close post a modified record first and cancel an
-    // unmodified one; a failed post stops them with nothing moved and the
-    // edit still open with what was typed. Each call sends its notices in
-    // this order: BeforeX (raising stops the call with nothing changed), the
-    // change, the links' state notice, AfterX. Post and Delete ask
-    // OnPostError and OnDeleteError about a failure of the database.
-    //
-    // After a post the record stays current where it now sorts; one the
-    // filter or a master link keeps out gives way to its neighbour. After a
-    // delete the next record is current, or at the end the one before it.
+    ///
+    ///   call     browse                  edit                 insert
+    ///   Edit     -> edit                 nothing              nothing
+    ///   Insert   -> insert (a new record before the current one; Append: after
+    ///            the last), posting or cancelling an open edit or insert first
+    ///   Post     nothing                 write, -> browse     write, -> browse
+    ///   Cancel   nothing                 undo, -> browse      drop it, -> browse
+    ///   Delete   delete the current one  cancel, then delete  cancel
+    ///
+    /// A move, Refresh, a change of the filter or the order, Locate,
+    /// GotoBookmark and Close post a modified record first and cancel an
+    /// unmodified one; a failed post stops them with nothing moved and the
+    /// edit still open with what was typed. Each call sends its notices in
+    /// this order: BeforeX (raising stops the call with nothing changed), the
+    /// change, the links' state notice, AfterX. Post and Delete ask
+    /// OnPostError and OnDeleteError about a failure of the database.
+    ///
+    /// After a post the record stays current where it now sorts; one the
+    /// filter or a master link keeps out gives way to its neighbour. After a
+    /// delete the next record is current, or at the end the one before it.
     void Edit();
     void Insert();
     void Append();
     void Post();
     void Cancel();
     void Delete();
-    // Posts a modified record, cancels an unmodified one.
+    /// Posts a modified record, cancels an unmodified one.
     void CheckBrowseMode();
-    // While editing: every link writes what its control holds into the
-    // fields (UpdateData), so text still being typed is part of the record.
-    // Post and CheckBrowseMode do it first; a refusal stops them. Outside
-    // an edit there is nothing to write.
+    /// While editing: every link writes what its control holds into the
+    /// fields (UpdateData), so text still being typed is part of the record.
+    /// Post and CheckBrowseMode do it first; a refusal stops them. Outside
+    /// an edit there is nothing to write.
     void UpdateRecord();
-    // Whether records can be changed: not ReadOnly, and the dataset can
-    // write back (a table with a row identity; not a query or a view).
+    /// Whether records can be changed: not ReadOnly, and the dataset can
+    /// write back (a table with a row identity; not a query or a view).
     bool CanModify() const;
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
-    // A field has been written since Edit or Insert.
+    /// A field has been written since Edit or Insert.
     bool Modified() const { return FModified; }
 
-    // A filter narrows the records while Filtered is on: tables and queries
-    // (a query's statement is narrowed as a sub-select) filter in the
-    // database. A dataset that cannot filter raises rather than show
-    // unfiltered rows as filtered ones; a filter that does not parse, or
-    // names a field the dataset lacks, raises naming the position and
-    // changes nothing. The current record stays where it is still in the
-    // result. Its text:
-    //
-    //   condition := operand op operand            op: = <> != < <= > >=
-    //              | operand [NOT] LIKE 'pattern'   (% and _, \ escapes)
-    //              | operand STARTING [WITH] operand
-    //              | operand [NOT] CONTAINING operand
-    //              | operand IS [NOT] NULL
-    //              | operand [NOT] BETWEEN operand AND operand
-    //              | NOT condition | condition AND condition
-    //              | condition OR condition | ( condition )
-    //   operand   := field | [field name] | 'text' | "text" | number
-    //              | UPPER( operand )
-    //
-    // Quoted text reads as the filter builder quotes it: a backslash and the
-    // character after it are one unit, the first quote outside a unit ends
-    // the text, and the run of backslashes just before that quote is halved
-    // (it is doubled when quoted). After LIKE the text is the pattern and the
-    // backslash its escape ('A\_B%' is A, an underscore, B, anything); a
-    // pattern ending in a lone backslash is refused. Everywhere else a
-    // backslash before the quote stands for the quote and every other
-    // character for itself ('O\'BRIEN' is O'BRIEN, 'C:\temp' is C:\temp). A
-    // NUL character in quoted text is refused.
-    //
-    // A literal met by a field of another type takes that type. Quoted
-    // text the type cannot read stays text and compares as the database
-    // compares text with the column: a local column of numeric affinity may
-    // hold it beside its numbers (which all sort before text); a server's
-    // typed column never does, so there the comparison holds as it would
-    // locally (the text differs from every value and sorts after them all)
-    // and is NULL where the field is. An unquoted number the type cannot
-    // read is refused.
-    //
-    // The meaning is the same on every database: UPPER changes every letter
-    // by Unicode's simple mapping (UnicodeUpperCase, so ß stays and both σ
-    // and ς become Σ), whatever the collation; LIKE and STARTING WITH match
-    // case; CONTAINING ignores the case of every letter; text compares by
-    // bytes; a literal met by a date or time field is its ISO text; NULL
-    // follows SQL. Keywords ignore case. Parentheses, NOT and UPPER nest at
-    // most 256 levels deep; a chain of conditions may be
-    // as long as wanted. Nothing else passes: no statement separators,
-    // comments, sub-queries or other functions, and no literal ever becomes
-    // statement text.
+    /// A filter narrows the records while Filtered is on: tables and queries
+    /// (a query's statement is narrowed as a sub-select) filter in the
+    /// database. A dataset that cannot filter raises rather than show
+    /// unfiltered rows as filtered ones; a filter that does not parse, or
+    /// names a field the dataset lacks, raises naming the position and
+    /// changes nothing. The current record stays where it is still in the
+    /// result. Its text:
+    ///
+    ///   condition := operand op operand            op: = <> != < <= > >=
+    ///              | operand [NOT] LIKE 'pattern'   (% and _, \ escapes)
+    ///              | operand STARTING [WITH] operand
+    ///              | operand [NOT] CONTAINING operand
+    ///              | operand IS [NOT] NULL
+    ///              | operand [NOT] BETWEEN operand AND operand
+    ///              | NOT condition | condition AND condition
+    ///              | condition OR condition | ( condition )
+    ///   operand   := field | [field name] | 'text' | "text" | number
+    ///              | UPPER( operand )
+    ///
+    /// Quoted text reads as the filter builder quotes it: a backslash and the
+    /// character after it are one unit, the first quote outside a unit ends
+    /// the text, and the run of backslashes just before that quote is halved
+    /// (it is doubled when quoted). After LIKE the text is the pattern and the
+    /// backslash its escape ('A\_B%' is A, an underscore, B, anything); a
+    /// pattern ending in a lone backslash is refused. Everywhere else a
+    /// backslash before the quote stands for the quote and every other
+    /// character for itself ('O\'BRIEN' is O'BRIEN, 'C:\temp' is C:\temp). A
+    /// NUL character in quoted text is refused.
+    ///
+    /// A literal met by a field of another type takes that type. Quoted
+    /// text the type cannot read stays text and compares as the database
+    /// compares text with the column: a local column of numeric affinity may
+    /// hold it beside its numbers (which all sort before text); a server's
+    /// typed column never does, so there the comparison holds as it would
+    /// locally (the text differs from every value and sorts after them all)
+    /// and is NULL where the field is. An unquoted number the type cannot
+    /// read is refused.
+    ///
+    /// The meaning is the same on every database: UPPER changes every letter
+    /// by Unicode's simple mapping (UnicodeUpperCase, so ß stays and both σ
+    /// and ς become Σ), whatever the collation; LIKE and STARTING WITH match
+    /// case; CONTAINING ignores the case of every letter; text compares by
+    /// bytes; a literal met by a date or time field is its ISO text; NULL
+    /// follows SQL. Keywords ignore case. Parentheses, NOT and UPPER nest at
+    /// most 256 levels deep; a chain of conditions may be
+    /// as long as wanted. Nothing else passes: no statement separators,
+    /// comments, sub-queries or other functions, and no literal ever becomes
+    /// statement text.
     const std::string& Filter() const { return FFilter; }
     void SetFilter(const std::string& Value);
     bool Filtered() const { return FFiltered; }
@@ -533,8 +533,8 @@ public:
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
     TDataSetErrorEvent OnPostError, OnDeleteError;
 
-    // For links: records of the window relative to the current record.
-    // Records the dataset holds before and after the current one.
+    /// For links: records of the window relative to the current record.
+    /// Records the dataset holds before and after the current one.
     int RecordsBefore() const;
     int RecordsAfter() const;
 
@@ -543,126 +543,126 @@ public:
 
 protected:
     // ---- What a concrete dataset supplies ----
-    // Connects and creates the column descriptions (AddColumn), nothing
-    // fetched yet.
+    /// Connects and creates the column descriptions (AddColumn), nothing
+    /// fetched yet.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() = 0;
-    // Records in the dataset's order; fewer than Count means the end.
+    /// Records in the dataset's order; fewer than Count means the end.
     virtual void FetchFirst(int Count, TRecordList& Out) = 0;
-    // The last Count records, the last one first.
+    /// The last Count records, the last one first.
     virtual void FetchLast(int Count, TRecordList& Out) = 0;
     virtual void FetchAfter(const TRecord& R, int Count, TRecordList& Out) = 0;
-    // The records before R, the nearest first.
+    /// The records before R, the nearest first.
     virtual void FetchBefore(const TRecord& R, int Count, TRecordList& Out) = 0;
-    // R as it is now, nullptr when it is gone.
+    /// R as it is now, nullptr when it is gone.
     virtual TRecordPtr FetchAgain(const TRecord& R) = 0;
-    // Refresh's read: the record to stand on afterwards (Current as it is
-    // now, or where it stood), nullptr for the first one.
+    /// Refresh's read: the record to stand on afterwards (Current as it is
+    /// now, or where it stood), nullptr for the first one.
     virtual TRecordPtr RefreshRecords(const TRecord* Current) { return Current ? FetchAgain(*Current) : nullptr; }
     virtual int64_t CountAll() = 0;
     virtual int64_t CountBefore(const TRecord& R) = 0;
-    // Positions (DBPosition.cpp): the records before R out of Count,
-    // estimated without reading them; false when the dataset cannot (then
-    // they are counted).
+    /// Positions (DBPosition.cpp): the records before R out of Count,
+    /// estimated without reading them; false when the dataset cannot (then
+    /// they are counted).
     virtual bool EstimateBefore(const TRecord& R, int64_t Count, int64_t& Before) { return false; }
-    // A record with about Before records ahead of it out of Count, sought
-    // without reading those; nullptr when the dataset cannot (then it walks
-    // there from the nearer end).
+    /// A record with about Before records ahead of it out of Count, sought
+    /// without reading those; nullptr when the dataset cannot (then it walks
+    /// there from the nearer end).
     virtual TRecordPtr FetchNear(int64_t Before, int64_t Count) { return nullptr; }
-    // The result changed: what an estimate kept of the old one goes.
+    /// The result changed: what an estimate kept of the old one goes.
     virtual void PositionForgotten() {}
-    // Whether two fetched records are the same row.
+    /// Whether two fetched records are the same row.
     virtual bool SameRecord(const TRecord& A, const TRecord& B) const;
 
     // ---- Writing back (a dataset that can) ----
-    // Why the dataset cannot write records back, empty when it can.
+    /// Why the dataset cannot write records back, empty when it can.
     virtual std::string ReadOnlyReason() const { return "This dataset cannot be modified."; }
-    // A new record's values: NULL in every slot the dataset's records have.
+    /// A new record's values: NULL in every slot the dataset's records have.
     virtual void InitNewRecord(TRecord& R);
-    // Writes R to the database: inserted when Old is null, else the row Old
-    // was read from is updated (only if it still holds what Old holds).
-    // Values the database sets itself are read back into R. Raises, and
-    // changes nothing, when the database refuses.
+    /// Writes R to the database: inserted when Old is null, else the row Old
+    /// was read from is updated (only if it still holds what Old holds).
+    /// Values the database sets itself are read back into R. Raises, and
+    /// changes nothing, when the database refuses.
     virtual void InternalPost(const TRecord* Old, TRecord& R);
-    // Deletes the row R was read from (only if it still holds what R
-    // holds).
+    /// Deletes the row R was read from (only if it still holds what R
+    /// holds).
     virtual void InternalDelete(const TRecord& R);
-    // The first record in the current order whose field matches; the
-    // default steps through the dataset. A Value that is no value of the
-    // field's type matches only a record holding that very text.
+    /// The first record in the current order whose field matches; the
+    /// default steps through the dataset. A Value that is no value of the
+    /// field's type matches only a record holding that very text.
     virtual TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options);
     static bool MatchValue(const TField& F, const TDbValue& V, const std::string& Value,
                            TLocateOptions Options);
-    // A field's value in record R (calculating it when needed).
+    /// A field's value in record R (calculating it when needed).
     const TDbValue& RecordValue(TRecord& R, const TField& F);
-    // A subclass destructor's first step: data sources let go, then the
-    // dataset closes without events.
+    /// A subclass destructor's first step: data sources let go, then the
+    /// dataset closes without events.
     void CloseForDestroy();
 
-    // Filtering: whether this dataset can, and the hook that applies a new
-    // Filter or Filtered while it is open (raising leaves the old one).
+    /// Filtering: whether this dataset can, and the hook that applies a new
+    /// Filter or Filtered while it is open (raising leaves the old one).
     virtual bool CanFilter() const { return false; }
     virtual void FilterChanged() {}
-    // The record slot a data field reads, -1 for any other field: the
-    // column a filter names.
+    /// The record slot a data field reads, -1 for any other field: the
+    /// column a filter names.
     static int FieldSlot(const TField& F) { return F.FFieldKind == TFieldKind::fkData ? F.FSlot : -1; }
 
-    // Several fetches of one operation; a subclass may run them together.
-    // StartBatch nests; FinishBatch never throws.
+    /// Several fetches of one operation; a subclass may run them together.
+    /// StartBatch nests; FinishBatch never throws.
     virtual void StartBatch() {}
     virtual void FinishBatch() noexcept {}
 
-    // Column descriptions, used by InternalOpen: creates a default field or
-    // binds the persistent data field of that name to record value Slot.
+    /// Column descriptions, used by InternalOpen: creates a default field or
+    /// binds the persistent data field of that name to record value Slot.
     void AddColumn(const std::string& Name, TFieldType Type, int Size, const std::string& TypeName,
                    int Slot);
     bool HasPersistentDataFields() const;
-    // Drops the window and fetches from the first record (data changed as a
-    // whole); sends a data-set-changed notice.
+    /// Drops the window and fetches from the first record (data changed as a
+    /// whole); sends a data-set-changed notice.
     void Resync();
-    // The most records any link shows: the size of a first page.
+    /// The most records any link shows: the size of a first page.
     int MaxBufferCount() const;
     TRecordPtr CurrentRecord() const { return FRecords.Current(); }
-    // A record to fill, reusing one the window has let go of.
+    /// A record to fill, reusing one the window has let go of.
     TRecordPtr NewRecord() { return FRecords.NewRecord(); }
     void Recycle(TRecordPtr R) { FRecords.Recycle(std::move(R)); }
     void DataEvent(TDataEvent Event, int Info = 0);
     void CheckActive(const char* Operation) const;
-    std::string Prefix() const;   // "<Name>: " or empty
+    std::string Prefix() const;   ///< "<Name>: " or empty
     virtual void DoAfterScroll();
     virtual void DoBeforeScroll();
 
-    // Where the window stands once the result has changed: around a record
-    // of the new result, or else on its first page (read already when Asked
-    // is not 0).
+    /// Where the window stands once the result has changed: around a record
+    /// of the new result, or else on its first page (read already when Asked
+    /// is not 0).
     struct TResultPlace {
         TRecordPtr Around;
         TRecordList FirstPage;
         int Asked = 0;
-        // The same rows in another order (a re-order): the count stands.
+        /// The same rows in another order (a re-order): the count stands.
         bool SameRows = false;
     };
-    // Puts back what a change of the result changed; false when there is
-    // nothing to put back (the dataset was closed or opened again
-    // meanwhile).
+    /// Puts back what a change of the result changed; false when there is
+    /// nothing to put back (the dataset was closed or opened again
+    /// meanwhile).
     using TResultUndo = std::function<bool()>;
-    // A change of the result (a filter, an order, a master's values, the
-    // statement run again) as one step: Apply changes it, raising before it
-    // has changed anything, and returns its undo; Place reads where the
-    // current record (null on an empty dataset) stands in the new result;
-    // the window is rebuilt there and the links hear of it. On any failure
-    // after Apply the undo runs, the window is put back as it was, and the
-    // failure goes on to the caller. AfterScroll follows unless Quiet.
+    /// A change of the result (a filter, an order, a master's values, the
+    /// statement run again) as one step: Apply changes it, raising before it
+    /// has changed anything, and returns its undo; Place reads where the
+    /// current record (null on an empty dataset) stands in the new result;
+    /// the window is rebuilt there and the links hear of it. On any failure
+    /// after Apply the undo runs, the window is put back as it was, and the
+    /// failure goes on to the caller. AfterScroll follows unless Quiet.
     void ChangeResult(const std::function<TResultUndo()>& Apply,
                       const std::function<TResultPlace(const TRecordPtr& Current)>& Place, bool Quiet = false);
-    // Refresh's change of the result: a dataset holding the rows it read (a
-    // query) runs its statement again here. Nothing to undo by default.
+    /// Refresh's change of the result: a dataset holding the rows it read (a
+    /// query) runs its statement again here. Nothing to undo by default.
     virtual TResultUndo Rerun() {
         return [] { return true; };
     }
-    // Statements run inside one scope share one read of the database. A
-    // notice inside the batch may free the dataset, which ends its batch as
-    // it closes.
+    /// Statements run inside one scope share one read of the database. A
+    /// notice inside the batch may free the dataset, which ends its batch as
+    /// it closes.
     struct TBatchScope {
         TDataSet* D;
         std::weak_ptr<void> Life;
@@ -689,8 +689,8 @@ private:
     void FreeDefaultFields();
     void AddField(TField* F);
     void RemoveField(TField* F);
-    // Each active link showing several rows: its row count and the row the
-    // current record will stand on once it has moved by Distance.
+    /// Each active link showing several rows: its row count and the row the
+    /// current record will stand on once it has moved by Distance.
     struct TShownRows {
         int Count;
         int Row;
@@ -701,38 +701,38 @@ private:
     void CalculateFields(TRecord& R);
     void BuildCalcFields();
     void SendToLinks(TDataEvent Event, int Info);
-    // Whether a scroll now could run anybody's code (a handler or a link).
+    /// Whether a scroll now could run anybody's code (a handler or a link).
     bool Heard() const;
-    // MoveBy beyond a quiet step inside the window.
+    /// MoveBy beyond a quiet step inside the window.
     [[gnu::noinline]] int MoveOther(int Distance);
-    // Moves to R, a record of the result, with the notices of a move.
+    /// Moves to R, a record of the result, with the notices of a move.
     bool MoveToRecord(const TRecordPtr& R);
 
-    // Editing: the current record's copy while editing, and the record as it
-    // was read (null while inserting); the window holds the copy.
+    /// Editing: the current record's copy while editing, and the record as it
+    /// was read (null while inserting); the window holds the copy.
     void SetState(TDataSetState Value);
-    // Raises, saying why, unless CanModify.
+    /// Raises, saying why, unless CanModify.
     void CheckCanModify() const;
-    // Before a move or a change of the result: CheckBrowseMode while editing.
-    // False when a notice handler freed or closed the dataset meanwhile, so
-    // the caller goes no further.
+    /// Before a move or a change of the result: CheckBrowseMode while editing.
+    /// False when a notice handler freed or closed the dataset meanwhile, so
+    /// the caller goes no further.
     bool LeaveEditing() {
         if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return true;
         auto Life = LifeToken();
         CheckBrowseMode();
         return !Life.expired() && Active();
     }
-    // Whether Written stands in the result.
+    /// Whether Written stands in the result.
     bool PlaceAfterWrite(const TRecordPtr& Written, const TRecordPtr& Gone);
     void BeginInsert(bool AtEnd);
-    // Runs a write, asking Handler about a failure of the database.
+    /// Runs a write, asking Handler about a failure of the database.
     void RunWrite(const std::function<void()>& Write, TDataSetErrorEvent& Handler);
     TRecordPtr FOldRecord;
     bool FModified = false;
     bool FReadOnly = false;
-    // While an inserted record's place is the end of the result.
+    /// While an inserted record's place is the end of the result.
     bool FAppending = false;
-    TField* FChangedField = nullptr;   // the field a record-change notice is about
+    TField* FChangedField = nullptr;   ///< the field a record-change notice is about
 
     TDataSetState FState = TDataSetState::dsInactive;
     TFields FFields;
@@ -740,16 +740,16 @@ private:
     std::vector<TDataSource*> FDataSources;
     TRecordWindow FRecords{*this};
     int FDisableCount = 0;
-    bool FDisabledActive = false;      // Active when controls were disabled
+    bool FDisabledActive = false;      ///< Active when controls were disabled
     int FCalcSlots = 0;
-    TRecord* FCalcRecord = nullptr;    // the record OnCalcFields works on
+    TRecord* FCalcRecord = nullptr;    ///< the record OnCalcFields works on
     bool FStreamedActive = false;
     std::string FFilter;
     bool FFiltered = false;
-    // The count Position tells, -1 until taken for this result.
+    /// The count Position tells, -1 until taken for this result.
     int64_t FPositionCount = -1;
     void ForgetPosition();
-    // A post or a delete of this dataset added or took away a record.
+    /// A post or a delete of this dataset added or took away a record.
     void PositionCountChanged(int Delta) {
         if (FPositionCount >= 0) FPositionCount = std::max<int64_t>(0, FPositionCount + Delta);
     }
@@ -780,9 +780,9 @@ private:
     friend class TDataSet;
     friend class TDataLink;
     void DataEvent(TDataEvent Event, int Info);
-    // False when a link's handler freed the source meanwhile.
+    /// False when a link's handler freed the source meanwhile.
     bool NotifyLinksActive();
-    // Each link's CheckDataSet for DataSet, when the source would show it.
+    /// Each link's CheckDataSet for DataSet, when the source would show it.
     void CheckLinks(const TDataSet* DataSet, bool Enabled) const;
 
     TDataSet* FDataSet = nullptr;
@@ -792,15 +792,15 @@ private:
 
 // ---- TDataLink and TFieldDataLink ----------------------------------------------
 
-// Connects a control (or anything) to a data source and hears the dataset's
-// notices. Not a component: its creator owns and frees it.
-//
-// A link showing several rows sets BufferCount; the dataset then keeps that
-// many records around the current one. ActiveRecord is the current record's
-// row among the link's RecordCount rows; setting it makes the fields read
-// another row without moving the current record (set it back afterwards).
-// The rows scroll with the current record: they stay put while it moves
-// inside them and follow it past their ends.
+/// Connects a control (or anything) to a data source and hears the dataset's
+/// notices. Not a component: its creator owns and frees it.
+///
+/// A link showing several rows sets BufferCount; the dataset then keeps that
+/// many records around the current one. ActiveRecord is the current record's
+/// row among the link's RecordCount rows; setting it makes the fields read
+/// another row without moving the current record (set it back afterwards).
+/// The rows scroll with the current record: they stay put while it moves
+/// inside them and follow it past their ends.
 class TDataLink : public TObject {
 public:
     TDataLink() = default;
@@ -811,7 +811,7 @@ public:
     TDataSet* DataSet() const;
     bool Active() const { return FActive; }
 
-    // The dataset edits or inserts its current record.
+    /// The dataset edits or inserts its current record.
     bool Editing() const { return FEditing; }
 
     int BufferCount() const { return FBufferCount; }
@@ -819,13 +819,13 @@ public:
     int ActiveRecord() const;
     void SetActiveRecord(int Value);
     int RecordCount() const;
-    // Expires when the link is freed (see TLife): its notices run the
-    // application's handlers, which may free it.
+    /// Expires when the link is freed (see TLife): its notices run the
+    /// application's handlers, which may free it.
     std::weak_ptr<void> LifeToken() const { return FLife.Token(); }
-    // Has the control write what the user typed into the record; the
-    // record-change notice of that write is not about a change to show.
+    /// Has the control write what the user typed into the record; the
+    /// record-change notice of that write is not about a change to show.
     void UpdateRecord();
-    // Inside UpdateRecord.
+    /// Inside UpdateRecord.
     bool Updating() const { return FUpdating; }
 
 protected:
@@ -833,19 +833,19 @@ protected:
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     virtual void DataSetScrolled(int Distance) { DataSetChanged(); }
     virtual void LayoutChanged() { DataSetChanged(); }
-    // A field of the current record was written (Field), or the record as a
-    // whole changed (nullptr).
+    /// A field of the current record was written (Field), or the record as a
+    /// whole changed (nullptr).
     virtual void RecordChanged(TField* Field) {}
-    // Editing turned on or off.
+    /// Editing turned on or off.
     virtual void EditingChanged() {}
-    // The dataset is about to post or leave its record: write what the
-    // control holds into the fields (raising stops the post; see UpdateRecord).
+    /// The dataset is about to post or leave its record: write what the
+    /// control holds into the fields (raising stops the post; see UpdateRecord).
     virtual void UpdateData() {}
-    // The field is being freed (its dataset closed).
+    /// The field is being freed (its dataset closed).
     virtual void FieldRemoved(TField* Field) {}
-    // Raises when the link cannot show DataSet's fields. Asked before the
-    // link turns active for DataSet (it opens, or the link or its source is
-    // connected to it open), so a refusal leaves everything as it was.
+    /// Raises when the link cannot show DataSet's fields. Asked before the
+    /// link turns active for DataSet (it opens, or the link or its source is
+    /// connected to it open), so a refusal leaves everything as it was.
     virtual void CheckDataSet(const TDataSet& DataSet) const {}
 
 private:
@@ -859,46 +859,46 @@ private:
     bool FActive = false;
     bool FEditing = false;
     int FBufferCount = 1;
-    int FActiveRecord = 0;   // row of the current record
-    int FShownRecord = -1;   // row the fields read, -1: the current one
+    int FActiveRecord = 0;   ///< row of the current record
+    int FShownRecord = -1;   ///< row the fields read, -1: the current one
     bool FUpdating = false;
     TLife FLife;
 };
 
-// A link bound to one field of the dataset by name, for a control that
-// shows and edits that field. The control marks a change the user made
-// with Modified; the link asks it for the value (OnUpdateData) when the
-// record is about to be posted or left, or when the control calls
-// UpdateRecord, and forgets the change whenever it tells the control to
-// show the field's value again (OnDataChange, Reset).
+/// A link bound to one field of the dataset by name, for a control that
+/// shows and edits that field. The control marks a change the user made
+/// with Modified; the link asks it for the value (OnUpdateData) when the
+/// record is about to be posted or left, or when the control calls
+/// UpdateRecord, and forgets the change whenever it tells the control to
+/// show the field's value again (OnDataChange, Reset).
 class TFieldDataLink : public TDataLink {
 public:
     const std::string& FieldName() const { return FFieldName; }
     void SetFieldName(const std::string& Value);
     TField* Field() const { return FField; }
 
-    // The control's own read-only setting.
+    /// The control's own read-only setting.
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
-    // Whether the user can change the field through the link: the link is
-    // not read-only, and there is a field that the dataset lets change.
+    /// Whether the user can change the field through the link: the link is
+    /// not read-only, and there is a field that the dataset lets change.
     bool CanModify() const;
-    // Puts the dataset into edit for a change the user starts (when
-    // CanModify); true when the dataset is editing afterwards.
+    /// Puts the dataset into edit for a change the user starts (when
+    /// CanModify); true when the dataset is editing afterwards.
     bool Edit();
-    // The user changed the control's value.
+    /// The user changed the control's value.
     void Modified() { FModified = true; }
     bool IsModified() const { return FModified; }
-    // The control shows the field's value again; the change is forgotten.
+    /// The control shows the field's value again; the change is forgotten.
     void Reset();
 
-    // On a change of the current record or its data: show the field.
+    /// On a change of the current record or its data: show the field.
     TNotifyEvent OnDataChange;
-    // On open and close of the dataset.
+    /// On open and close of the dataset.
     TNotifyEvent OnActiveChange;
-    // When editing starts or stops.
+    /// When editing starts or stops.
     TNotifyEvent OnEditingChange;
-    // Write the control's value into Field (raising keeps it unwritten).
+    /// Write the control's value into Field (raising keeps it unwritten).
     TNotifyEvent OnUpdateData;
 
 protected:
@@ -925,7 +925,7 @@ private:
 // A data field of the record on show takes the short way; anything else
 // (calculated fields, other kinds of value, a closed dataset) the long one.
 
-// A closed dataset holds no record, so shows none.
+/// A closed dataset holds no record, so shows none.
 inline const TDbValue* TField::ShownValue() const {
     const TDataSet* D = FDataSet;
     if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord)

@@ -12,19 +12,19 @@
 namespace platform {
 
 struct TFilterSql {
-    // The condition, in parentheses, to follow WHERE or AND. Its parameter
-    // markers are the database's own, numbered from FirstParam on.
+    /// The condition, in parentheses, to follow WHERE or AND. Its parameter
+    /// markers are the database's own, numbered from FirstParam on.
     std::string Where;
-    // The values of those markers, in order.
+    /// The values of those markers, in order.
     TDbParams Params;
 };
 
-// The condition Filter means on DataSet, an open table or query: names are
-// its fields, and the condition reads the columns of its statement (a
-// table's columns; a query's result columns, so it applies to the query
-// wrapped as a sub-select). Raises EDatabaseError naming the position for a
-// filter that does not parse or names a field the dataset lacks, and for a
-// dataset that is not open.
+/// The condition Filter means on DataSet, an open table or query: names are
+/// its fields, and the condition reads the columns of its statement (a
+/// table's columns; a query's result columns, so it applies to the query
+/// wrapped as a sub-select). Raises EDatabaseError naming the position for a
+/// filter that does not parse or names a field the dataset lacks, and for a
+/// dataset that is not open.
 TFilterSql FilterToWhere(const TDBDataSet& DataSet, const std::string& Filter, int FirstParam = 1);
 
 } // namespace platform

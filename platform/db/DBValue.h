@@ -11,9 +11,9 @@ namespace platform {
 
 enum class TDbValueKind : uint8_t { Null, Integer, Float, Text, Blob };
 
-// One column value as a driver hands it over. A server driver may deliver
-// every value as text (the server's own text form); typed access is the
-// field's business.
+/// One column value as a driver hands it over. A server driver may deliver
+/// every value as text (the server's own text form); typed access is the
+/// field's business.
 class TDbValue {
 public:
     TDbValue() = default;
@@ -46,10 +46,10 @@ public:
     bool IsNull() const { return FKind == TDbValueKind::Null; }
     int64_t AsInteger() const { return FInt; }
     double AsFloat() const { return FFloat; }
-    // Text or blob bytes.
+    /// Text or blob bytes.
     const std::string& AsText() const { return FText; }
-    // Reuses the buffer the value has when it is large enough, so a record
-    // refilled row after row allocates nothing.
+    /// Reuses the buffer the value has when it is large enough, so a record
+    /// refilled row after row allocates nothing.
     void SetText(const char* P, size_t N) {
         FKind = TDbValueKind::Text;
         if (N <= FText.size() && N) {

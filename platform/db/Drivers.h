@@ -29,29 +29,29 @@ namespace platform {
 
 struct TDbColumnInfo {
     std::string Name;
-    std::string TypeName;   // as the database declares it
+    std::string TypeName;   ///< as the database declares it
     TFieldType DataType = TFieldType::ftUnknown;
-    int Size = 0;           // characters of a sized string, scale of a decimal
+    int Size = 0;           ///< characters of a sized string, scale of a decimal
     bool NotNull = false;
-    // Text values sort by their bytes (a binary collation), so every value
-    // starting with some text lies in one range of an index from that text
-    // on. Known for a table's columns only.
+    /// Text values sort by their bytes (a binary collation), so every value
+    /// starting with some text lies in one range of an index from that text
+    /// on. Known for a table's columns only.
     bool ByteOrder = false;
-    // The database supplies a value when an insert leaves the column out: a
-    // declared default, an identity or serial column, the rowid alias.
+    /// The database supplies a value when an insert leaves the column out: a
+    /// declared default, an identity or serial column, the rowid alias.
     bool HasDefault = false;
-    // Computed by the database from other columns; never written.
+    /// Computed by the database from other columns; never written.
     bool Generated = false;
 };
 
 struct TDbTableInfo {
     std::vector<TDbColumnInfo> Columns;
-    // Columns of the primary key, in key order (indexes into Columns).
+    /// Columns of the primary key, in key order (indexes into Columns).
     std::vector<int> PrimaryKey;
-    // A hidden stable row identity the database offers beside the columns
-    // (the rowid of a local table), empty when there is none.
+    /// A hidden stable row identity the database offers beside the columns
+    /// (the rowid of a local table), empty when there is none.
     std::string RowIdName;
-    // A view (or materialised view): rows are read through it, never written.
+    /// A view (or materialised view): rows are read through it, never written.
     bool IsView = false;
 };
 
@@ -62,7 +62,7 @@ struct TDbIndexInfo {
     bool Unique = false;
     bool Descending = false;
     bool CaseInsensitive = false;
-    bool Partial = false;   // covers only the rows of a condition
+    bool Partial = false;   ///< covers only the rows of a condition
 };
 
 // ---- Connecting ----------------------------------------------------------------
@@ -72,89 +72,89 @@ VELT_ENUM_NAMES(TDriverKind, dkSQLite, dkPostgreSQL)
 
 struct TDbConnectParams {
     TDriverKind Kind = TDriverKind::dkSQLite;
-    // SQLite: the database file.
+    /// SQLite: the database file.
     std::string Path;
-    // SQLite: create the file when it does not exist (off: a missing file is
-    // an error, so a mistyped name never yields an empty database).
+    /// SQLite: create the file when it does not exist (off: a missing file is
+    /// an error, so a mistyped name never yields an empty database).
     bool Create = false;
-    // SQLite: how long a statement waits for another connection's lock
-    // before it fails, in milliseconds (a TDatabase's busy_timeout
-    // parameter; a plain file name takes this default).
+    /// SQLite: how long a statement waits for another connection's lock
+    /// before it fails, in milliseconds (a TDatabase's busy_timeout
+    /// parameter; a plain file name takes this default).
     int BusyTimeout = 5000;
-    // PostgreSQL: connection keywords in order; a "dbname" holding a
-    // postgresql:// URI is expanded.
+    /// PostgreSQL: connection keywords in order; a "dbname" holding a
+    /// postgresql:// URI is expanded.
     std::vector<std::pair<std::string, std::string>> Keywords;
 };
 
-// A postgresql:// or postgres:// URI.
+/// A postgresql:// or postgres:// URI.
 bool IsPostgresUri(const std::string& Name);
-// The URI without any password (in the user part or as a parameter), for
-// messages.
+/// The URI without any password (in the user part or as a parameter), for
+/// messages.
 std::string RedactUri(const std::string& Uri);
-// Double-quoted identifier with inner quotes doubled. A name holding a full
-// stop is taken as schema.table and each part quoted.
+/// Double-quoted identifier with inner quotes doubled. A name holding a full
+/// stop is taken as schema.table and each part quoted.
 std::string QuoteIdentifier(const std::string& Name);
 std::string QuoteQualifiedName(const std::string& Name);
-// For statement text meant for a server that folds unquoted names to lower
-// case: Written, a spelling of the identifier Exact, stays bare when the
-// server reads it bare as Exact (ASCII letters, digits, "_" and "$", not
-// starting with a digit, no keyword); otherwise Exact is quoted.
+/// For statement text meant for a server that folds unquoted names to lower
+/// case: Written, a spelling of the identifier Exact, stays bare when the
+/// server reads it bare as Exact (ASCII letters, digits, "_" and "$", not
+/// starting with a digit, no keyword); otherwise Exact is quoted.
 std::string QuoteIdentifierWhereNeeded(const std::string& Written, const std::string& Exact);
-// The same for a table name, each part of schema.table on its own.
+/// The same for a table name, each part of schema.table on its own.
 std::string QuoteQualifiedNameWhereNeeded(const std::string& Name);
 
-// The one rule for passwords in connection settings, which would otherwise
-// end up in form files: a "password" keyword, a URI holding one, or a
-// dbname (or URI) connection string naming one raises, showing the setting
-// without its secret. Owner, when given, starts the message.
+/// The one rule for passwords in connection settings, which would otherwise
+/// end up in form files: a "password" keyword, a URI holding one, or a
+/// dbname (or URI) connection string naming one raises, showing the setting
+/// without its secret. Owner, when given, starts the message.
 void CheckNoPassword(const std::string& Key, const std::string& Value, const std::string& Owner = {});
 
 // ---- Capabilities ---------------------------------------------------------------
 
-// How a statement upper-cases text the way velt ignores letter case: every
-// letter by Unicode's simple uppercase mapping (UnicodeUpperCase), whatever
-// the database's locale or the column's collation.
+/// How a statement upper-cases text the way velt ignores letter case: every
+/// letter by Unicode's simple uppercase mapping (UnicodeUpperCase), whatever
+/// the database's locale or the column's collation.
 enum class TDbFold : uint8_t {
-    // The database's upper() does (the local driver registers its own).
+    /// The database's upper() does (the local driver registers its own).
     Upper,
-    // upper() under the collation FoldCollation does; the server driver
-    // checks that at connect against the whole mapping.
+    /// upper() under the collation FoldCollation does; the server driver
+    /// checks that at connect against the whole mapping.
     Collation,
-    // No collation does: upper() under byte order changes a to z, and a
-    // character-for-character mapping every other letter, with the pairs of
-    // UnicodeUpperPairs bound.
+    /// No collation does: upper() under byte order changes a to z, and a
+    /// character-for-character mapping every other letter, with the pairs of
+    /// UnicodeUpperPairs bound.
     Mapping
 };
 
-// What the dataset layer needs to know about a connection's database, read
-// once when the connection is made and fixed from then on.
+/// What the dataset layer needs to know about a connection's database, read
+/// once when the connection is made and fixed from then on.
 struct TDbCapabilities {
-    // A file database on this machine (record-numbered tables) rather than a
-    // server.
+    /// A file database on this machine (record-numbered tables) rather than a
+    /// server.
     bool Local = false;
-    // Where NULLs sort in an ascending ORDER BY.
+    /// Where NULLs sort in an ascending ORDER BY.
     bool NullsSortFirst = false;
-    // A row-value comparison ((a, b) > (x, y)) is sought in an index on its
-    // leading column (otherwise an equality and a range are better).
+    /// A row-value comparison ((a, b) > (x, y)) is sought in an index on its
+    /// leading column (otherwise an equality and a range are better).
     bool RowValues = false;
-    // How statements upper-case text as velt does (the dialect's Fold
-    // writes it).
+    /// How statements upper-case text as velt does (the dialect's Fold
+    /// writes it).
     TDbFold Fold = TDbFold::Upper;
     std::string FoldCollation;
-    // The statements of one dataset operation are worth bracketing (a local
-    // database reads them in one transaction instead of one each).
+    /// The statements of one dataset operation are worth bracketing (a local
+    /// database reads them in one transaction instead of one each).
     bool Batches = false;
-    // A row limit is written into the statement text rather than bound:
-    // the database plans a bound limit as unknown, and so plans such a
-    // statement afresh at every run instead of keeping its plan.
+    /// A row limit is written into the statement text rather than bound:
+    /// the database plans a bound limit as unknown, and so plans such a
+    /// statement afresh at every run instead of keeping its plan.
     bool LiteralLimits = false;
-    // Parameter N (counted from 1) is written as this character and N.
+    /// Parameter N (counted from 1) is written as this character and N.
     char ParamMarker = '?';
 };
 
 class TDbCursor;
 class TDbConnection;
-// The SQL a database writes its own way (an internal of the dataset layer).
+/// The SQL a database writes its own way (an internal of the dataset layer).
 class TDbDialect;
 
 // ---- The call boundary ---------------------------------------------------------
@@ -170,77 +170,77 @@ std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection& C, const std::string& Sql
                                         const TDbParams& Params = {});
 inline bool DbFetch(TDbCursor& Cursor, TDbRow& Row);
 inline int DbColumnCount(const TDbCursor& Cursor);
-// Raises for a column number out of range.
+/// Raises for a column number out of range.
 inline const TDbColumnInfo& DbColumn(const TDbCursor& Cursor, int I);
 TDbTableInfo DbTableInfo(TDbConnection& C, const std::string& Table);
 std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table);
-// Brackets the statements of one dataset operation. Nested calls count; a
-// connection already in a transaction is left alone. DbEndBatch never throws.
+/// Brackets the statements of one dataset operation. Nested calls count; a
+/// connection already in a transaction is left alone. DbEndBatch never throws.
 inline void DbBeginBatch(TDbConnection& C);
 inline void DbEndBatch(TDbConnection& C) noexcept;
-// The application's transaction on the connection. Outside one every
-// statement commits as it runs; from DbBegin on the connection's statements
-// are one change until DbCommit makes it or DbRollback undoes it. A batch
-// inside a transaction is part of it (it neither begins nor commits). Each
-// raises for a call out of turn (a second DbBegin, DbCommit or DbRollback
-// without a transaction). A DbCommit or DbRollback that reached the database
-// has ended the transaction even when it raised: a failed commit committed
-// nothing and the database rolled it back; one stopped before it reached the
-// database (an injected fault) leaves it open, as DbInTransaction tells.
+/// The application's transaction on the connection. Outside one every
+/// statement commits as it runs; from DbBegin on the connection's statements
+/// are one change until DbCommit makes it or DbRollback undoes it. A batch
+/// inside a transaction is part of it (it neither begins nor commits). Each
+/// raises for a call out of turn (a second DbBegin, DbCommit or DbRollback
+/// without a transaction). A DbCommit or DbRollback that reached the database
+/// has ended the transaction even when it raised: a failed commit committed
+/// nothing and the database rolled it back; one stopped before it reached the
+/// database (an injected fault) leaves it open, as DbInTransaction tells.
 void DbBegin(TDbConnection& C);
 void DbCommit(TDbConnection& C);
 void DbRollback(TDbConnection& C);
 inline bool DbInTransaction(const TDbConnection& C);
 inline const TDbCapabilities& DbCapabilities(const TDbConnection& C) noexcept;
-// The connection's dialect, fixed with its capabilities.
+/// The connection's dialect, fixed with its capabilities.
 inline const TDbDialect& DbDialect(const TDbConnection& C) noexcept;
-// The marker of parameter N (counted from 1) in statement text.
+/// The marker of parameter N (counted from 1) in statement text.
 inline std::string DbPlaceholder(const TDbConnection& C, int N);
-// The statement listing the distinct values of a column of Table, sorted,
-// as the connection's database writes it: Written is the column's name as
-// the user wrote it, Exact its name as the database holds it.
+/// The statement listing the distinct values of a column of Table, sorted,
+/// as the connection's database writes it: Written is the column's name as
+/// the user wrote it, Exact its name as the database holds it.
 std::string DbDistinctValuesSql(const TDbConnection& C, const std::string& Written, const std::string& Exact,
                                 const std::string& Table);
-// The link to the database was lost; the connection cannot be used again.
+/// The link to the database was lost; the connection cannot be used again.
 inline bool DbIsBroken(const TDbConnection& C);
-// Names the database for messages; never holds a password.
+/// Names the database for messages; never holds a password.
 inline std::string DbDisplayName(const TDbConnection& C);
 
-// Long statements: DbExecute and DbOpenCursor are each a TBusyWork, and
-// while the database runs the statement the driver ticks it
-// (DbBoundary::Tick). When the user asks to stop, the driver asks the
-// database to stop the statement, which then raises EDbCancelled; a write
-// that the database could only stop by undoing more than itself (an
-// application's transaction on a local database) runs to its end. No
-// statement starts while a tick is being handled (a window painting in the
-// middle of another statement).
-//
-// For tests: called with the wrapper's name ("connect", "execute", "open",
-// "fetch", "tableinfo", "indexes", "batch", "begin", "commit", "rollback",
-// and "cancel" when a running statement is to be stopped) before the driver
-// is reached; a hook that throws makes that call fail. An empty hook
-// switches injection off.
+/// Long statements: DbExecute and DbOpenCursor are each a TBusyWork, and
+/// while the database runs the statement the driver ticks it
+/// (DbBoundary::Tick). When the user asks to stop, the driver asks the
+/// database to stop the statement, which then raises EDbCancelled; a write
+/// that the database could only stop by undoing more than itself (an
+/// application's transaction on a local database) runs to its end. No
+/// statement starts while a tick is being handled (a window painting in the
+/// middle of another statement).
+///
+/// For tests: called with the wrapper's name ("connect", "execute", "open",
+/// "fetch", "tableinfo", "indexes", "batch", "begin", "commit", "rollback",
+/// and "cancel" when a running statement is to be stopped) before the driver
+/// is reached; a hook that throws makes that call fail. An empty hook
+/// switches injection off.
 using TDbFaultHook = std::function<void(const char* Operation)>;
 void DbSetFaultHook(TDbFaultHook Hook);
 
 namespace DbBoundary {
-// Set while a fault hook is installed, so that a call without one costs a
-// single load.
+/// Set while a fault hook is installed, so that a call without one costs a
+/// single load.
 extern std::atomic<bool> FaultHookSet;
 void CallFaultHook(const char* Operation);
 inline void Enter(const char* Operation) {
     if (FaultHookSet.load(std::memory_order_relaxed)) [[unlikely]]
         CallFaultHook(Operation);
 }
-// A tick of the statement a driver is running; true when the database is
-// to be asked to stop it. CanStop false: the statement cannot stop now, the
-// tick only lets windows paint.
+/// A tick of the statement a driver is running; true when the database is
+/// to be asked to stop it. CanStop false: the statement cannot stop now, the
+/// tick only lets windows paint.
 bool Tick(bool CanStop = true);
 } // namespace DbBoundary
 
 // ---- Cursor -----------------------------------------------------------------
 
-// The rows of one statement, read forwards once.
+/// The rows of one statement, read forwards once.
 class TDbCursor {
 public:
     virtual ~TDbCursor() = default;
@@ -251,7 +251,7 @@ private:
     friend const TDbColumnInfo& DbColumn(const TDbCursor&, int);
     virtual int ColumnCount() const = 0;
     virtual const TDbColumnInfo& Column(int I) const = 0;
-    // Reads the next row into Row (resized to ColumnCount); false at the end.
+    /// Reads the next row into Row (resized to ColumnCount); false at the end.
     virtual bool Next(TDbRow& Row) = 0;
 };
 
@@ -282,18 +282,18 @@ private:
     friend bool DbIsBroken(const TDbConnection&);
     friend std::string DbDisplayName(const TDbConnection&);
 
-    // Runs a statement; without parameters the text may hold several
-    // statements. Returns the number of rows changed by the last one.
+    /// Runs a statement; without parameters the text may hold several
+    /// statements. Returns the number of rows changed by the last one.
     virtual int64_t Execute(const std::string& Sql, const TDbParams& Params) = 0;
     virtual std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) = 0;
-    // From the database's own catalogue; raises for an unknown table.
+    /// From the database's own catalogue; raises for an unknown table.
     virtual TDbTableInfo TableInfo(const std::string& Table) = 0;
     virtual std::vector<TDbIndexInfo> Indexes(const std::string& Table) = 0;
-    // Called only when the capabilities say the connection batches.
+    /// Called only when the capabilities say the connection batches.
     virtual void BeginBatch() {}
     virtual void EndBatch() noexcept {}
-    // The application's transaction (see DbBegin); a database without
-    // transactions refuses them.
+    /// The application's transaction (see DbBegin); a database without
+    /// transactions refuses them.
     virtual void Begin() { throw EDatabaseError("This database does not support transactions."); }
     virtual void Commit() { throw EDatabaseError("This database does not support transactions."); }
     virtual void Rollback() { throw EDatabaseError("This database does not support transactions."); }

@@ -20,7 +20,7 @@
 
 namespace platform {
 
-// The layout of TPackageInfo; a package built for another one is refused.
+/// The layout of TPackageInfo; a package built for another one is refused.
 constexpr int PackageInfoVersion = 1;
 
 enum TPackageFlag : unsigned {
@@ -30,7 +30,7 @@ enum TPackageFlag : unsigned {
 
 struct TPackageUnit {
     const char* Name;
-    void (*Register)(); // none for a unit without one
+    void (*Register)(); ///< none for a unit without one
 };
 
 struct TPackageInfo {
@@ -44,11 +44,11 @@ struct TPackageInfo {
     int UnitCount;
 };
 
-// The entry point's name, and its type.
+/// The entry point's name, and its type.
 constexpr const char* PackageEntryPoint = "VeltPackageInfo";
 using TPackageEntry = const TPackageInfo* (*)();
 
-// A package that cannot be loaded: the message names it and says why.
+/// A package that cannot be loaded: the message names it and says why.
 class EPackageError : public Exception {
 public:
     using Exception::Exception;
@@ -61,17 +61,17 @@ struct TLoadedPackage {
     const TPackageInfo* Info = nullptr;
 };
 
-// Loads the package library at Path for Context, its requirements first
-// (found as lib<name>.so beside it; one that is not a package must be loaded
-// already, as the platform is), and runs its Register procedures once. A
-// package loaded already is not loaded again. Raises EPackageError for a
-// file that is no package, a description of another version, a design-only
-// package in an application or a run-only one in the designer, and a
-// requirement that cannot be found.
+/// Loads the package library at Path for Context, its requirements first
+/// (found as lib<name>.so beside it; one that is not a package must be loaded
+/// already, as the platform is), and runs its Register procedures once. A
+/// package loaded already is not loaded again. Raises EPackageError for a
+/// file that is no package, a description of another version, a design-only
+/// package in an application or a run-only one in the designer, and a
+/// requirement that cannot be found.
 const TLoadedPackage& LoadPackage(const std::string& Path, TPackageContext Context);
-// Loaded packages in load order (requirements before what needs them).
+/// Loaded packages in load order (requirements before what needs them).
 const std::vector<TLoadedPackage>& LoadedPackages();
-// "design-only", "run-only" or "design and run time".
+/// "design-only", "run-only" or "design and run time".
 std::string PackageFlagsText(unsigned Flags);
 
 } // namespace platform

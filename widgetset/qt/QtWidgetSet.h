@@ -43,17 +43,17 @@ public:
     std::unique_ptr<TPanelPeer> CreatePanelPeer(TCustomPanel& Panel) override;
     std::unique_ptr<TStatusBarPeer> CreateStatusBarPeer(TStatusBar& StatusBar) override;
 
-    // Keys and mouse buttons as the application's input events left them:
-    // Shift, Ctrl and Alt as the latest event carried them, other keys from
-    // their presses and releases.
+    /// Keys and mouse buttons as the application's input events left them:
+    /// Shift, Ctrl and Alt as the latest event carried them, other keys from
+    /// their presses and releases.
     bool IsKeyDown(int VirtualKey) override;
 
     void ProcessMessages() override;
     void Run() override;
     void Quit() override;
     void ShowException(const std::string& Message) override;
-    // The wait cursor over every window while busy; input is dropped before
-    // any widget sees it, Escape only noted.
+    /// The wait cursor over every window while busy; input is dropped before
+    /// any widget sees it, Escape only noted.
     void SetBusy(bool Busy) override;
     bool ProcessPaintAndInput() override;
     bool Confirm(const std::string& Text) override;
@@ -68,11 +68,11 @@ private:
     bool FBusy = false;
 };
 
-// The Qt widget that shows the control, or nullptr while it has none (its
-// form is not shown, or another widget set is in use).
+/// The Qt widget that shows the control, or nullptr while it has none (its
+/// form is not shown, or another widget set is in use).
 QWidget* NativeWidget(const TControl& Control);
-// The form's window as it looks now, after pending events are handled; a
-// null image while the form has no window.
+/// The form's window as it looks now, after pending events are handled; a
+/// null image while the form has no window.
 QImage GrabForm(TForm& Form);
 
 } // namespace platform
