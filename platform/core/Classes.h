@@ -72,9 +72,9 @@ class TPersistent : public TObject {
     VELT_CLASS(TPersistent, TObject)
 public:
     /// Copies Source's state; a class that cannot take it raises
-    /// "Cannot assign a `<Source>` to a `<this>`.", and NULL raises "Cannot
-    /// assign a nil to a `<this>`.". A class that knows how to take another's
-    /// state overrides this; otherwise Source's AssignTo is asked.
+    /// "Cannot assign a `<Source>` to a `<this>`.", and NULL raises
+    /// "Cannot assign a nil to a `<this>`.". A class that knows how to take
+    /// another's state overrides this; otherwise Source's AssignTo is asked.
     virtual void Assign(const TPersistent* Source);
     /// What holds this object (an item's collection, a collection's
     /// component), or none; the designer names sub-objects through it.
@@ -82,8 +82,8 @@ public:
 
 protected:
     /// Copies this object's state into Dest, for a Dest that does not know
-    /// this class; the default raises "Cannot assign a `<this>` to a
-    /// `<Dest>`.".
+    /// this class; the default raises
+    /// "Cannot assign a `<this>` to a `<Dest>`.".
     virtual void AssignTo(TPersistent* Dest) const;
 };
 
@@ -608,7 +608,7 @@ private:
 };
 
 /// An owned list of items of one class (a grid's Columns): a Collection
-/// published property, written in form files as < item ... end >. The
+/// published property, written in form files as `< item ... end >`. The
 /// collection frees its items, and frees them all with itself. A descendant
 /// overrides Update to act on changes (a grid redraws) and Notify to hear of
 /// each item that comes or goes. An index outside the list raises Exception
@@ -661,8 +661,9 @@ public:
 protected:
     /// Item is the changed item, or none when the collection changed as a whole.
     virtual void Update(TCollectionItem* Item) {}
-    /// Item was added (Added, once whole) or is leaving (not Added; it is
-    /// freed or moved away right after).
+    /// Item was added (Added, once whole) or is leaving (not Added). A
+    /// leaving item is inside its destructor: only its TCollectionItem part
+    /// is left, so do not cast it to its own class.
     virtual void Notify(TCollectionItem* Item, bool Added) {}
     /// Update for the whole collection, unless an update is open.
     void Changed();

@@ -20,8 +20,8 @@ void UnregisterResources(const std::string& Module);
 /// The resource's bytes; an empty view with no data when the module has no
 /// such resource.
 std::string_view FindResource(const std::string& Module, const std::string& Name);
-/// As FindResource, raising Exception "Resource `<name>` not found in module
-/// `<module>`." when it is missing.
+/// As FindResource, raising Exception
+/// "Resource `<name>` not found in module `<module>`." when it is missing.
 std::string_view LoadResource(const std::string& Module, const std::string& Name);
 
 } // namespace platform
