@@ -35,46 +35,69 @@ namespace platform {
 using TDateTime = std::chrono::local_time<std::chrono::microseconds>;
 
 /// The order in which typed dates that follow no picture give their numbers.
-enum class TDateOrder { doYMD, doDMY, doMDY };
+enum class TDateOrder {
+    doYMD, ///< year, month, day (2026-12-31)
+    doDMY, ///< day, month, year (31/12/2026)
+    doMDY  ///< month, day, year (12/31/2026)
+};
 
 /// How numbers and dates are written and read, for the whole application.
 /// The separators are UTF-8 text; the decimal and thousands separators must
-/// differ.
+/// differ. The defaults are ISO dates and English names.
 struct TFormatSettings {
-    std::string DecimalSeparator = ".";
-    std::string ThousandSeparator = ",";
-    std::string DateSeparator = "-";
-    std::string TimeSeparator = ":";
-    TDateOrder DateOrder = TDateOrder::doYMD;
+    std::string DecimalSeparator = ".";  ///< the "." of a number picture
+    std::string ThousandSeparator = ","; ///< the "," of a number picture
+    std::string DateSeparator = "-";     ///< the "/" of a date picture
+    std::string TimeSeparator = ":";     ///< the ":" of a date picture
+    TDateOrder DateOrder = TDateOrder::doYMD; ///< for TryStrToDateTime
+    /// What am/pm in a date picture shows before and after noon.
+    ///@{
     std::string TimeAMString = "AM";
     std::string TimePMString = "PM";
+    ///@}
+    /// Month names, January first: mmm shows the short ones, mmmm the long.
+    ///@{
     std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",   "May",      "June",
                                                "July",    "August",   "September", "October", "November", "December"};
-    /// Sunday first.
+    ///@}
+    /// Day names, Sunday first: ddd shows the short ones, dddd the long.
+    ///@{
     std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::array<std::string, 7> LongDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
                                             "Saturday"};
+    ///@}
 };
 
-/// The settings in force; change them before values are shown.
+/// The settings in force; change them before values are shown. One set for
+/// the whole program, used by the user-interface thread: not guarded.
 TFormatSettings& FormatSettings();
 
 /// A number as decimal digits: Digits without leading or trailing zeros
 /// ("" for zero), the value being 0.Digits times ten to the power Point.
+/// Exact: a database's decimal number keeps all its digits on the way to
+/// the screen, where a double would lose some.
 struct TDecimal {
-    enum class TKind { Finite, NaN, Infinite };
-    TKind Kind = TKind::Finite;
-    bool Negative = false;
-    std::string Digits;
-    int Point = 0;
+    /// A number, or one of the two values that are none.
+    enum class TKind {
+        Finite,  ///< Digits and Point hold the value
+        NaN,     ///< not a number
+        Infinite ///< infinity, of the sign Negative tells
+    };
+    TKind Kind = TKind::Finite; ///< Finite unless made from a NaN or an infinity
+    bool Negative = false;      ///< the sign (minus zero has it too)
+    std::string Digits;         ///< "0" to "9", no leading or trailing zero
+    int Point = 0;              ///< the power of ten of 0.Digits
 
+    /// The shortest digits that read back as V.
     static TDecimal FromDouble(double V);
+    /// All digits of V.
     static TDecimal FromInt(int64_t V);
     /// Plain number text: sign, digits, a "." and an exponent; false for
     /// anything else.
     static bool FromText(std::string_view Text, TDecimal& Out);
+    /// A finite zero (of either sign).
     bool IsZero() const { return Kind == TKind::Finite && Digits.empty(); }
     /// Rounded half away from zero to Decimals digits after the point.
     void Round(int Decimals);
@@ -83,36 +106,56 @@ struct TDecimal {
 };
 
 /// A number picture parsed once; raises "FormatFloat() ..." for a picture it
-/// cannot read (an unterminated quotation, more than three sections).
+/// cannot read (an unterminated quotation, more than three sections). Keep
+/// one where the same picture shows many values (a column): FormatFloat
+/// parses its picture at every call.
 class TNumberFormat {
 public:
+    /// The empty picture: the shortest form.
     TNumberFormat() = default;
+    /// Parses Picture (see the header's opening comment for its syntax).
     explicit TNumberFormat(const std::string& Picture);
+    /// The picture as given.
     const std::string& Picture() const { return FPicture; }
+    /// V in this picture, with S's separators.
+    ///@{
     std::string Format(const TDecimal& V, const TFormatSettings& S) const;
     std::string Format(double V, const TFormatSettings& S) const { return Format(TDecimal::FromDouble(V), S); }
+    ///@}
     /// Text this picture wrote (or plain number text in the settings' form)
     /// as plain number text; false when it is no number.
     bool Read(const std::string& Text, const TFormatSettings& S, std::string& Plain) const;
 
+    /// One piece of a parsed section.
     struct TToken {
-        enum class TKind { Literal, IntDigit, Point, FracDigit, Exponent };
-        TKind Kind;
+        /// What the piece stands for.
+        enum class TKind {
+            Literal,   ///< text shown as it is
+            IntDigit,  ///< a 0 or # before the point
+            Point,     ///< the decimal separator
+            FracDigit, ///< a 0 or # after the point
+            Exponent   ///< E+00 or E-00
+        };
+        TKind Kind;            ///< what the piece is
         bool Zero = false;     ///< 0 rather than #
         std::string Text;      ///< literal text; "E"/"e" and the sign mode of an exponent
     };
+    /// One of the picture's sections (positive; negative; zero), parsed.
     struct TSection {
-        std::vector<TToken> Tokens;
+        std::vector<TToken> Tokens; ///< the pieces in order
         int IntDigits = 0;       ///< placeholders before the point
         int ForcedInt = 0;       ///< of which shown always (from the first 0 on)
         int FracDigits = 0;      ///< placeholders after the point
         int ForcedFrac = 0;      ///< up to the last 0 after the point
-        bool Grouping = false;
-        bool Scientific = false;
-        bool ExpPlus = false;
-        int ExpDigits = 0;
-        bool HasDigits = false;
-        std::string Prefix, Suffix;  ///< literal text around the digits
+        bool Grouping = false;   ///< a "," among the integer digits: thousands separated
+        bool Scientific = false; ///< has an exponent
+        bool ExpPlus = false;    ///< the exponent shows "+" as well as "-"
+        int ExpDigits = 0;       ///< the exponent's least number of digits
+        bool HasDigits = false;  ///< has any digit placeholder (else it is text only)
+        /// The literal text before and after the digits.
+        ///@{
+        std::string Prefix, Suffix;
+        ///@}
     };
 
 private:
@@ -121,25 +164,55 @@ private:
     std::vector<TSection> FSections;
 };
 
-/// A date picture parsed once.
+/// A date picture parsed once; raises "FormatDateTime() ..." for an
+/// unterminated quotation. Keep one where the same picture shows many
+/// values: FormatDateTime parses its picture at every call.
 class TDateTimeFormat {
 public:
+    /// The empty picture.
     TDateTimeFormat() = default;
+    /// Parses Picture (see the header's opening comment for its syntax).
     explicit TDateTimeFormat(const std::string& Picture);
+    /// The picture as given.
     const std::string& Picture() const { return FPicture; }
+    /// V in this picture, with S's separators and names.
     std::string Format(TDateTime V, const TFormatSettings& S) const;
     /// Text in this picture back as a date and time; parts the picture lacks
     /// are those of 1970-01-01 00:00. Two-digit years are 2000 to 2049 and
-    /// 1950 to 1999.
+    /// 1950 to 1999. False, and Out unchanged, when Text does not follow the
+    /// picture or names no real date.
     bool Read(const std::string& Text, const TFormatSettings& S, TDateTime& Out) const;
 
+    /// What a piece of a parsed date picture stands for.
     enum class TKind {
-        Literal, DateSep, TimeSep, Year2, Year4, Month, Month2, MonthShort, MonthLong, Day, Day2, DayShort,
-        DayLong, Hour, Hour2, Minute, Minute2, Second, Second2, Milli, Milli3, AmPm, AP
+        Literal,    ///< text shown as it is
+        DateSep,    ///< "/", the date separator
+        TimeSep,    ///< ":", the time separator
+        Year2,      ///< yy
+        Year4,      ///< yyyy
+        Month,      ///< m
+        Month2,     ///< mm
+        MonthShort, ///< mmm
+        MonthLong,  ///< mmmm
+        Day,        ///< d
+        Day2,       ///< dd
+        DayShort,   ///< ddd
+        DayLong,    ///< dddd
+        Hour,       ///< h
+        Hour2,      ///< hh
+        Minute,     ///< n, or m right after an hour
+        Minute2,    ///< nn, or mm right after an hour
+        Second,     ///< s
+        Second2,    ///< ss
+        Milli,      ///< z
+        Milli3,     ///< zzz
+        AmPm,       ///< am/pm
+        AP          ///< a/p
     };
+    /// One piece of the parsed picture.
     struct TToken {
-        TKind Kind;
-        std::string Text;
+        TKind Kind;       ///< what the piece is
+        std::string Text; ///< a literal's text
     };
 
 private:
@@ -148,11 +221,15 @@ private:
     bool FTwelveHour = false;
 };
 
-/// The value in the picture, with FormatSettings() or the settings given.
+/// The value in the picture, with FormatSettings() or the settings given;
+/// a picture that cannot be read raises as TNumberFormat's and
+/// TDateTimeFormat's constructors do.
+///@{
 std::string FormatFloat(const std::string& Format, double Value);
 std::string FormatFloat(const std::string& Format, double Value, const TFormatSettings& Settings);
 std::string FormatDateTime(const std::string& Format, TDateTime Value);
 std::string FormatDateTime(const std::string& Format, TDateTime Value, const TFormatSettings& Settings);
+///@}
 
 /// Typed date text that follows no picture: ISO (yyyy-mm-dd, a time after a
 /// blank or T), or three numbers in the settings' DateOrder split by "/",

@@ -35,6 +35,9 @@ namespace platform {
 // the macro goes in the enumeration's own namespace. Published properties,
 // form files, the designer and code all read these names.
 
+/// The member names of one enumeration, made once by VELT_ENUM_NAMES;
+/// published properties, form files and the designer read them. Names are
+/// matched ignoring ASCII case.
 struct TEnumTypeInfo {
     std::string Name;               ///< the enumeration's type name
     std::vector<std::string> Names; ///< member names by ordinal
@@ -53,6 +56,8 @@ namespace detail {
 /// Splits the macro's stringised member list ("a, b, c").
 TEnumTypeInfo MakeEnumTypeInfo(const char* TypeName, const char* MemberList);
 
+/// The members are listed by ordinal from 0; VELT_ENUM_NAMES checks it when
+/// compiled.
 template <class E, size_t N>
 constexpr bool ListedByOrdinal(const E (&Members)[N]) {
     for (size_t I = 0; I < N; ++I)
@@ -71,12 +76,14 @@ concept HasEnumNames = std::is_enum_v<E> && requires(E* P) {
 /// The names of E, as VELT_ENUM_NAMES declared them.
 template <class E>
 struct TEnumInfo {
+    /// E's names; a compile error when E has none.
     static const TEnumTypeInfo& Info() {
         static_assert(HasEnumNames<E>, "the enumeration has no names: put VELT_ENUM_NAMES beside its declaration");
         return VeltEnumTypeInfo(static_cast<E*>(nullptr));
     }
 };
 
+/// The member names of E, by ordinal.
 template <class E>
 const std::vector<std::string>& EnumNames() { return TEnumInfo<E>::Info().Names; }
 /// The name of a member; raises for a value outside the enumeration.
@@ -92,10 +99,11 @@ E EnumValue(const std::string& Member) { return static_cast<E>(TEnumInfo<E>::Inf
 /// The enumeration and width of a set type.
 template <class SetT>
 struct TSetTraits;
+/// A Set's enumeration and width.
 template <class E, unsigned Bits>
 struct TSetTraits<Set<E, Bits>> {
-    using Element = E;
-    static constexpr unsigned Width = Bits;
+    using Element = E;                     ///< the enumeration
+    static constexpr unsigned Width = Bits; ///< how many members it can hold
 };
 
 // ---- Property and class information --------------------------------------------
@@ -106,29 +114,60 @@ class TComponent;
 class TCollection;
 class TCollectionItem;
 
-enum class TPropKind { Integer, Boolean, Text, Enumeration, Set, Component, Persistent, Collection, Strings, Event };
+/// What a published property holds, which says how form files write it
+/// and which editor the designer gives it.
+enum class TPropKind {
+    Integer,     ///< an int, in decimal or by a name of Idents (colours)
+    Boolean,     ///< False or True
+    Text,        ///< a UTF-8 text, in apostrophes
+    Enumeration, ///< one member, by name
+    Set,         ///< a set of members, [a, b]
+    Component,   ///< a reference to another component, by name (not owned)
+    Persistent,  ///< a sub-object the object owns, written by its own properties
+    Collection,  ///< a TCollection the object owns, written as its items
+    Strings,     ///< a TStrings the object owns, written as ('a' 'b')
+    Event        ///< an Event, written as its handler's name
+};
 
+/// One published property: its name, its kind and how to get and set it on
+/// an object of the class. TPropsBuilder makes it in the class's table; form
+/// files, the designer and the property editors use it. The functions take
+/// the object as TObject& and cast it without a check: give them only
+/// objects of a class that publishes the property. Only the functions of the
+/// property's kind are set.
 struct TPropInfo {
-    std::string Name;
-    TPropKind Kind = TPropKind::Integer;
+    std::string Name;                    ///< as form files and the designer write it
+    TPropKind Kind = TPropKind::Integer; ///< what it holds
     /// Member names of an enumeration or of a set's enumeration, by ordinal,
     /// taken from the enumeration's names; EnumType is that enumeration.
+    ///@{
     std::vector<std::string> Names;
     const TEnumTypeInfo* EnumType = nullptr;
+    ///@}
     /// Identifiers an integer may be written as (colours).
     std::vector<std::pair<std::string, int64_t>> Idents;
     /// The class a component reference must be of (a function, so that a
     /// class may refer to its own kind).
     const struct TClassInfo& (*RefClass)() = nullptr;
 
-    std::function<int64_t(TObject&)> GetOrd;            ///< Integer, Boolean, Enumeration, Set (bits)
+    /// Integer, Boolean, Enumeration, Set (bits): the value as a number.
+    ///@{
+    std::function<int64_t(TObject&)> GetOrd;
     std::function<void(TObject&, int64_t)> SetOrd;
-    std::function<std::string(TObject&)> GetText;       ///< Text
+    ///@}
+    /// Text: the value.
+    ///@{
+    std::function<std::string(TObject&)> GetText;
     std::function<void(TObject&, const std::string&)> SetText;
-    std::function<TComponent*(TObject&)> GetRef;        ///< Component
+    ///@}
+    /// Component: the referred component or none; SetRef raises EInvalidCast
+    /// for a component that is not of RefClass.
+    ///@{
+    std::function<TComponent*(TObject&)> GetRef;
     std::function<void(TObject&, TComponent*)> SetRef;
-    std::function<TPersistent*(TObject&)> GetObject;    ///< Persistent, Collection, Strings
-    std::function<std::string(TObject&)> GetHandlerName; ///< Event
+    ///@}
+    std::function<TPersistent*(TObject&)> GetObject;    ///< Persistent, Collection, Strings: the owned object
+    std::function<std::string(TObject&)> GetHandlerName; ///< Event: the bound handler's name
     /// The handler type an event takes (a std::function); a form's handlers
     /// of this type are the ones it can be bound to.
     const std::type_info* HandlerType = nullptr;
@@ -143,29 +182,42 @@ struct TPropInfo {
     int OrdinalOf(const std::string& Member) const;
 };
 
+/// What is known of a class at run time: its name, its ancestor, its own
+/// published properties and how to create one. VELT_PUBLISHED makes it once,
+/// in the class's source file, and registers it by name; it lives as long as
+/// the program (classes are never unregistered).
 struct TClassInfo {
-    std::string Name;
-    const TClassInfo* Parent = nullptr;
-    std::vector<TPropInfo> OwnProperties;
+    std::string Name;                     ///< the class name ("TDBGrid")
+    const TClassInfo* Parent = nullptr;   ///< the ancestor's; none for TObject
+    std::vector<TPropInfo> OwnProperties; ///< declared by this class, not inherited
     std::function<TComponent*(TComponent* Owner)> CreateComponent;     ///< none for abstract classes
     std::function<TCollectionItem*(TCollection* Owner)> CreateItem;  ///< collection items
 
     /// Inherited properties first, in declared order; a redeclared name keeps
     /// its inherited place.
     std::vector<const TPropInfo*> Properties() const;
+    /// The property of that name, ignoring ASCII case: this class's own
+    /// first, then its ancestors'. NULL when there is none.
     const TPropInfo* FindProperty(const std::string& PropName) const;
+    /// This class is Other or a descendant of it.
     bool InheritsFrom(const TClassInfo& Other) const;
 };
 
 // ---- The class registry ------------------------------------------------------------
 
 /// Classes register when their library is loaded; a second class of a
-/// registered name raises.
+/// registered name raises ("A class named X is already registered."), the
+/// same one again does nothing. Names ignore ASCII case. The registry may be
+/// used from any thread: a library may be loaded on any. Info is not
+/// copied: it must live as long as the program.
 void RegisterClassInfo(const TClassInfo& Info);
+/// The registered class of that name, ignoring ASCII case, or NULL.
 const TClassInfo* FindClassInfo(const std::string& ClassName);
-/// Every registered class, by name.
+/// Every registered class, in the order of their names.
 std::vector<const TClassInfo*> RegisteredClasses();
-/// Raises "Class '<name>' not found." for an unknown or abstract class.
+/// A new component of the registered class ClassName, owned by Owner (the
+/// caller frees it when Owner is NULL). Raises "Class '`<name>`' not found."
+/// for an unknown or abstract class.
 TComponent* CreateComponentByName(const std::string& ClassName, TComponent* Owner);
 
 // ---- The table builder and property groups --------------------------------------
@@ -177,19 +229,26 @@ TComponent* CreateComponentByName(const std::string& ClassName, TComponent* Owne
 /// holds its getters and setters, with VELT_PUBLISHED_GROUP; a descendant
 /// publishes the group by calling it with its own builder:
 ///
-///   VELT_PUBLISHED(TDBSortComboBox, TCustomComboBox, P) {
-///       PublishComboBoxProperties(P);
-///       P.Ref<TDataSource>("DataSource", ...);
-///   }
+///     VELT_PUBLISHED(TDBSortComboBox, TCustomComboBox, P) {
+///         PublishComboBoxProperties(P);
+///         P.Ref<TDataSource>("DataSource", ...);
+///     }
+///
+/// Properties are listed in the order declared; a name declared again (in
+/// the same table) replaces the earlier declaration. Each call returns the
+/// builder, so declarations chain.
 template <class T>
 class TPropsBuilder {
 public:
+    /// Fills Info's own properties.
     explicit TPropsBuilder(TClassInfo& Info) : FInfo(Info) {}
     /// A descendant's builder used for its base: a property group.
     template <class D>
         requires(std::is_base_of_v<T, D> && !std::is_same_v<T, D>)
     TPropsBuilder(TPropsBuilder<D>& Descendant) : FInfo(Descendant.FInfo) {}
 
+    /// An Integer property; Idents are names it may be written as (colours).
+    /// Set is given an int.
     template <class G, class S>
     TPropsBuilder& Int(const std::string& N, G Get, S Set,
                        std::vector<std::pair<std::string, int64_t>> Idents = {}) {
@@ -199,6 +258,7 @@ public:
         P.SetOrd = [Set](TObject& O, int64_t V) { std::invoke(Set, Self(O), static_cast<int>(V)); };
         return *this;
     }
+    /// A Boolean property.
     template <class G, class S>
     TPropsBuilder& Bool(const std::string& N, G Get, S Set) {
         TPropInfo& P = Add(N, TPropKind::Boolean);
@@ -206,6 +266,7 @@ public:
         P.SetOrd = [Set](TObject& O, int64_t V) { std::invoke(Set, Self(O), V != 0); };
         return *this;
     }
+    /// A Text property.
     template <class G, class S>
     TPropsBuilder& Text(const std::string& N, G Get, S Set) {
         TPropInfo& P = Add(N, TPropKind::Text);
@@ -213,7 +274,9 @@ public:
         P.SetText = [Set](TObject& O, const std::string& V) { std::invoke(Set, Self(O), V); };
         return *this;
     }
-    /// The member names come from the enumeration's VELT_ENUM_NAMES.
+    /// An Enumeration property of the enumeration E, given explicitly
+    /// (`P.Enum<TAlignment>(...)`). The member names come from the
+    /// enumeration's VELT_ENUM_NAMES.
     template <class E, class G, class S>
     TPropsBuilder& Enum(const std::string& N, G Get, S Set) {
         static_assert(HasEnumNames<E>, "the enumeration has no names: put VELT_ENUM_NAMES beside its declaration");
@@ -224,6 +287,9 @@ public:
         P.SetOrd = [Set](TObject& O, int64_t V) { std::invoke(Set, Self(O), static_cast<E>(V)); };
         return *this;
     }
+    /// A Set property of the set type SetT, given explicitly; its
+    /// enumeration needs VELT_ENUM_NAMES and at most as many members as the
+    /// set is wide (EAssertionFailed otherwise).
     template <class SetT, class G, class S>
     TPropsBuilder& SetOf(const std::string& N, G Get, S Set) {
         using E = typename TSetTraits<SetT>::Element;
@@ -237,6 +303,8 @@ public:
         P.SetOrd = [Set](TObject& O, int64_t V) { std::invoke(Set, Self(O), SetT::FromBits(uint64_t(V))); };
         return *this;
     }
+    /// A Component property referring to a component of class C, given
+    /// explicitly; setting one of another class raises EInvalidCast.
     template <class C, class G, class S>
     TPropsBuilder& Ref(const std::string& N, G Get, S Set) {
         TPropInfo& P = Add(N, TPropKind::Component);
@@ -252,13 +320,21 @@ public:
         };
         return *this;
     }
+    /// A sub-object the object owns and keeps (a font, a collection, a
+    /// string list): there is only a getter, and form files and the designer
+    /// change the object's contents, never the object.
+    ///@{
     template <class G>
     TPropsBuilder& Object(const std::string& N, G Get) { return Sub(N, TPropKind::Persistent, Get); }
     template <class G>
     TPropsBuilder& Collection(const std::string& N, G Get) { return Sub(N, TPropKind::Collection, Get); }
     template <class G>
     TPropsBuilder& Strings(const std::string& N, G Get) { return Sub(N, TPropKind::Strings, Get); }
+    ///@}
 
+    /// An Event property: Member is an Event of the class or of an ancestor.
+    /// A form file binds it to the root's handler of that name; a handler of
+    /// another signature raises "Event handler 'x' does not match event 'y'.".
     template <class Ev, class C>
     TPropsBuilder& Event(const std::string& N, Ev C::*Member) {
         static_assert(std::is_base_of_v<C, T>, "the event belongs to the class or an ancestor");
@@ -312,6 +388,10 @@ private:
     TClassInfo& FInfo;
 };
 
+/// T's class information, for VELT_PUBLISHED: named Name, derived from
+/// Parent, with the properties Declare declares. T can be created by name
+/// when it is concrete and constructible from a TComponent* owner (a
+/// component) or from a TCollection* (a collection item).
 template <class T>
 TClassInfo MakeClassInfo(const char* Name, const TClassInfo* Parent,
                          void (*Declare)(TPropsBuilder<T>&)) {
@@ -329,14 +409,20 @@ TClassInfo MakeClassInfo(const char* Name, const TClassInfo* Parent,
     return Info;
 }
 
+/// Registers T's class when it is constructed: VELT_PUBLISHED makes a
+/// static one, so a class registers when its library is loaded.
 template <class T>
 struct TClassRegistrar {
+    /// Registers T::StaticClass().
     TClassRegistrar() { RegisterClassInfo(T::StaticClass()); }
 };
 
 } // namespace platform
 
-// In a class body: its class information and the name of its ancestor.
+/// In a class body, first: its class information (StaticClass, ClassInfo)
+/// and `inherited`, the name of its ancestor. It ends in private:, so a
+/// public: follows it. The class's source file defines StaticClass with
+/// VELT_PUBLISHED.
 #define VELT_CLASS(Class, Base)                                                   \
 public:                                                                           \
     using inherited = Base;                                                       \
@@ -345,8 +431,13 @@ public:                                                                         
                                                                                   \
 private:
 
-// In the source file: the class's published properties, declared once, and
-// its registration by name.
+/// In the source file: the class's published properties, declared once, and
+/// its registration by name. The body that follows declares them on the
+/// builder Params; an empty body publishes nothing beyond the ancestor's.
+///
+///     VELT_PUBLISHED(TTable, TDBDataSet, P) {
+///         P.Text("TableName", &TTable::TableName, &TTable::SetTableName);
+///     }
 #define VELT_PUBLISHED(Class, Base, Params)                                            \
     static void Class##_Declare(::platform::TPropsBuilder<Class>& Params);             \
     const ::platform::TClassInfo& Class::StaticClass() {                               \
@@ -357,13 +448,17 @@ private:
     static ::platform::TClassRegistrar<Class> Class##_Registrar;                       \
     static void Class##_Declare(::platform::TPropsBuilder<Class>& Params)
 
-// A standard group of published properties of Class, declared once; the
-// header declares it as
-//   void Group(::platform::TPropsBuilder<Class> Params);
-// and each class that publishes the group calls Group(P) in its own table.
+/// A standard group of published properties of Class, declared once; the
+/// header declares it as
+///
+///     void Group(::platform::TPropsBuilder<Class> Params);
+///
+/// and each class that publishes the group calls Group(P) in its own table.
 #define VELT_PUBLISHED_GROUP(Group, Class, Params) void Group(::platform::TPropsBuilder<Class> Params)
 
-// Beside an enumeration, in its namespace: its member names by ordinal.
+/// Beside an enumeration, in its namespace: its member names by ordinal.
+/// Every member must be listed, in order from 0, or the program does not
+/// compile.
 #define VELT_ENUM_NAMES(Enum, ...)                                                              \
     [[maybe_unused]] inline const ::platform::TEnumTypeInfo& VeltEnumTypeInfo(Enum*) {            \
         static const ::platform::TEnumTypeInfo Info = [] {                                         \
