@@ -1,0 +1,12 @@
+# Runs Doxygen on DOXYFILE and fails, printing them, on any warning in LOG.
+get_filename_component(dir ${LOG} DIRECTORY)
+file(MAKE_DIRECTORY ${dir})
+file(REMOVE ${LOG})
+execute_process(COMMAND ${DOXYGEN} ${DOXYFILE} RESULT_VARIABLE rc)
+set(warnings "")
+if(EXISTS ${LOG})
+  file(READ ${LOG} warnings)
+endif()
+if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "The reference has warnings (doxygen exit ${rc}):\n${warnings}")
+endif()

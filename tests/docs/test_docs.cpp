@@ -1,0 +1,219 @@
+// The reference and the guide are complete: Doxygen, run with the project's
+// settings into a scratch directory, warns about nothing and has a page for
+// every public class, with the published properties of every registered
+// one; the guide has a page per component on the palette and per platform
+// area, and what the pages link to exists.
+//
+//   docs_check --package LIB... [--doxygen D --doxyfile F --mainpage M
+//              --headers LIST --source DIR --tables PROG --scratch DIR]
+//              [--docs DIR]
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HeaderScan.h"
+#include "platform/core/TypInfo.h"
+#include "platform/design/Designer.h"
+#include "platform/design/Packages.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+std::map<std::string, std::vector<std::string>> Args;
+
+std::string Arg(const std::string& Name) {
+    auto It = Args.find(Name);
+    return It == Args.end() || It->second.empty() ? std::string() : It->second.front();
+}
+
+std::string ReadText(const fs::path& P) {
+    std::ifstream In(P, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+std::string Quoted(const std::string& S) { return "'" + S + "'"; }
+
+void LoadPackages() {
+    for (const std::string& P : Args["--package"]) LoadPackage(P, TPackageContext::Designer);
+}
+
+int RunCommand(const std::string& Command) {
+    int Status = std::system(Command.c_str());
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> R;
+    std::istringstream In(Text);
+    for (std::string L; std::getline(In, L);)
+        if (!L.empty()) R.push_back(L);
+    return R;
+}
+
+// Compound name to html file, from the Doxygen tag file.
+std::map<std::string, std::string> Pages(const std::string& Tag) {
+    std::map<std::string, std::string> R;
+    std::regex Compound(R"re(<compound kind="(class|struct|union)"[^>]*>\s*<name>([^<]*)</name>\s*<filename>([^<]*)</filename>)re");
+    for (std::sregex_iterator It(Tag.begin(), Tag.end(), Compound), End; It != End; ++It) {
+        std::string Name = (*It)[2], File = (*It)[3];
+        for (auto [From, To] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (size_t At; (At = Name.find(From)) != std::string::npos;) Name.replace(At, std::string(From).size(), To);
+        if (File.size() < 5 || File.substr(File.size() - 5) != ".html") File += ".html";
+        R[Name] = File;
+    }
+    return R;
+}
+
+std::string ShortName(const std::string& Qualified) {
+    size_t At = Qualified.rfind("::");
+    return At == std::string::npos ? Qualified : Qualified.substr(At + 2);
+}
+
+TEST(Docs, ReferenceComplete) {
+    for (auto* A : {"--doxygen", "--doxyfile", "--mainpage", "--headers", "--source", "--tables", "--scratch"})
+        ASSERT_FALSE(Arg(A).empty()) << "missing " << A;
+    LoadPackages();
+    fs::path Scratch = Arg("--scratch"), Source = Arg("--source");
+    fs::remove_all(Scratch);
+    fs::create_directories(Scratch);
+    std::vector<std::string> Headers = Lines(ReadText(Arg("--headers")));
+    ASSERT_FALSE(Headers.empty());
+
+    std::string Tables = Quoted(Arg("--tables")) + " " + Quoted((Scratch / "tables").string()) + " " + Quoted(Source.string());
+    for (const std::string& P : Args["--package"]) Tables += " " + Quoted(P);
+    Tables += " --";
+    for (const std::string& H : Headers) Tables += " " + Quoted(H);
+    ASSERT_EQ(RunCommand(Tables), 0) << Tables;
+
+    // The project's settings, with the inputs and outputs of this run.
+    std::ofstream Cfg(Scratch / "Doxyfile");
+    Cfg << "@INCLUDE = \"" << Arg("--doxyfile") << "\"\n";
+    Cfg << "INPUT =";
+    for (const std::string& H : Headers) Cfg << " \"" << (Source / H).string() << "\"";
+    Cfg << " \"" << Arg("--mainpage") << "\" \"" << (Scratch / "tables").string() << "\"\n";
+    Cfg << "STRIP_FROM_PATH = \"" << Source.string() << "\" \"" << (Scratch / "tables").string() << "\"\n";
+    Cfg << "STRIP_FROM_INC_PATH = \"" << Source.string() << "\"\n";
+    Cfg << "OUTPUT_DIRECTORY = \"" << Scratch.string() << "\"\n";
+    Cfg << "WARN_LOGFILE = \"" << (Scratch / "warnings.log").string() << "\"\n";
+    Cfg << "GENERATE_TAGFILE = \"" << (Scratch / "velt.tag").string() << "\"\n";
+    Cfg.close();
+    int Rc = RunCommand(Quoted(Arg("--doxygen")) + " " + Quoted((Scratch / "Doxyfile").string()));
+    std::string Warnings = ReadText(Scratch / "warnings.log");
+    EXPECT_TRUE(Warnings.empty()) << "Doxygen warns:\n" << Warnings;
+    EXPECT_EQ(Rc, 0);
+
+    std::map<std::string, std::string> PageOf = Pages(ReadText(Scratch / "velt.tag"));
+    std::map<std::string, std::string> Declared; // short name to qualified name
+    for (const std::string& H : Headers)
+        for (const velt::docs::TDeclaredClass& C : velt::docs::ScanHeader((Source / H).string(), H)) {
+            Declared[ShortName(C.QualifiedName)] = C.QualifiedName;
+            EXPECT_TRUE(C.HasDocComment) << C.Header << ":" << C.Line << ": " << C.QualifiedName
+                                         << " has no comment of its own before its declaration";
+            auto P = PageOf.find(C.QualifiedName);
+            if (P == PageOf.end())
+                ADD_FAILURE() << C.Header << ":" << C.Line << ": " << C.QualifiedName << " has no page in the reference";
+            else
+                EXPECT_TRUE(fs::is_regular_file(Scratch / "html" / P->second)) << P->second;
+        }
+    ASSERT_FALSE(Declared.empty());
+
+    for (const TClassInfo* C : RegisteredClasses()) {
+        auto D = Declared.find(C->Name);
+        if (D == Declared.end()) {
+            // A component form files can name must be documented.
+            EXPECT_FALSE(C->CreateComponent) << C->Name << " is registered but no public header declares it";
+            continue;
+        }
+        auto P = PageOf.find(D->second);
+        if (P == PageOf.end()) continue; // reported above
+        std::string Html = ReadText(Scratch / "html" / P->second);
+        size_t Table = Html.find("Published properties");
+        ASSERT_NE(Table, std::string::npos) << D->second << ": no published properties on " << P->second;
+        for (const TPropInfo* Prop : C->Properties())
+            EXPECT_NE(Html.find("<code>" + Prop->Name + "</code>", Table), std::string::npos)
+                << D->second << "." << Prop->Name << " is not on " << P->second;
+    }
+}
+
+// Markdown link targets of a page, without anchors.
+std::vector<std::string> Links(const std::string& Text) {
+    std::vector<std::string> R;
+    std::regex Link(R"(\]\(([^)\s]+)(\s+"[^"]*")?\))");
+    for (std::sregex_iterator It(Text.begin(), Text.end(), Link), End; It != End; ++It) {
+        std::string T = (*It)[1];
+        if (T.find("://") != std::string::npos || T.rfind("#", 0) == 0) continue;
+        R.push_back(T.substr(0, T.find('#')));
+    }
+    return R;
+}
+
+TEST(Docs, GuideComplete) {
+    ASSERT_FALSE(Arg("--docs").empty()) << "missing --docs";
+    LoadPackages();
+    fs::path Guide = fs::path(Arg("--docs")) / "guide";
+    std::set<std::string> Required = {"datasets-and-drivers.md", "forms-and-form-files.md", "widget-sets.md",
+                                      "editing.md", "designer-host.md"};
+    ASSERT_FALSE(PaletteEntries().empty()) << "the packages put nothing on the palette";
+    for (const TPaletteEntry& E : PaletteEntries()) Required.insert(E.Class->Name + ".md");
+    for (const std::string& Page : Required)
+        EXPECT_TRUE(fs::is_regular_file(Guide / Page)) << "the guide has no page " << Page;
+
+    ASSERT_TRUE(fs::is_regular_file(Guide / "README.md")) << "the guide has no index README.md";
+    std::set<std::string> Indexed;
+    for (const std::string& L : Links(ReadText(Guide / "README.md")))
+        Indexed.insert(fs::path(L).lexically_normal().string());
+
+    std::vector<fs::path> Pages;
+    if (fs::is_directory(Guide))
+        for (const auto& E : fs::directory_iterator(Guide))
+            if (E.path().extension() == ".md" && E.path().filename() != "README.md") Pages.push_back(E.path());
+    for (const fs::path& Page : Pages) {
+        std::string Name = Page.filename().string();
+        EXPECT_TRUE(Indexed.count(Name)) << "README.md does not list " << Name;
+        bool Program = false;
+        for (const std::string& L : Links(ReadText(Page))) {
+            fs::path Target = (Page.parent_path() / L).lexically_normal();
+            bool IsProgram = std::regex_search(L, std::regex(R"((^|/)examples/[A-Za-z0-9_]+/main\.cpp$)"));
+            bool IsPicture = Target.extension() == ".png";
+            if (IsProgram) {
+                Program = true;
+                EXPECT_TRUE(fs::is_regular_file(Target)) << Name << " links to a program that does not exist: " << L;
+            }
+            if (IsPicture) {
+                EXPECT_EQ(Target.parent_path().filename(), "images") << Name << ": pictures live in images/: " << L;
+                EXPECT_TRUE(fs::is_regular_file(Target)) << Name << " shows a picture that does not exist: " << L;
+            }
+        }
+        EXPECT_TRUE(Program) << Name << " links to no examples/<name>/main.cpp";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int I = 1; I < argc; ++I) {
+        std::string A = argv[I];
+        if (A.rfind("--", 0) == 0 && I + 1 < argc)
+            Args[A].push_back(argv[++I]);
+        else {
+            std::fprintf(stderr, "docs_check: unexpected argument '%s'\n", A.c_str());
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}
