@@ -108,6 +108,15 @@ std::vector<TToken> Tokens(const std::string& S) {
     return R;
 }
 
+bool IsMacroName(const std::string& W) {
+    bool Letter = false;
+    for (char C : W) {
+        if (std::islower(static_cast<unsigned char>(C))) return false;
+        if (std::isupper(static_cast<unsigned char>(C))) Letter = true;
+    }
+    return Letter && W.size() > 1;
+}
+
 enum class TScopeKind { Namespace, Class, Hidden };
 
 struct TScope {
@@ -168,6 +177,19 @@ std::vector<TDeclaredClass> ScanHeaderText(const std::string& Text, const std::s
                 if (T[J].Text == ")" && --Depth == 0) break;
             }
             Top.Public = false;
+            I = J;
+            Start = J + 1;
+            continue;
+        }
+        // Another macro at the start of a statement (VELT_ENUM_NAMES) stands
+        // without a semicolon.
+        if (I == Start && IsMacroName(W) && I + 1 < T.size() && T[I + 1].Text == "(") {
+            int Depth = 0;
+            size_t J = I + 1;
+            for (; J < T.size(); ++J) {
+                if (T[J].Text == "(") ++Depth;
+                if (T[J].Text == ")" && --Depth == 0) break;
+            }
             I = J;
             Start = J + 1;
             continue;
