@@ -134,10 +134,11 @@ void Rows(const TClassInfo& C, TPersistent* Instance, const std::string& Prefix,
             Events.push_back(R);
             continue;
         }
+        // A font or a column title: its own properties follow, a few levels down.
+        TPersistent* Sub = P->Kind == TPropKind::Persistent && Instance ? P->GetObject(*Instance) : nullptr;
+        if (Sub && Depth >= 3) R.Default = "(" + Sub->ClassName() + ")";
         Props.push_back(R);
-        // A font or a pen: its own properties, one level down.
-        if (P->Kind == TPropKind::Persistent && Instance && Depth == 0)
-            if (TPersistent* O = P->GetObject(*Instance)) Rows(O->ClassInfo(), O, Prefix + P->Name + ".", Props, Events, 1);
+        if (Sub && Depth < 3) Rows(Sub->ClassInfo(), Sub, Prefix + P->Name + ".", Props, Events, Depth + 1);
     }
 }
 
@@ -148,7 +149,8 @@ std::string Fragment(const std::string& Qualified, const TClassInfo& C, TPersist
     O << "/*! \\class " << Qualified << "\n\n";
     O << "<h2>Published properties</h2>\n\n";
     if (!Instance)
-        O << "No instance of " << C.Name << " is made by name; the values are those of its descendants.\n\n";
+        O << "No instance of " << C.Name << " is made on its own (the class is abstract, or its owner makes it), so "
+             "no defaults are shown; the classes made from it list theirs.\n\n";
     else
         O << "The defaults are the values of a component just made, as form files and the designer show them.\n\n";
     if (Props.empty()) {

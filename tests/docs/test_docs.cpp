@@ -78,6 +78,16 @@ std::map<std::string, std::string> Pages(const std::string& Tag) {
     return R;
 }
 
+// The first table cell from From on that holds just the name in code type.
+size_t CellAt(const std::string& Html, const std::string& Name, size_t From) {
+    const std::string Code = "<code>" + Name + "</code>";
+    for (size_t At = Html.find(Code, From); At != std::string::npos; At = Html.find(Code, At + 1)) {
+        size_t End = Html.find_first_not_of(" \n", At + Code.size());
+        if (Html.compare(At - 1, 1, ">") == 0 && End != std::string::npos && Html.compare(End, 5, "</td>") == 0) return At;
+    }
+    return std::string::npos;
+}
+
 std::string ShortName(const std::string& Qualified) {
     size_t At = Qualified.rfind("::");
     return At == std::string::npos ? Qualified : Qualified.substr(At + 2);
@@ -141,11 +151,20 @@ TEST(Docs, ReferenceComplete) {
         auto P = PageOf.find(D->second);
         if (P == PageOf.end()) continue; // reported above
         std::string Html = ReadText(Scratch / "html" / P->second);
-        size_t Table = Html.find("Published properties");
-        ASSERT_NE(Table, std::string::npos) << D->second << ": no published properties on " << P->second;
-        for (const TPropInfo* Prop : C->Properties())
-            EXPECT_NE(Html.find("<code>" + Prop->Name + "</code>", Table), std::string::npos)
-                << D->second << "." << Prop->Name << " is not on " << P->second;
+        // The properties in their table, the events in theirs after it.
+        size_t Props = Html.find("<h2>Published properties</h2>");
+        size_t Events = Html.find("<h2>Published events</h2>", Props == std::string::npos ? 0 : Props);
+        if (Props == std::string::npos || Events == std::string::npos) {
+            ADD_FAILURE() << D->second << ": no published properties and events on " << P->second;
+            continue;
+        }
+        for (const TPropInfo* Prop : C->Properties()) {
+            bool IsEvent = Prop->Kind == TPropKind::Event;
+            size_t At = CellAt(Html, Prop->Name, IsEvent ? Events : Props);
+            EXPECT_TRUE(At != std::string::npos && (IsEvent || At < Events))
+                << D->second << "." << Prop->Name << " is not among the published " << (IsEvent ? "events" : "properties")
+                << " on " << P->second;
+        }
     }
 }
 
