@@ -168,6 +168,45 @@ TEST(Docs, ReferenceComplete) {
     }
 }
 
+// The scanner that says which classes need a page: what it lists, and
+// whether it saw the comment before each.
+TEST(Docs, HeaderScan) {
+    struct TCase {
+        const char* Text;
+        std::vector<std::string> Found; // name, then "+" when commented
+    };
+    const std::vector<TCase> Cases = {
+        {"namespace platform {\n/// A.\nclass TA {};\nstruct TB { int X; };\n}", {"platform::TA+", "platform::TB"}},
+        {"namespace platform { class TA; struct TB; }", {}},
+        {"namespace a::b { /** A. */ template <class T, int N> class TList { T X[N]; }; }", {"a::b::TList+"}},
+        {"namespace p { template <class T> struct TTraits; template <class E> struct TTraits<Set<E>> {}; }", {}},
+        {"namespace p { namespace detail { class THidden {}; } namespace { class TLocal {}; } }", {}},
+        // Public nested classes count; private and protected ones, and those
+        // after the class macro's private section, do not.
+        {"namespace p { class TA {\npublic:\n  /// B.\n  struct TB {};\nprotected:\n  struct TC {};\n}; }",
+         {"p::TA", "p::TA::TB+"}},
+        {"namespace p { struct TA { struct TB {}; private: struct TC {}; public: class TD {}; }; }",
+         {"p::TA", "p::TA::TB", "p::TA::TD"}},
+        {"namespace p { class TA : public TBase {\n  VELT_CLASS(TA, TBase)\n  struct TB {};\npublic:\n  class TC {};\n}; }",
+         {"p::TA", "p::TA::TC"}},
+        // Bodies, enumerations, initialisers, strings and comments hide nothing
+        // and invent nothing.
+        {"namespace p {\nenum class TE { a, b };\nVELT_ENUM_NAMES(TE, a, b)\n/// C.\nclass TC { void F() { struct TLocal {}; if (x) { } }\n"
+         "  int V{3};\n  const char* S = \"class TNot {\";\n  // class TNotEither {\n}; }",
+         {"p::TC+"}},
+        {"#define X(a) \\\n  class TMacro {};\nnamespace p {\n// An ordinary comment.\nclass TA {};\n}", {"p::TA"}},
+        {"namespace p {\n/// A.\n\nint Gap;\nclass TA final : public TB {};\n}", {"p::TA"}},
+        {"extern \"C\" { struct TC {}; }\nnamespace p { class [[nodiscard]] TD {}; }", {"TC", "p::TD"}},
+    };
+    for (const TCase& C : Cases) {
+        std::vector<std::string> Got;
+        for (const auto& D : velt::docs::ScanHeaderText(C.Text, "x.h")) Got.push_back(D.QualifiedName + (D.HasDocComment ? "+" : ""));
+        EXPECT_EQ(Got, C.Found) << C.Text;
+    }
+    EXPECT_THROW(velt::docs::ScanHeaderText("namespace p { class TA {", "x.h"), std::runtime_error);
+    EXPECT_THROW(velt::docs::ScanHeaderText("namespace p { } }", "x.h"), std::runtime_error);
+}
+
 // Markdown link targets of a page, without anchors.
 std::vector<std::string> Links(const std::string& Text) {
     std::vector<std::string> R;
