@@ -8,5 +8,7 @@ if(EXISTS ${LOG})
   file(READ ${LOG} warnings)
 endif()
 if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
-  message(FATAL_ERROR "The reference has warnings (doxygen exit ${rc}):\n${warnings}")
+  # As Doxygen wrote them, one a line.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${LOG})
+  message(FATAL_ERROR "The reference has warnings (above; doxygen exit ${rc}); they are kept in ${LOG}.")
 endif()
