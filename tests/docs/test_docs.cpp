@@ -250,6 +250,11 @@ TEST(Docs, GuideComplete) {
             if (IsProgram) {
                 Program = true;
                 EXPECT_TRUE(fs::is_regular_file(Target)) << Name << " links to a program that does not exist: " << L;
+                // And the examples project builds it.
+                std::string Example = Target.parent_path().filename().string();
+                std::string Listing = ReadText(Target.parent_path().parent_path() / "CMakeLists.txt");
+                EXPECT_TRUE(std::regex_search(Listing, std::regex("velt_example\\(\\s*" + Example + "[\\s)]")))
+                    << Name << " links to " << L << ", which examples/CMakeLists.txt does not build";
             }
             if (IsPicture) {
                 EXPECT_EQ(Target.parent_path().filename(), "images") << Name << ": pictures live in images/: " << L;
