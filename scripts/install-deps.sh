@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing velt need; with
-# the argument "fuzz", also clang for the fuzz targets (make fuzz).
+# Installs the Debian packages that building and testing velt need (the
+# tests run Doxygen on the headers); with the argument "fuzz", also clang
+# for the fuzz targets (make fuzz); "docs" needs nothing more (make docs).
 # Silent when everything is present.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   libsqlite3-dev libpq-dev postgresql
   qt6-base-dev libgl-dev libqt6sql6-sqlite
+  doxygen
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
