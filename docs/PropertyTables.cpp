@@ -7,7 +7,9 @@
 //
 // The packages are loaded as the designer loads them; the headers (relative
 // to SOURCEDIR) say in which namespace each class is declared. Classes that
-// no public header declares get no fragment.
+// no public header declares get no fragment. Each header's opening comment
+// becomes its file page (files.dox), which lists its free routines, types and
+// macros: the comment stays plain text in the header.
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -174,6 +176,19 @@ std::string Fragment(const std::string& Qualified, const TClassInfo& C, TPersist
     return O.str();
 }
 
+// The header's opening "//" lines, as the text of its \\file page.
+std::string FilePage(const fs::path& Header, const std::string& Name) {
+    std::ifstream In(Header, std::ios::binary);
+    if (!In) throw Exception("Cannot read " + Header.string() + ".");
+    std::string Line, Text;
+    while (std::getline(In, Line) && Line.rfind("//", 0) == 0) {
+        std::string T = Line.substr(Line.rfind("// ", 0) == 0 ? 3 : 2);
+        Text += T + "\n";
+    }
+    if (Text.empty()) throw Exception(Name + " has no opening comment to make its file page from.");
+    return "/** \\file " + Name + "\n" + Text + "*/\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +243,9 @@ int main(int argc, char** argv) {
             if (!F) throw Exception("Cannot write " + (Out / (C->Name + ".dox")).string() + ".");
             ++Written;
         }
+        std::ofstream Files(Out / "files.dox", std::ios::binary);
+        for (auto It = Dash + 1; It != Args.end(); ++It) Files << FilePage(Source / *It, *It);
+        if (!Files) throw Exception("Cannot write " + (Out / "files.dox").string() + ".");
         if (Written == 0) throw Exception("No registered class is declared in the headers given.");
         return 0;
     } catch (const std::exception& E) {
