@@ -441,8 +441,8 @@ public:
     void LoadFromResourceName(const std::string& Module, const std::string& ResName);
     /// Writes a bottom-up 24-bit BMP.
     std::string SaveToBytes() const;
-    /// Writes SaveToBytes to a file, replacing it; when it cannot, raises
-    /// `Cannot create file "name".`
+    /// Writes SaveToBytes to a file, replacing it; raises Exception when the
+    /// file cannot be created or written.
     void SaveToFile(const std::string& FileName) const;
 
     /// Copies the size and pixels of another bitmap; none empties the
