@@ -78,8 +78,11 @@ public:
 ///
 /// Two links hold a control. Its owner (the constructor's AOwner, usually the
 /// form) frees it; its parent (SetParent) shows it inside itself and frees
-/// nothing. A control made in code needs both: `auto* E = new TEdit(Form);
-/// E->SetParent(Form);`. A form file sets both.
+/// nothing. A control made in code needs both; a form file sets both:
+///
+///     auto* Edit = new TEdit(Form); // Form frees it
+///     Edit->SetParent(Form);        // Form shows it
+///
 ///
 /// Published: Left, Top, Width, Height (0 here; each class sets its own
 /// size), Enabled and Visible (true), Color (clWindow here, clBtnFace for
