@@ -49,14 +49,16 @@ enum class TAlign {
 VELT_ENUM_NAMES(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
 
 /// What a kind of control does with its input and its children; each class
-/// sets its own in its constructor (see TControl::ControlStyle).
+/// sets its own in its constructor (see TControl::ControlStyle). Only
+/// csClickEvents and csDoubleClicks change what the control does; the others
+/// are marks that no code reads yet.
 enum class TControlStyleItem {
-    csAcceptsControls, ///< Made to hold other controls (forms, panels): the designer drops controls on it.
-    csCaptureMouse,    ///< Keeps the mouse while a button is down on it.
+    csAcceptsControls, ///< Made to hold other controls (forms, panels). A mark only.
+    csCaptureMouse,    ///< Keeps the mouse while a button is down on it. A mark only.
     csClickEvents,     ///< A left press and release inside it is a Click. Buttons, check
                        ///< boxes and combo boxes go without: their widget reports the click.
     csDoubleClicks,    ///< A double click runs DblClick.
-    csOpaque           ///< Paints all of its area, so nothing behind it needs painting.
+    csOpaque           ///< Paints all of its area. A mark only.
 };
 /// The style of a control, bit n for ordinal n.
 using TControlStyle = Set<TControlStyleItem, 8>;
@@ -82,7 +84,6 @@ public:
 ///
 ///     auto* Edit = new TEdit(Form); // Form frees it
 ///     Edit->SetParent(Form);        // Form shows it
-///
 ///
 /// Published: Left, Top, Width, Height (0 here; each class sets its own
 /// size), Enabled and Visible (true), Color (clWindow here, clBtnFace for
