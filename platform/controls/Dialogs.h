@@ -12,11 +12,13 @@
 
 namespace platform {
 
-/// Answers a question (UTF-8 text): true for yes.
+/// Answers a question (UTF-8 text): true for yes. What it raises passes to the
+/// caller of ConfirmMessage.
 using TConfirmHandler = std::function<bool(const std::string& Text)>;
 
 /// Asks Text as a yes-or-no question: through the installed handler when
-/// there is one, else through WidgetSet().Confirm. True means yes.
+/// there is one, else through WidgetSet().Confirm. True means yes; a widget
+/// set that cannot ask answers no.
 bool ConfirmMessage(const std::string& Text);
 
 /// Installs the handler that answers ConfirmMessage (an empty one gives the

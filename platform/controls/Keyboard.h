@@ -7,9 +7,23 @@
 
 namespace platform {
 
-enum class TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+/// One modifier key or mouse button held while an input message came, as
+/// the handlers of keys and of the mouse receive them.
+enum class TShiftStateItem {
+    ssShift,  ///< Shift is down.
+    ssAlt,    ///< Alt is down.
+    ssCtrl,   ///< Ctrl is down.
+    ssLeft,   ///< The left mouse button is down.
+    ssRight,  ///< The right mouse button is down.
+    ssMiddle, ///< The middle mouse button is down.
+    ssDouble  ///< The mouse press is the second of a double click.
+};
 VELT_ENUM_NAMES(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble)
+/// The modifiers and buttons that are down, bit n for ordinal n.
 using TShiftState = Set<TShiftStateItem, 8>;
+/// The members of TShiftStateItem by their short names, so that
+/// `TShiftState{ssShift, ssCtrl}` reads as it does in the handlers.
+///@{
 constexpr TShiftStateItem ssShift = TShiftStateItem::ssShift;
 constexpr TShiftStateItem ssAlt = TShiftStateItem::ssAlt;
 constexpr TShiftStateItem ssCtrl = TShiftStateItem::ssCtrl;
@@ -17,13 +31,25 @@ constexpr TShiftStateItem ssLeft = TShiftStateItem::ssLeft;
 constexpr TShiftStateItem ssRight = TShiftStateItem::ssRight;
 constexpr TShiftStateItem ssMiddle = TShiftStateItem::ssMiddle;
 constexpr TShiftStateItem ssDouble = TShiftStateItem::ssDouble;
+///@}
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+/// The mouse button a press or a release is about.
+enum class TMouseButton {
+    mbLeft,  ///< The left (primary) button.
+    mbRight, ///< The right button.
+    mbMiddle ///< The middle button or the wheel.
+};
+/// The members of TMouseButton by their short names.
+///@{
 constexpr TMouseButton mbLeft = TMouseButton::mbLeft;
 constexpr TMouseButton mbRight = TMouseButton::mbRight;
 constexpr TMouseButton mbMiddle = TMouseButton::mbMiddle;
+///@}
 
-/// Virtual-key codes. Letters and digits are their upper-case character codes.
+/// Virtual-key codes, as KeyDown and KeyUp receive them and GetKeyState
+/// takes them. Letters and digits have no constant: they are their
+/// upper-case character codes ('A', '7'), whichever case is typed.
+///@{
 constexpr int VK_LBUTTON = 1;
 constexpr int VK_RBUTTON = 2;
 constexpr int VK_MBUTTON = 4;
@@ -59,9 +85,12 @@ constexpr int VK_F9 = 120;
 constexpr int VK_F10 = 121;
 constexpr int VK_F11 = 122;
 constexpr int VK_F12 = 123;
+///@}
 
 /// The state of a key as the widget set in use reports it: the high bit is set
-/// (the value is negative) while the key is down.
+/// (the value is negative) while the key is down. The headless widget set
+/// reports what a test pressed with THeadlessWidgetSet::PressKey; nothing
+/// else is held there.
 short GetKeyState(int VirtualKey);
 /// Shift, Alt and Ctrl as they are down now.
 TShiftState GetShiftState();
