@@ -26,9 +26,9 @@ class TForm;
 /// Real Qt 6 Widgets windows for the controls: a peer per control kind, Qt's
 /// event loop, its keyboard state, message boxes and the wait cursor.
 /// Install it at the program's start (forms already showing get Qt windows
-/// then) and keep it for the program's life; SetWidgetSet owns it. Qt's rules hold: the set is
-/// made on the program's main thread and every control is used from that
-/// thread only. On Qt's offscreen or minimal platform (tests, programs
+/// then) and keep it for the program's life; SetWidgetSet owns it. Qt's
+/// rules hold: the set is made on the program's main thread and every
+/// control is used from that thread only. On Qt's offscreen or minimal platform (tests, programs
 /// without a screen) nothing waits for a user: exceptions go to the standard
 /// error stream and Confirm answers no.
 class TQtWidgetSet : public TWidgetSet {
