@@ -271,8 +271,8 @@ using TDBGridClickEvent = Event<void(TColumn* Column)>;
 /// record (asking "Delete record?" first with dgConfirmDelete, see
 /// ConfirmMessage). A value the field refuses, or a post or delete that
 /// fails, goes to the application's exception path (Application's
-/// HandleException) and leaves the editor open with what was typed. So
-/// KeyDown and MouseDown do not raise to their caller.
+/// HandleException) and leaves the editor open with what was typed, so the
+/// grid's key handling does not raise to its caller.
 ///
 /// The grid's own Options (TCustomGrid::Options) follow DBOptions: setting
 /// DBOptions sets them anew, so set DBOptions rather than Options. Like
@@ -397,7 +397,8 @@ public:
     void KeyDown(int& Key, TShiftState Shift) override;
     /// Notes a press on a title for OnTitleClick; a double click on a
     /// title's right edge with dgColumnResize fits the column to its text
-    /// (SizeColumnToText). Failures go to the application's exception path.
+    /// (SizeColumnToText). A failure of the move the press makes goes to the
+    /// application's exception path.
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     /// A release on the title pressed is a title click (TitleClick).
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
