@@ -23,10 +23,26 @@ namespace platform {
 class TControl;
 class TForm;
 
+/// Real Qt 6 Widgets windows for the controls: a peer per control kind, Qt's
+/// event loop, its keyboard state, message boxes and the wait cursor.
+/// Install it at the program's start (forms already showing get Qt windows
+/// then) and keep it for the program's life; SetWidgetSet owns it. Qt's
+/// rules hold: the set is made on the program's main thread and every
+/// control is used from that thread only. On Qt's offscreen or minimal platform (tests, programs
+/// without a screen) nothing waits for a user: exceptions go to the standard
+/// error stream and Confirm answers no.
 class TQtWidgetSet : public TWidgetSet {
 public:
+    /// Makes the application object, when there is none yet, from the
+    /// arguments given (or from the program name alone). Qt reads its own
+    /// options (-platform and the like) from a copy: argc and argv stay as
+    /// they were.
+    ///@{
     TQtWidgetSet();
     TQtWidgetSet(int& argc, char** argv);
+    ///@}
+    /// Frees the application object if this set made it; one made by the
+    /// program stays the program's.
     ~TQtWidgetSet() override;
 
     std::string Name() const override { return "qt"; }
@@ -48,14 +64,21 @@ public:
     /// their presses and releases.
     bool IsKeyDown(int VirtualKey) override;
 
+    /// Handles every pending event, and frees the widgets left for later.
     void ProcessMessages() override;
+    /// Qt's event loop, until Quit.
     void Run() override;
     void Quit() override;
+    /// A critical message box over the active window; on the offscreen or
+    /// minimal platform, a line on the standard error stream.
     void ShowException(const std::string& Message) override;
     /// The wait cursor over every window while busy; input is dropped before
-    /// any widget sees it, Escape only noted.
+    /// any widget sees it, Escape only noted, and windows do not close.
     void SetBusy(bool Busy) override;
+    /// Handles the pending events, the user's input dropped; false while not busy.
     bool ProcessPaintAndInput() override;
+    /// A Yes and No message box over the active window, No the default; on
+    /// the offscreen or minimal platform, no at once.
     bool Confirm(const std::string& Text) override;
 
 private:
@@ -69,10 +92,13 @@ private:
 };
 
 /// The Qt widget that shows the control, or nullptr while it has none (its
-/// form is not shown, or another widget set is in use).
+/// form is not shown, or another widget set is in use). The widget is the
+/// peer's: read or style it, never free it or give it another parent; it
+/// goes when the control is freed, is taken out of its form, or the widget
+/// set changes.
 QWidget* NativeWidget(const TControl& Control);
 /// The form's window as it looks now, after pending events are handled; a
-/// null image while the form has no window.
+/// null image while the form has no window. Works on the offscreen platform too.
 QImage GrabForm(TForm& Form);
 
 } // namespace platform
