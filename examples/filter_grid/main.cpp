@@ -95,11 +95,24 @@ int main(int argc, char** argv) try {
         example::PrintRows(*Customers, {"custno", "company", "country", "balance"});
         example::SavePicture(Form, Args.Picture);
 
+        velt::TFilterGridOptions Options = Filter->FilterGridOptions();
         Filter->SetFilterKind(velt::TFilterKind::fkSimple);
         std::cout << "The same rows as FilterKind fkSimple:\n  " << Filter->GetFilterExpression() << "\n";
         Filter->SetFilterKind(velt::TFilterKind::fkSQL);
-        Filter->SetFilterGridOptions({velt::TFilterGridOption::fgoCaseSensitive});
+        Filter->SetFilterGridOptions(Options + velt::TFilterGridOptions{velt::TFilterGridOption::fgoCaseSensitive});
         std::cout << "With fgoCaseSensitive:\n  " << Filter->GetFilterExpression() << "\n";
+        Filter->SetFilterGridOptions(Options);
+
+        std::cout << "Row 1's value typed over with *land* (wildcards * and ?):\n";
+        example::HoverCell(*Filter, Col(TFilterColumnIndex::fciRightArg), 1);
+        Box->SelectAll();
+        example::Type(*Box, "*land*");
+        Expression = Filter->GetFilterExpression();   // fgoCorrect rewrites the cells
+        Customers->SetFilter(Expression);
+        std::cout << "  " << Expression << "\n  row 1:";
+        for (int C = Filter->FixedCols(); C < Filter->ColCount(); ++C) std::cout << " [" << Filter->Cells(C, 1) << "]";
+        std::cout << "\n";
+        example::PrintRows(*Customers, {"custno", "company", "country", "balance"});
     }
     return 0;
 } catch (const std::exception& E) {
