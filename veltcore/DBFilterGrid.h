@@ -65,20 +65,37 @@ using TFilterBoolNames = std::array<std::string, 2>;
 
 /// The dataset filter syntax, or an SQL WHERE fragment.
 enum class TFilterKind {
-    fkSimple, ///< Only the six comparisons are offered, wildcards are not looked for, a boolean's TRUE and FALSE are written 1 and 0.
-    fkSQL     ///< Every operator the field takes, wildcards analysed (the default).
+    /// Only the six comparisons are offered, wildcards are not looked for,
+    /// a boolean's TRUE and FALSE are written 1 and 0.
+    fkSimple,
+    /// Every operator the field takes, wildcards analysed (the default).
+    fkSQL
 };
 VELT_ENUM_NAMES(TFilterKind, fkSimple, fkSQL)
 
 /// How the grid reads its rows and fills its lists.
 enum class TFilterGridOption {
-    fgoCaseSensitive,             ///< Compare as typed; without it field and value are upper-cased (UPPER(f) = 'X').
-    fgoCaseSensitiveContaining,   ///< CONTAINING, which ignores case by itself, is upper-cased too unless this is set.
-    fgoCorrect,                   ///< The cells are rewritten with what was applied (operator, value without wildcards).
-    fgoCorrectTranslateWildcards, ///< With fgoCorrect, the value cell shows the value in the target wildcards.
-    fgoExceptions,                ///< An incomplete row or an unknown operator raises instead of being skipped or replaced.
-    fgoNonTableValueList,         ///< The value list of a dataset that is not a table is read from its records.
-    fgoStrictOperators            ///< An operator cell must name an operator; otherwise its text passes through as typed.
+    /// Compare as typed; without it field and value are upper-cased
+    /// (UPPER(f) = 'X').
+    fgoCaseSensitive,
+    /// CONTAINING, which ignores case by itself, is upper-cased too only
+    /// with this.
+    fgoCaseSensitiveContaining,
+    /// The cells are rewritten with what was applied (operator, value
+    /// without wildcards).
+    fgoCorrect,
+    /// With fgoCorrect, the value cell shows the value in the target
+    /// wildcards.
+    fgoCorrectTranslateWildcards,
+    /// An incomplete row or an unknown operator raises instead of being
+    /// skipped or replaced.
+    fgoExceptions,
+    /// The value list of a dataset that is not a table is read from its
+    /// records.
+    fgoNonTableValueList,
+    /// An operator cell must name an operator; otherwise its text passes
+    /// through as typed.
+    fgoStrictOperators
 };
 VELT_ENUM_NAMES(TFilterGridOption, fgoCaseSensitive, fgoCaseSensitiveContaining, fgoCorrect,
     fgoCorrectTranslateWildcards, fgoExceptions, fgoNonTableValueList, fgoStrictOperators)

@@ -49,16 +49,16 @@ std::string UnbracketString(const std::string& Text);
 ///
 /// In/out parameters come back normalised, so that a caller can show what was
 /// applied:
-///   BoolOperator    trimmed, upper-cased, "AND" when empty; untouched when the
-///                   trimmed FilterText is empty (first condition)
-///   FieldName       trimmed; bracketed when it contains a blank
-///   Operator        trimmed, upper-cased; replaced by LIKE, STARTING WITH or
-///                   CONTAINING when a quoted value holds wildcards
-///   Value           the value as it went into the condition, before quoting
-///                   (unchanged for IS NULL, IS NOT NULL and a skipped condition)
-///   CorrectedValue  out only: the value with the wildcards that moved into the
-///                   operator removed, in the user's wildcard syntax; empty for
-///                   IS NULL, IS NOT NULL and an empty operator
+/// - BoolOperator: trimmed, upper-cased, "AND" when empty; untouched when the
+///   trimmed FilterText is empty (first condition)
+/// - FieldName: trimmed; bracketed when it contains a blank
+/// - Operator: trimmed, upper-cased; replaced by LIKE, STARTING WITH or
+///   CONTAINING when a quoted value holds wildcards
+/// - Value: the value as it went into the condition, before quoting
+///   (unchanged for IS NULL, IS NOT NULL and a skipped condition)
+/// - CorrectedValue: out only: the value with the wildcards that moved into the
+///   operator removed, in the user's wildcard syntax; empty for
+///   IS NULL, IS NOT NULL and an empty operator
 ///
 /// Quoted: the value is text-like and goes into the condition as a quoted
 /// literal (apostrophes, escape character from Wildcards, backslash by default).
@@ -75,21 +75,23 @@ std::string UnbracketString(const std::string& Text);
 /// The connector, the operator and an unquoted value go in as passed, so
 /// typed text could change the condition (or the SQL a WHERE fragment is
 /// placed in); whatever Exceptions says, these raise:
-///   a connector other than AND or OR: "AppendFilter() Unknown connector: '<c>'."
-///   an operator other than = <> != < <= > >= [NOT] LIKE, STARTING [WITH],
+/// - a connector other than AND or OR: "AppendFilter() Unknown connector:
+///   'XOR'." (the connector as passed)
+/// - an operator other than = <> != < <= > >= [NOT] LIKE, STARTING [WITH],
 ///   [NOT] CONTAINING, [NOT] BETWEEN (words one or more blanks apart), IS
 ///   NULL, IS NOT NULL (one blank apart, the null tests; otherwise they
-///   would take a value): "AppendFilter() Unknown operator: '<op>'."
-///   an unquoted value that is not one number or TRUE or FALSE (two of them
+///   would take a value): "AppendFilter() Unknown operator: 'IN'."
+/// - an unquoted value that is not one number or TRUE or FALSE (two of them
 ///   joined by AND after BETWEEN), blanks around it allowed:
-///   "AppendFilter() Value is not a number: '<value>'."
+///   "AppendFilter() Value is not a number: '1 OR 1=1'."
+///
 /// Exceptions: an empty operator, or an empty unquoted value, raises instead
 /// of skipping the condition (a skipped condition returns the trimmed
 /// FilterText without a connector).
 ///
 /// Raises platform::Exception "AppendFilter() FieldName is empty.",
 /// "AppendFilter() Operator can't be empty.", "AppendFilter() Value must be set.",
-/// "AppendFilter() Wrong 'Wildcards' length: <n>. Must be 0, 2 or 3." and the
+/// "AppendFilter() Wrong 'Wildcards' length: 1. Must be 0, 2 or 3." and the
 /// same for 'TargetWildcards', "AppendFilter() The escape character of
 /// 'Wildcards' can't be an apostrophe." (the same for 'TargetWildcards'),
 /// since an escaped apostrophe would end the literal early, and for a quoted

@@ -63,7 +63,8 @@ inline void Click(platform::TControl& C, int X, int Y, Qt::KeyboardModifiers Mod
     Settle();
 }
 
-inline void ClickCell(platform::TCustomGrid& Grid, int ACol, int ARow, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+inline void ClickCell(platform::TCustomGrid& Grid, int ACol, int ARow,
+                      Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
     platform::TPoint P = CellMiddle(Grid, ACol, ARow);
     Click(Grid, P.X, P.Y, Modifiers);
 }
@@ -134,7 +135,8 @@ inline void Pick(platform::TCustomComboBox& Box, const std::string& Entry) {
     Wait(QApplication::doubleClickInterval() + 50);
     QWidget* View = B->view()->viewport();
     QPoint P = B->view()->visualRect(B->model()->index(Index, 0)).center();
-    QMouseEvent Press(QEvent::MouseButtonPress, P, View->mapToGlobal(P), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent Press(QEvent::MouseButtonPress, P, View->mapToGlobal(P), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(View, &Press);
     QMouseEvent Release(QEvent::MouseButtonRelease, P, View->mapToGlobal(P), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);

@@ -82,7 +82,8 @@ int main(int argc, char** argv) try {
         example::HoverCell(*Filter, Col(TFilterColumnIndex::fciBoolOperator), 2);   // commits the value
         for (int R = 1; R < Filter->RowCount(); ++R) {
             std::cout << "  row " << R << ":";
-            for (int C = Filter->FixedCols(); C < Filter->ColCount(); ++C) std::cout << " [" << Filter->Cells(C, R) << "]";
+            for (int C = Filter->FixedCols(); C < Filter->ColCount(); ++C)
+                std::cout << " [" << Filter->Cells(C, R) << "]";
             std::cout << "\n";
         }
 

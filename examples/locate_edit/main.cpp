@@ -57,7 +57,8 @@ int main(int argc, char** argv) try {
         Edit->SetFocus();
 
         auto Say = [&](const std::string& What) {
-            std::cout << What << "\n  edit \"" << Edit->Text() << "\", current " << Customers->FieldByName("custno")->AsString()
+            std::cout << What << "\n  edit \"" << Edit->Text() << "\", current "
+                      << Customers->FieldByName("custno")->AsString()
                       << " " << Customers->FieldByName("company")->AsString() << " ("
                       << Customers->FieldByName("city")->AsString() << ")\n";
         };
