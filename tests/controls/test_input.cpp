@@ -362,6 +362,24 @@ TEST_P(ComboInput, TypingChangesAndSelectsTheEqualEntry) {
     EXPECT_EQ(Seen.size(), 5u); // set text is no typing
 }
 
+// Enter belongs to the box's key handlers: it picks nothing, also when the
+// typed text equals an entry.
+TEST_P(ComboInput, EnterAfterTypingAnEntryIsNoPick) {
+    auto* C = Add<TComboBox>();
+    C->Items()->Add("one");
+    C->Items()->Add("two");
+    int Clicks = 0, Enters = 0;
+    C->OnClick = [&](TObject*) { ++Clicks; };
+    C->OnKeyDown = [&](TObject*, int& Key, TShiftState) { Enters += Key == VK_RETURN; };
+    Show();
+    User().Type(*C, "two");
+    User().Key(*C, VK_RETURN);
+    EXPECT_EQ(Enters, 1);
+    EXPECT_EQ(Clicks, 0);
+    EXPECT_EQ(C->Text(), "two");
+    EXPECT_EQ(C->ItemIndex(), 1);
+}
+
 TEST_P(ComboInput, MaxLengthLimitsTyping) {
     auto* C = Add<TComboBox>();
     C->SetMaxLength(3);

@@ -137,6 +137,8 @@ TEST_P(CombosInput, APickedOrTypedFieldNameGoesToTheLocateEdit) {
     Box->SetRelatedComponent(Edit);
     Edit->SetDataSource(Source);
     Edit->SetAutoUpdate(true);
+    int Relates = 0;
+    Box->OnRelate = [&](TComponent*, TComponent*, bool&) { ++Relates; };
     Show();
     User().PickItem(*Box, 2);
     EXPECT_EQ(Edit->DataField(), "city");
@@ -147,6 +149,7 @@ TEST_P(CombosInput, APickedOrTypedFieldNameGoesToTheLocateEdit) {
     User().Key(*Box, VK_RETURN);
     EXPECT_EQ(Edit->DataField(), "name");
     EXPECT_EQ(Edit->Text(), "Adams");
+    EXPECT_EQ(Relates, 2);  // the pick, and Enter once though the text is an entry
 }
 
 // A field combo box, a locate edit, a sort combo box and title sorting on one

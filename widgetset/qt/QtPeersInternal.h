@@ -201,6 +201,7 @@ private:
     TCustomComboBox& FBox;
     bool FItemsDirty = true;
     bool FKeyMove = false; // the list's current entry moved by a key
+    bool FReturnKey = false; // Enter is on its way through the closed box
     TBridge* FViewBridge = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "platform/controls/ControlsInternal.h"
 #include "widgetset/qt/QtPeersInternal.h"
@@ -135,6 +136,7 @@ TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TComboBoxPeer(Box), FBo
     TBridge* B = FBridge;
     QObject::connect(C, &QComboBox::activated, B, [this, B](int Index) {
         if (!B->Alive() || FApplying) return;
+        if (std::exchange(FReturnKey, false)) return;
         TInput M = TInput::ItemMessage(TInputKind::PickItem, Index);
         Send(M);
     });
@@ -314,6 +316,17 @@ void TQtComboBoxPeer::MaxLengthChanged() {
     if (L->maxLength() != Limit) L->setMaxLength(Limit);
 }
 
-bool TQtComboBoxPeer::HandleOwnEvent(QObject*, QEvent*) { return false; }
+// Enter in the box is for the control's key handlers, as on every widget
+// set; Qt's own reading of it, a pick of the entry equal to the text, is no
+// pick. The key itself goes on as usual.
+bool TQtComboBoxPeer::HandleOwnEvent(QObject*, QEvent* E) {
+    if (E->type() == QEvent::KeyPress) {
+        int K = static_cast<QKeyEvent*>(E)->key();
+        FReturnKey = K == Qt::Key_Return || K == Qt::Key_Enter;
+    } else if (E->type() == QEvent::KeyRelease) {
+        FReturnKey = false;
+    }
+    return false;
+}
 
 } // namespace platform::qtws
