@@ -55,9 +55,11 @@ void TCustomEdit::TextChanged() {
     // Set text puts the caret at the start; typed text brings its own.
     bool Typed = FEditing;
     FEditing = false;
-    if (!Typed) {
+    if (!Typed && (FSelStart != 0 || FSelLength != 0)) {
         FSelStart = 0;
         FSelLength = 0;
+        // The peer showed the new text with the old selection.
+        if (auto* P = PeerAs<TEditPeer>()) P->SelectionChanged();
     }
     Change();
 }
@@ -298,9 +300,11 @@ void TCustomComboBox::DoSelect() {
 void TCustomComboBox::TextChanged() {
     bool Typed = FTyping;
     FTyping = false;
-    if (!Typed) {
+    if (!Typed && (FSelStart != 0 || FSelLength != 0)) {
         FSelStart = 0;
         FSelLength = 0;
+        // The peer showed the new text with the old selection.
+        if (auto* P = ComboPeer()) P->SelectionChanged();
     }
     if (FSettingText) return;
     if (FStyle == TComboBoxStyle::csDropDownList) {

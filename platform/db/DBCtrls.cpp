@@ -62,6 +62,12 @@ VELT_PUBLISHED(TDBEdit, TCustomEdit, P) {
      .Text("DataField", &T::DataField, &T::SetDataField)
      .Bool("ReadOnly", &T::ReadOnly, &T::SetReadOnly)
      .Int("MaxLength", &T::MaxLength, &T::SetMaxLength)
+     // The limit taken from the field is not the form's: stored, it would
+     // stop following the field once the form is read again.
+     .StoredIf([](const T& E) {
+         TField* F = E.Field();
+         return E.MaxLength() != (F && HasSizeLimit(*F) ? F->Size() : 0);
+     })
      .Event<TNotifyEvent>("OnChange", &T::OnChange);
 }
 

@@ -194,7 +194,9 @@ TEST_F(Seam, TypedTextIsNotEchoedToThePeer) {
     M = TInput::TextMessage("rewrite", 7, 0);
     E->Input(M);
     EXPECT_EQ(E->Text(), "done");
-    EXPECT_EQ(Log, (std::vector<std::string>{"E text"}));
+    // Set text puts the caret at the start, and the peer hears of that too.
+    EXPECT_EQ(Log, (std::vector<std::string>{"E text", "E selection"}));
+    EXPECT_EQ(E->SelStart(), 0);
     // With a peer the widget edits, not the control.
     E->SetText("");
     Log.clear();

@@ -8,6 +8,7 @@
 #include "platform/core/Streaming.h"
 #include "platform/db/DBCtrls.h"
 #include "platform/db/DBTables.h"
+#include "support/DbFixture.h"
 
 using namespace platform;
 
@@ -109,4 +110,43 @@ TEST(DBCtrlsForms, AFormOfDataAwareControlsRoundTrips) {
     EXPECT_EQ(Nav->Buttons(TNavigateBtn::nbPrior)->Hint(), "Back");
     EXPECT_TRUE(Nav->OnClick);
     EXPECT_EQ(TWriter::WriteComponent(&Form), FormText);
+}
+
+// The limit an edit takes from its field is the field's, not the form's: a
+// form written back leaves it out, so that the edit goes on following the
+// field's size; a limit the form set stays.
+TEST(DBCtrlsForms, AnEditKeepsTheFieldsLimitOutOfTheFormFile) {
+    auto Db = veltdb::TestDb::Sqlite();
+    Db->Exec("CREATE TABLE customer (custno INTEGER PRIMARY KEY, city VARCHAR(20), name VARCHAR(30));"
+             "INSERT INTO customer VALUES (1, 'Oslo', 'Adams');");
+    const std::string Text = "object CustomerForm: TCustomerForm\n"
+                             "  object Customers: TTable\n"
+                             "    Active = True\n"
+                             "    DatabaseName = '" + Db->DatabaseName() + "'\n"
+                             "    TableName = 'customer'\n"
+                             "  end\n"
+                             "  object CustomerSource: TDataSource\n"
+                             "    DataSet = Customers\n"
+                             "  end\n"
+                             "  object CityEdit: TDBEdit\n"
+                             "    TabOrder = 0\n"
+                             "    DataSource = CustomerSource\n"
+                             "    DataField = 'city'\n"
+                             "  end\n"
+                             "  object NameEdit: TDBEdit\n"
+                             "    TabOrder = 1\n"
+                             "    DataSource = CustomerSource\n"
+                             "    DataField = 'name'\n"
+                             "    MaxLength = 8\n"
+                             "  end\n"
+                             "end\n";
+    TCustomerForm Form(nullptr);
+    TReader::ReadComponent(&Form, Text);
+    auto* City = dynamic_cast<TDBEdit*>(Form.FindComponent("CityEdit"));
+    auto* Name = dynamic_cast<TDBEdit*>(Form.FindComponent("NameEdit"));
+    ASSERT_TRUE(City && Name);
+    EXPECT_EQ(City->Text(), "Oslo");
+    EXPECT_EQ(City->MaxLength(), 20);
+    EXPECT_EQ(Name->MaxLength(), 8);
+    EXPECT_EQ(TWriter::WriteComponent(&Form), Text);
 }

@@ -118,3 +118,34 @@ TEST_F(QtText, TextTypedIntoTheRealWidgetsReachesTheControls) {
     TypeInto(Box->lineEdit(), Q("Z\xC3\xBCrich"));
     EXPECT_EQ(C->Text(), "Z\xC3\xBCrich");
 }
+
+// Text the program sets puts the caret at the start in the control, and the
+// widget shows just that: a selection made on the old text does not stay
+// behind on the new one, where the next key would replace it.
+template <class C>
+void ExpectNoSelectionLeftBehind(C& Control, QLineEdit* Line) {
+    ASSERT_TRUE(Line);
+    Control.SetText("Lyon");
+    Control.SelectAll();
+    ASSERT_EQ(Line->selectedText(), Q("Lyon"));
+    Control.SetText("G\xC3\xB6teborg");
+    EXPECT_EQ(Control.SelStart(), 0);
+    EXPECT_EQ(Control.SelLength(), 0);
+    EXPECT_EQ(Line->text(), Q("G\xC3\xB6teborg"));
+    EXPECT_FALSE(Line->hasSelectedText()) << Line->selectedText().toStdString();
+    EXPECT_EQ(Line->cursorPosition(), 0);
+}
+
+TEST_F(QtText, SetTextLeavesNoOldSelectionInTheWidget) {
+    auto* E = Add<TEdit>(10);
+    auto* C = Add<TComboBox>(50);
+    ShowForm();
+    {
+        SCOPED_TRACE("edit");
+        ExpectNoSelectionLeftBehind(*E, static_cast<QLineEdit*>(NativeWidget(*E)));
+    }
+    {
+        SCOPED_TRACE("combo box");
+        ExpectNoSelectionLeftBehind(*C, static_cast<QComboBox*>(NativeWidget(*C))->lineEdit());
+    }
+}
