@@ -17,7 +17,7 @@
 // (month; minutes right after an hour), mmm and mmmm (month names), d and dd,
 // ddd and dddd (day names), h and hh, n and nn (minutes), s and ss, z and zzz
 // (milliseconds), am/pm and a/p (a 12-hour clock), / and : (the date and
-// time separators), quoted text and \x literal, any other character literal.
+// time separators), quoted text and `\x` literal, any other character literal.
 // The names are FormatSettings' tables: English until the application sets
 // others.
 #pragma once

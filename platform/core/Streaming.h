@@ -7,7 +7,7 @@
 //     end
 //   end
 //
-// Values: texts in apostrophes (UTF-8, an apostrophe doubled inside, #n for
+// Values: texts in apostrophes (UTF-8, an apostrophe doubled inside, `#n` for
 // the Unicode code point n, pieces joined by adjacency or "+"), integers, True/False,
 // identifiers (enumeration members, component references, event handlers,
 // named integers such as colours), sets [a, b], string lists ('a' 'b') and
