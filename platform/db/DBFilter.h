@@ -28,8 +28,8 @@ struct TFilterSql {
 /// table's columns; a query's result columns, so it applies to the query
 /// wrapped as a sub-select). Raises EDatabaseError naming the position for a
 /// filter that does not parse (an empty one too) or names a field the
-/// dataset lacks, and for a
-/// dataset that is not open. FirstParam below 1 raises. The result is for
+/// dataset lacks, and for a dataset that is not open. FirstParam below 1
+/// raises. The result is for
 /// DataSet's own connection: another database writes markers and case
 /// folding its own way.
 TFilterSql FilterToWhere(const TDBDataSet& DataSet, const std::string& Filter, int FirstParam = 1);
