@@ -318,19 +318,20 @@ class TSqlFragment;
 /// alike in every one of them show once.
 ///
 /// Writing back (Edit, Insert, Delete, Post) finds the row by its primary
-/// key, else by that row identity: a view is read-only and says so at Edit. An update sets the changed columns only and
-/// an insert the columns that are not NULL (the others take the database's
-/// defaults); every value is bound. An update changes the row only while it
-/// still holds, in the columns it changes, what was read (in every column
-/// when only the rowid finds it), and a delete only while it holds what was
-/// read in every column; otherwise nothing is written and the post fails naming the
-/// table and key ("... was changed or deleted by another user since it was
-/// read."), the edit staying open with what was typed. A row that already
-/// holds the update's values in the columns it changes (a post tried again
-/// after one whose outcome was not known) is no conflict. What the database
-/// sets itself (keys, defaults, generated columns) is read back into the
-/// record. A lock held too long by another connection, a constraint and a
-/// lost connection give clear errors, with the edit still open.
+/// key, else by that row identity: a view is read-only and says so at Edit.
+/// An update sets the changed columns only and an insert the columns that are
+/// not NULL (the others take the database's defaults); every value is bound.
+/// An update changes the row only while it still holds, in the columns it
+/// changes, what was read (in every column when only the rowid finds it), and
+/// a delete only while it holds what was read in every column; otherwise
+/// nothing is written and the post fails naming the table and key ("... was
+/// changed or deleted by another user since it was read."), the edit staying
+/// open with what was typed. A row that already holds the update's values in
+/// the columns it changes (a post tried again after one whose outcome was not
+/// known) is no conflict. What the database sets itself (keys, defaults,
+/// generated columns) is read back into the record. A lock held too long by
+/// another connection, a constraint and a lost connection give clear errors,
+/// with the edit still open.
 ///
 /// Default fields of columns that are NOT NULL without a default (and not
 /// an identity, serial or INTEGER PRIMARY KEY column) are Required, those
@@ -431,17 +432,17 @@ protected:
     int64_t CountBefore(const TRecord& R) override;
     bool SameRecord(const TRecord& A, const TRecord& B) const override;
     TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) override;
-    /// The filter goes to the database as part of every statement's WHERE.
+    // The filter goes to the database as part of every statement's WHERE.
     bool CanFilter() const override { return true; }
     void FilterChanged() override;
     std::string FilterColumn(const TField& Field) const override;
     bool FilterByteOrder(const TField& Field) const override;
-    /// Writing back by the row identity (DBTableWrite.cpp).
+    // Writing back by the row identity (DBTableWrite.cpp).
     std::string ReadOnlyReason() const override;
     void InitNewRecord(TRecord& R) override;
     void InternalPost(const TRecord* Old, TRecord& R) override;
     void InternalDelete(const TRecord& R) override;
-    /// Positions from the first order column's range (DBPosition.cpp).
+    // Positions from the first order column's range (DBPosition.cpp).
     bool EstimateBefore(const TRecord& R, int64_t Count, int64_t& Before) override;
     TRecordPtr FetchNear(int64_t Before, int64_t Count) override;
     void PositionForgotten() override;
