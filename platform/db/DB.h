@@ -46,6 +46,15 @@ namespace platform {
 ///     bpchar ftFixedChar; date ftDate; time ftTime; timestamp ftDateTime;
 ///     timestamptz ftTimeStamp; bytea ftBlob; json, jsonb, xml ftMemo; uuid
 ///     ftGuid; others ftString.
+///
+/// The other members (ftUnknown, ftWord, ftBytes, ftVarBytes, ftGraphic,
+/// ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor,
+/// ftWideString, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob,
+/// ftOraClob, ftInterface, ftIDispatch, ftFMTBcd) no driver reports; they
+/// keep the names and ordinals form files use. A persistent field may name
+/// one: ftWord counts as an integer, ftFMTBcd as a decimal, ftWideString and
+/// ftFmtMemo as text, ftGraphic, the OLE kinds, ftTypedBinary and the Ora
+/// blobs as blobs; the rest read their values as the database gives them.
 enum class TFieldType {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
     ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
@@ -59,23 +68,32 @@ VELT_ENUM_NAMES(TFieldType,
     ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference,
     ftDataSet, ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd)
 
-/// fkData: a stored column value; the others are computed by the dataset.
+/// Where a field's value comes from. fkData: a stored column value; the
+/// others are computed by the dataset: fkCalculated and fkInternalCalc by
+/// OnCalcFields, fkLookup from its LookupDataSet (TField), fkAggregate never
+/// (it reads NULL; the name is kept for form files).
 enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 VELT_ENUM_NAMES(TFieldKind, fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate)
+/// A set of TFieldKind.
 using TFieldKinds = Set<TFieldKind, 8>;
 
-/// What a dataset is doing: closed; showing records; editing its current
-/// record; inserting a new one; working out calculated fields.
+/// What a dataset is doing: closed (dsInactive); showing records (dsBrowse);
+/// editing its current record (dsEdit); inserting a new one (dsInsert);
+/// working out calculated fields, inside OnCalcFields (dsCalcFields).
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 VELT_ENUM_NAMES(TDataSetState, dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields)
 
 /// What an error handler of a post or a delete chooses: the error goes on
-/// (fail), the operation stops silently (abort, EAbort), or it is tried
-/// again (retry).
+/// (daFail), the operation stops silently (daAbort: EAbort is raised
+/// instead), or it is tried again (daRetry).
 enum class TDataAction { daFail, daAbort, daRetry };
 
+/// How Locate compares: loCaseInsensitive ignores the case of every
+/// letter; loPartialKey matches a text value that starts with the one
+/// sought (numbers and booleans always compare whole).
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
 VELT_ENUM_NAMES(TLocateOption, loCaseInsensitive, loPartialKey)
+/// A set of TLocateOption.
 using TLocateOptions = Set<TLocateOption, 8>;
 
 // ---- EDatabaseError ----------------------------------------------------------
@@ -86,9 +104,12 @@ using TLocateOptions = Set<TLocateOption, 8>;
 /// there is none). A missing table is 42P01 on every driver.
 class EDatabaseError : public Exception {
 public:
+    /// Msg is the whole message (Message()); the codes as the class says.
     explicit EDatabaseError(std::string Msg, std::string Sqlstate = {}, int ResultCode = 0)
         : Exception(std::move(Msg)), FSqlstate(std::move(Sqlstate)), FResultCode(ResultCode) {}
+    /// The server's SQLSTATE, empty when there is none.
     const std::string& Sqlstate() const noexcept { return FSqlstate; }
+    /// The local database's extended result code, 0 when there is none.
     int ResultCode() const noexcept { return FResultCode; }
 
 private:
@@ -102,7 +123,9 @@ private:
 /// is 57014 (query_canceled) on every driver.
 class EDbCancelled : public EDatabaseError {
 public:
+    /// "The operation was cancelled.", SQLSTATE 57014.
     EDbCancelled() : EDatabaseError("The operation was cancelled.", "57014") {}
+    /// True: the user stopped the statement, so nobody is shown the failure.
     bool Silent() const noexcept override { return true; }
 };
 
@@ -112,11 +135,15 @@ class TDataLink;
 class TDbValue;
 class TField;
 struct TFieldFormats;
+/// A field's OnValidate and OnChange: Sender is the field.
 using TFieldNotifyEvent = Event<void(TField* Sender)>;
 /// A date and time as a record holds it: local civil time, no zone.
 using TDateTime = std::chrono::local_time<std::chrono::microseconds>;
 struct TRecord;
+/// A record of a dataset's window (DBRecordWindow.h), shared by the window
+/// and whoever holds it a moment longer.
 using TRecordPtr = std::shared_ptr<TRecord>;
+/// Records as the fetch hooks of a concrete dataset hand them over.
 using TRecordList = std::vector<TRecordPtr>;
 
 // ---- TField and TFields --------------------------------------------------------
@@ -129,38 +156,89 @@ using TRecordList = std::vector<TRecordPtr>;
 /// calculated field only inside OnCalcFields. A value written is checked
 /// against the field's type and size first, then OnValidate may refuse it,
 /// then links hear of it and OnChange follows.
+///
+/// Ownership: default fields belong to their dataset; a persistent field
+/// belongs to its Owner (the form) and leaves its dataset when freed. A
+/// dataset with persistent data fields shows only those: the other columns
+/// get no field. Two result columns of one name get default fields "name"
+/// and "name_1".
+///
+/// Reading a value of a closed dataset raises "Cannot perform this
+/// operation on a closed dataset."; a NULL reads as empty text, 0, false or
+/// the epoch. Published: FieldName, DisplayLabel, FieldKind (fkData),
+/// DataType (ftUnknown: a data field takes its column's), Size (0), Visible
+/// (true), Required and ReadOnly (false), DisplayFormat and EditFormat
+/// (empty), Alignment (by type), Currency (by type), Precision (-1),
+/// DataSet, LookupDataSet, KeyFields, LookupKeyFields, LookupResultField,
+/// and the events OnChange and OnValidate.
 class TField : public TComponent {
     VELT_CLASS(TField, TComponent)
 public:
+    /// A persistent field owned by AOwner (nullptr: by nobody, the caller
+    /// frees it); give it a FieldName and a DataSet before the dataset opens.
     explicit TField(TComponent* AOwner);
+    /// Leaves the dataset.
     ~TField() override;
 
+    /// The column a data field reads, or the name of a computed field;
+    /// compared ignoring case. Setting it raises while the dataset is open.
+    ///@{
     const std::string& FieldName() const { return FFieldName; }
     void SetFieldName(const std::string& Value);
-    /// FieldName until one is set.
+    ///@}
+    /// What a grid's column title calls the field: FieldName until one is
+    /// set.
+    ///@{
     std::string DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
     void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
+    ///@}
+    /// Where the value comes from (TFieldKind). Setting it raises while the
+    /// dataset is open.
+    ///@{
     TFieldKind FieldKind() const { return FFieldKind; }
     void SetFieldKind(TFieldKind Value);
+    ///@}
+    /// The value's type; a data field takes its column's when the dataset
+    /// opens. Setting it raises while the dataset is open.
+    ///@{
     TFieldType DataType() const { return FDataType; }
     void SetDataType(TFieldType Value);
+    ///@}
+    /// The most characters a sized string holds (0: no limit); a decimal's
+    /// scale. A data field takes its column's when the dataset opens.
+    ///@{
     int Size() const { return FSize; }
     void SetSize(int Value) { FSize = Value; }
+    ///@}
+    /// Whether a grid's default columns include the field.
+    ///@{
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value) { FVisible = Value; }
+    ///@}
+    /// Any kind but fkData: the dataset computes the value, nobody edits it.
     bool Calculated() const { return FFieldKind != TFieldKind::fkData; }
+    /// A blob or memo type: a value held as bytes, shown as stored.
     bool IsBlob() const;
     /// The declared type text of a data field's column.
     const std::string& TypeName() const { return FTypeName; }
 
+    /// The dataset the field belongs to (nullptr: none). Setting it only
+    /// while both the old and the new dataset are closed; raises for a
+    /// default field and for a FieldName the new dataset has already.
+    ///@{
     TDataSet* DataSet() const { return FDataSet; }
-    /// Only while the dataset is closed.
     void SetDataSet(TDataSet* Value);
+    ///@}
     /// Position in the dataset's Fields, -1 when it has none.
     int Index() const;
 
     /// Lookup fields: KeyFields of this dataset matched against LookupKeyFields
-    /// of LookupDataSet give LookupResultField of that dataset.
+    /// of LookupDataSet give LookupResultField of that dataset, looked up
+    /// for each record shown while LookupDataSet is open (NULL when none
+    /// matches or a key is NULL). KeyFields and LookupKeyFields are ";"
+    /// lists matched in order. The field does not own LookupDataSet, lets go
+    /// of it when it is freed, and refuses its own dataset.
+    ///@{
     TDataSet* LookupDataSet() const { return FLookupDataSet; }
     void SetLookupDataSet(TDataSet* Value);
     const std::string& KeyFields() const { return FKeyFields; }
@@ -169,8 +247,10 @@ public:
     void SetLookupKeyFields(const std::string& Value) { FLookupKeyFields = Value; }
     const std::string& LookupResultField() const { return FLookupResultField; }
     void SetLookupResultField(const std::string& Value) { FLookupResultField = Value; }
+    ///@}
 
-    /// Values of the dataset's active record. A closed dataset raises.
+    /// The value of the dataset's active record is NULL. A closed dataset
+    /// raises, as every read below does.
     bool IsNull() const;
     /// The value as text, without a copy: it stays valid until the dataset
     /// moves, its link shows another row or this field is read again.
@@ -182,9 +262,17 @@ public:
     /// The text an editor starts from: EditFormat applied, else plain text
     /// that SetAsString reads back as the same value.
     std::string EditText() const;
+    /// The value as a number: text is read as one (raising "'x' is not a
+    /// valid integer value." when it is none), a float rounds to the
+    /// nearest integer. AsInteger raises for a value beyond int.
+    ///@{
     int AsInteger() const;
     inline int64_t AsLargeInt() const;
+    ///@}
+    /// The value as a float; text that is no number raises.
     inline double AsFloat() const;
+    /// The value as a boolean: a number is true unless 0; text reads true
+    /// or false as the boolean type reads it, and raises otherwise.
     bool AsBoolean() const;
     /// Dates and times as the record holds them: local civil time, no zone.
     /// A date reads as its midnight; a NULL as the epoch.
@@ -192,14 +280,22 @@ public:
     /// The value as the record holds it.
     inline const TDbValue& Value() const;
     /// While the dataset edits: the value as it was read (OldValue), and as
-    /// it now stands (NewValue). Inserting, OldValue is NULL.
+    /// it now stands (NewValue). Inserting, OldValue is NULL; browsing,
+    /// both are the value.
+    ///@{
     const TDbValue& OldValue() const;
     const TDbValue& NewValue() const { return Value(); }
+    ///@}
 
     /// Writing: see the class comment. Text is read as the field's type
     /// reads it ("'x' is not a valid integer value." naming the field);
     /// text longer than Size characters is refused. A decimal (ftBCD) given
     /// as plain number text keeps it, every digit, for the database to read.
+    /// Text in the field's own formats (DisplayFormat, EditFormat) reads back
+    /// as the value it shows. Each raises "Dataset not in edit or insert
+    /// mode." outside an edit, and for a field that cannot change (read-only,
+    /// or computed outside OnCalcFields); Clear writes NULL.
+    ///@{
     void SetAsString(const std::string& Value);
     void SetAsInteger(int64_t Value);
     void SetAsFloat(double Value);
@@ -207,38 +303,59 @@ public:
     void SetAsDateTime(TDateTime Value);
     void SetValue(const TDbValue& Value);
     void Clear();
+    ///@}
 
     /// A NULL is refused at Post. A table's default fields of columns that
     /// are NOT NULL without a default are Required from Open; persistent
     /// fields keep what the form says.
+    ///@{
     bool Required() const { return FRequired; }
     void SetRequired(bool Value) { FRequired = Value; }
+    ///@}
+    /// Writing the field raises, and data-aware controls do not let the
+    /// user change it. A table's default fields of generated columns start
+    /// ReadOnly.
+    ///@{
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
+    ///@}
 
     /// How values show (pictures in Formats.h). The formats apply to number
     /// fields (integers, floats, decimals, currency) and date and time
     /// fields; other fields show their text as stored. Each picture is
     /// parsed once when it is first used after a change, not per value.
+    /// DisplayFormat makes DisplayText, EditFormat EditText; empty, the
+    /// rules of those two apply.
+    ///@{
     const std::string& DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const std::string& Value);
     const std::string& EditFormat() const { return FEditFormat; }
     void SetEditFormat(const std::string& Value);
-    /// Numbers right, booleans centred, the rest left, until one is set.
+    ///@}
+    /// How controls align the value: numbers right, booleans centred, the
+    /// rest left, until one is set. IsAlignmentStored: one was set, so a
+    /// form file keeps it.
+    ///@{
     TAlignment Alignment() const;
     void SetAlignment(TAlignment Value);
     bool IsAlignmentStored() const { return FAlignmentSet; }
+    ///@}
     /// Float, decimal and currency fields without a DisplayFormat: Currency
     /// shows Precision decimals (2 when Precision is -1) and thousands
     /// separators; Precision alone shows that many decimals. With Precision
     /// -1 a decimal shows its column's scale, a float its shortest form.
-    /// Currency fields start with Currency set.
+    /// Currency fields start with Currency set. IsCurrencyStored: Currency
+    /// was set, so a form file keeps it.
+    ///@{
     bool Currency() const { return FCurrencySet ? FCurrency : FDataType == TFieldType::ftCurrency; }
     void SetCurrency(bool Value);
     bool IsCurrencyStored() const { return FCurrencySet; }
+    ///@}
+    /// The decimals shown (see Currency); -1 until set.
     int Precision() const { return FPrecision; }
-    /// -1 to MaxFieldPrecision.
+    /// -1 to MaxFieldPrecision; another value raises Exception.
     void SetPrecision(int Value);
+    /// The most decimals Precision takes.
     static constexpr int MaxFieldPrecision = 30;
 
     /// Before a written value is kept: raising refuses it and the old value
