@@ -409,16 +409,28 @@ private:
     bool ReadFormatted(const std::string& Text, std::string& Plain) const;
 };
 
+/// A dataset's fields in order (TDataSet::Fields): its default fields, in
+/// column order, ahead of its persistent ones. Holds them, never owns them.
+/// The list changes when the dataset opens and closes; a field read from it
+/// is valid until then.
 class TFields {
 public:
+    /// How many fields there are.
     int Count() const { return FList.Count(); }
+    /// The field at I, from 0; raises for an index out of range.
+    ///@{
     TField* operator[](int I) const { return FList[I]; }
     TField* Fields(int I) const { return FList[I]; }
+    ///@}
+    /// F's position, -1 when it is not in the list.
     int IndexOf(const TField* F) const { return FList.IndexOf(F); }
     /// Case-insensitive; nullptr when absent.
     TField* FindField(const std::string& Name) const;
+    /// For range-for over the fields (TField*).
+    ///@{
     auto begin() const { return FList.begin(); }
     auto end() const { return FList.end(); }
+    ///@}
 
 private:
     friend class TDataSet;
@@ -447,6 +459,7 @@ private:
 /// counts the rows before the record instead.
 struct TRecordPosition {
     int64_t RecNo = 0;         ///< 1-based; 0 on an empty or closed dataset
+    /// Records in the result; 0 on an empty or closed dataset.
     int64_t RecordCount = 0;
     bool Exact = false;        ///< RecNo counted rather than estimated
 };
@@ -454,19 +467,29 @@ struct TRecordPosition {
 /// an estimate; "no customers" when there is none.
 std::string PositionText(const TRecordPosition& Position, const std::string& What);
 
+/// A dataset's events: DataSet is the dataset.
 using TDataSetNotifyEvent = Event<void(TDataSet* DataSet)>;
 /// Action starts as daFail; the handler may set it to daAbort or daRetry.
 using TDataSetErrorEvent = Event<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 
+/// The notices a dataset sends its links (through its data sources): its
+/// state changed (deUpdateState), its records as a whole (deDataSetChange),
+/// the current record moved inside them (deDataSetScroll), its fields
+/// (deLayoutChange), a field of the current record (deRecordChange).
 /// deUpdateRecord: links write what their controls hold into the fields
 /// (before a post, and before a modified record is left).
 enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange, deUpdateRecord };
 
-/// A saved position: empty for a closed or empty dataset.
+/// A saved position: empty for a closed or empty dataset. A value: copy it
+/// freely; it keeps its record, so it stays usable while the dataset stays
+/// open, and GotoBookmark finds the row again even after other moves.
 class TBookmark {
 public:
+    /// An empty bookmark.
     TBookmark() = default;
+    /// Holds no position.
     bool Empty() const { return !FRecord; }
+    /// The same record of the same dataset, as read by one GetBookmark.
     bool operator==(const TBookmark& O) const { return FRecord == O.FRecord && FOwner == O.FOwner; }
 
 private:
@@ -475,29 +498,72 @@ private:
     const TDataSet* FOwner = nullptr;
 };
 
+/// The records of a table or a query, one of them current, with the fields
+/// that read it: the base of TTable and TQuery (DBTables.h), which supply
+/// the records through the fetch hooks below. Controls show a dataset
+/// through a TDataSource and its links.
+///
+/// Published: Active (false; a form file's true opens at Loaded), Filter
+/// (empty), Filtered (false), ReadOnly (false), and the events below. Each
+/// event runs inside the call that fires it, and a handler may free or
+/// close the dataset: the call then stops quietly. Operations on a closed
+/// dataset raise EDatabaseError ("Cannot perform this operation on a closed
+/// dataset."); messages start with the dataset's Name when it has one.
+///
+/// Like the whole layer a dataset is single-threaded: it, its fields,
+/// sources and links are used from the user-interface thread only. A long
+/// statement ticks the busy handler on that same thread (Busy.h).
 class TDataSet : public TComponent {
     VELT_CLASS(TDataSet, TComponent)
 public:
+    /// Owned by AOwner; closed.
     explicit TDataSet(TComponent* AOwner);
     ~TDataSet() override;
 
+    /// Whether the dataset is open. Opening connects, makes the default
+    /// fields, fetches the first page and fires BeforeOpen, AfterOpen and
+    /// AfterScroll; a failure raises and leaves it closed. Closing posts a
+    /// modified record first, fires BeforeClose and AfterClose and frees
+    /// the default fields. While a form file loads, Active is kept for
+    /// Loaded.
+    ///@{
     bool Active() const { return FState != TDataSetState::dsInactive; }
     void SetActive(bool Value);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
+    ///@}
+    /// What the dataset is doing (TDataSetState).
     TDataSetState State() const { return FState; }
 
+    /// Moves to the first, next, prior or last record, with BeforeScroll
+    /// and AfterScroll; a modified record is posted first (see Changing
+    /// data). Next at the end and Prior at the start stay put (EOF, BOF).
+    /// Each raises on a closed dataset.
+    ///@{
     void First();
     void Next();
     void Prior();
     void Last();
-    /// Moves by Distance records; returns how far it got.
+    ///@}
+    /// Moves by Distance records (negative: back); returns how far it got,
+    /// signed, 0 at the end it was moving to.
     int MoveBy(int Distance);
+    /// EOF: a move forward found no further record, or Last ran; BOF: a
+    /// move back found none, or First or Open ran. Both hold on an empty
+    /// dataset; a move that gets somewhere clears the other one.
+    ///@{
     bool EOF() const { return FRecords.AtEOF(); }
     bool BOF() const { return FRecords.AtBOF(); }
+    ///@}
+    /// Open and without records.
     bool IsEmpty() const { return Active() && FRecords.Empty(); }
-    /// 1-based position of the current record, 0 on an empty or closed dataset.
+    /// 1-based position of the current record, 0 on an empty or closed
+    /// dataset. A table may count the rows before it in the database: on a
+    /// large table Position is the cheap way.
     int RecNo() const;
+    /// The records in the result, 0 while closed; counted by the database
+    /// (one statement), again after every change of the records as a whole
+    /// (First and Last among them). Position keeps one count per result.
     int RecordCount() const;
     /// Where the current record stands, cheaply on a result of any size:
     /// nothing here reads the result through (see TRecordPosition).
@@ -510,26 +576,44 @@ public:
     /// True for a record-numbered local dataset.
     virtual bool IsSequenced() const { return true; }
 
+    /// How many fields the dataset has.
     int FieldCount() const { return FFields.Count(); }
+    /// The dataset's fields (see TFields), owned by the dataset.
     TFields* Fields() const { return const_cast<TFields*>(&FFields); }
-    /// Raises "<Name>: Field '<FieldName>' not found." (without the prefix
-    /// when the dataset has no name).
+    /// The field of that name, ignoring case. Raises
+    /// "`<Name>`: Field '`<FieldName>`' not found." (without the prefix when
+    /// the dataset has no name).
     TField* FieldByName(const std::string& FieldName) const;
+    /// The field of that name, ignoring case; nullptr when absent.
     TField* FindField(const std::string& FieldName) const { return FFields.FindField(FieldName); }
+    /// Fills List with the field names in order (cleared first).
     void GetFieldNames(TStrings& List) const;
 
+    /// The current position; empty when closed or empty.
     TBookmark GetBookmark() const;
-    /// Raises "Record not found." when the record no longer exists.
+    /// Makes the bookmarked record current, as a move does; an empty
+    /// bookmark does nothing. Raises "Record not found." when the record no
+    /// longer exists, "Invalid bookmark." for another dataset's.
     void GotoBookmark(const TBookmark& Bookmark);
+    /// GetBookmark and GotoBookmark as a property.
+    ///@{
     TBookmark Bookmark() const { return GetBookmark(); }
     void SetBookmark(const TBookmark& B) { GotoBookmark(B); }
+    ///@}
+    /// Whether B is this dataset's and its row still exists (asks the
+    /// database); false for an empty bookmark and on a closed dataset.
     bool BookmarkValid(const TBookmark& B) const;
 
     /// Nested; while disabled no link hears anything, and the last
     /// EnableControls sends one data-set-changed notice (after an
     /// active-change notice when the dataset was opened or closed meanwhile).
+    /// For a walk through many records: the controls do not follow each
+    /// step. Events of the dataset itself still fire.
+    ///@{
     void DisableControls();
     void EnableControls();
+    ///@}
+    /// Inside DisableControls.
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
     /// Finds the first record, in the current order, whose KeyField matches
@@ -538,18 +622,25 @@ public:
     /// filter compares quoted text: a local column of numeric affinity may
     /// hold it; a server's typed column never does. loCaseInsensitive ignores
     /// the case of every letter (UnicodeUpperCase), the same on every database
-    /// and under any collation of the column.
+    /// and under any collation of the column. A modified record is posted
+    /// first; the move fires BeforeScroll and AfterScroll. KeyField names
+    /// one field (FieldByName raises for another name).
     bool Locate(const std::string& KeyField, const std::string& Value, TLocateOptions Options);
     /// The value of ResultField (as text) in the first record whose
     /// KeyFields (";" list) equal Values; the position does not move. False
-    /// when there is none.
+    /// when there is none; IsNull tells a NULL result from empty text. Raises
+    /// unless there is one value per key field. Keys compare as Locate
+    /// compares them, letter case included.
     virtual bool Lookup(const std::string& KeyFields, const std::vector<std::string>& Values,
                         const std::string& ResultField, std::string& Result, bool& IsNull);
     /// Fetches the records again from the database (a query runs its
-    /// statement again), keeping the current one where it can.
+    /// statement again), keeping the current one where it can (else its
+    /// neighbour). A modified record is posted first. Fires no AfterScroll.
     void Refresh();
 
     // ---- Changing data ----
+
+    /// Changing the records, by state:
     ///
     ///   call     browse                  edit                 insert
     ///   Edit     -> edit                 nothing              nothing
@@ -570,12 +661,19 @@ public:
     /// After a post the record stays current where it now sorts; one the
     /// filter or a master link keeps out gives way to its neighbour. After a
     /// delete the next record is current, or at the end the one before it.
+    ///
+    /// Edit on an empty dataset inserts instead; Delete on one raises. Edit,
+    /// Insert, Append and Delete raise unless CanModify, saying why. Post
+    /// refuses a NULL in a Required field ("Field '`<Name>`' must have a
+    /// value.") and raises what the database refuses, the edit staying open.
+    ///@{
     void Edit();
     void Insert();
     void Append();
     void Post();
     void Cancel();
     void Delete();
+    ///@}
     /// Posts a modified record, cancels an unmodified one.
     void CheckBrowseMode();
     /// While editing: every link writes what its control holds into the
@@ -586,8 +684,12 @@ public:
     /// Whether records can be changed: not ReadOnly, and the dataset can
     /// write back (a table with a row identity; not a query or a view).
     bool CanModify() const;
+    /// The application's own refusal of changes ("Cannot modify a read-only
+    /// dataset."); a dataset that cannot write back stays read-only anyway.
+    ///@{
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
+    ///@}
     /// A field has been written since Edit or Insert.
     bool Modified() const { return FModified; }
 
@@ -639,23 +741,66 @@ public:
     /// as long as wanted. Nothing else passes: no statement separators,
     /// comments, sub-queries or other functions, and no literal ever becomes
     /// statement text.
+    ///
+    /// Setting Filter or Filtered on an open dataset applies at once (a
+    /// modified record is posted first) and fires AfterScroll; an empty or
+    /// blank Filter filters nothing. On a closed dataset the text is
+    /// checked when it opens.
+    ///@{
     const std::string& Filter() const { return FFilter; }
     void SetFilter(const std::string& Value);
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool Value);
+    ///@}
 
+    /// Open fires BeforeOpen first (raising stops it) and AfterOpen once the
+    /// first record is current, AfterScroll following. Close fires
+    /// BeforeClose after a modified record was posted (raising stops the
+    /// close) and AfterClose once closed. Freeing a dataset closes it
+    /// without them.
+    ///@{
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    ///@}
+    /// BeforeScroll and AfterScroll run around every move of the current
+    /// record (First, Next, MoveBy, Locate, GotoBookmark, MoveToPosition);
+    /// raising in BeforeScroll stops the move. AfterScroll also follows
+    /// Open, a new filter and a master's move; not a re-order or Refresh.
+    /// OnCalcFields works out a record's calculated fields (State is then
+    /// dsCalcFields and only they can be written), when its values are
+    /// first read after a change.
+    ///@{
     TDataSetNotifyEvent BeforeScroll, AfterScroll, OnCalcFields;
+    ///@}
+    /// Around Edit and Insert or Append: the Before event may raise to stop
+    /// the call; OnNewRecord runs once the new record is current, before
+    /// AfterInsert, and sets default values (they do not count as the
+    /// user's change).
+    ///@{
     TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, OnNewRecord;
+    ///@}
+    /// Around Post, Cancel and Delete: the Before event may raise to stop
+    /// the call with nothing changed; the After event follows once it is
+    /// done. BeforePost comes after the links wrote their controls' text
+    /// into the fields.
+    ///@{
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+    ///@}
+    /// Asked when the database refuses a post or a delete: Action daFail
+    /// (the default) lets the error go on, daAbort raises EAbort instead,
+    /// daRetry tries the write again.
+    ///@{
     TDataSetErrorEvent OnPostError, OnDeleteError;
+    ///@}
 
     /// For links: records of the window relative to the current record.
     /// Records the dataset holds before and after the current one.
+    ///@{
     int RecordsBefore() const;
     int RecordsAfter() const;
+    ///@}
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    /// Opens the dataset when the form file said Active.
     void Loaded() override;
 
 protected:
