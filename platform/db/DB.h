@@ -32,6 +32,7 @@ namespace platform {
 /// What the drivers map the database's column types onto (full tables in
 /// SqliteDriver.cpp and PostgresDriver.cpp):
 ///
+/// ~~~
 ///   SQLite (declared type; names first, then affinity)
 ///     INTEGER PRIMARY KEY ftAutoInc; INT, INTEGER ftInteger; BIGINT ftLargeint;
 ///     SMALLINT, TINYINT ftSmallint; TEXT, VARCHAR(n) ftString; CHAR(n)
@@ -46,6 +47,7 @@ namespace platform {
 ///     bpchar ftFixedChar; date ftDate; time ftTime; timestamp ftDateTime;
 ///     timestamptz ftTimeStamp; bytea ftBlob; json, jsonb, xml ftMemo; uuid
 ///     ftGuid; others ftString.
+/// ~~~
 ///
 /// The other members (ftUnknown, ftWord, ftBytes, ftVarBytes, ftGraphic,
 /// ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor,
@@ -581,7 +583,7 @@ public:
     /// The dataset's fields (see TFields), owned by the dataset.
     TFields* Fields() const { return const_cast<TFields*>(&FFields); }
     /// The field of that name, ignoring case. Raises
-    /// "`<Name>`: Field '`<FieldName>`' not found." (without the prefix when
+    /// "<Name>: Field '<FieldName>' not found." (without the prefix when
     /// the dataset has no name).
     TField* FieldByName(const std::string& FieldName) const;
     /// The field of that name, ignoring case; nullptr when absent.
@@ -642,6 +644,7 @@ public:
 
     /// Changing the records, by state:
     ///
+    /// ~~~
     ///   call     browse                  edit                 insert
     ///   Edit     -> edit                 nothing              nothing
     ///   Insert   -> insert (a new record before the current one; Append: after
@@ -649,6 +652,7 @@ public:
     ///   Post     nothing                 write, -> browse     write, -> browse
     ///   Cancel   nothing                 undo, -> browse      drop it, -> browse
     ///   Delete   delete the current one  cancel, then delete  cancel
+    /// ~~~
     ///
     /// A move, Refresh, a change of the filter or the order, Locate,
     /// GotoBookmark and Close post a modified record first and cancel an
@@ -664,7 +668,7 @@ public:
     ///
     /// Edit on an empty dataset inserts instead; Delete on one raises. Edit,
     /// Insert, Append and Delete raise unless CanModify, saying why. Post
-    /// refuses a NULL in a Required field ("Field '`<Name>`' must have a
+    /// refuses a NULL in a Required field ("Field '<Name>' must have a
     /// value.") and raises what the database refuses, the edit staying open.
     ///@{
     void Edit();
@@ -701,6 +705,7 @@ public:
     /// changes nothing. The current record stays where it is still in the
     /// result. Its text:
     ///
+    /// ~~~
     ///   condition := operand op operand            op: = <> != < <= > >=
     ///              | operand [NOT] LIKE 'pattern'   (% and _, \ escapes)
     ///              | operand STARTING [WITH] operand
@@ -711,16 +716,25 @@ public:
     ///              | condition OR condition | ( condition )
     ///   operand   := field | [field name] | 'text' | "text" | number
     ///              | UPPER( operand )
+    /// ~~~
+    ///
+    /// A filter, for instance: `Country = 'France' AND NOT (City IS NULL OR Amount < 10)`.
     ///
     /// Quoted text reads as the filter builder quotes it: a backslash and the
     /// character after it are one unit, the first quote outside a unit ends
     /// the text, and the run of backslashes just before that quote is halved
     /// (it is doubled when quoted). After LIKE the text is the pattern and the
-    /// backslash its escape ('A\_B%' is A, an underscore, B, anything); a
-    /// pattern ending in a lone backslash is refused. Everywhere else a
-    /// backslash before the quote stands for the quote and every other
-    /// character for itself ('O\'BRIEN' is O'BRIEN, 'C:\temp' is C:\temp). A
-    /// NUL character in quoted text is refused.
+    /// backslash its escape; a pattern ending in a lone backslash is refused.
+    /// Everywhere else a backslash before the quote stands for the quote and
+    /// every other character for itself:
+    ///
+    /// ~~~
+    ///   Name LIKE 'A\_B%'    A, an underscore, B, anything
+    ///   Name = 'O\'BRIEN'    O'BRIEN
+    ///   Path = 'C:\temp'     C:\temp
+    /// ~~~
+    ///
+    /// A NUL character in quoted text is refused.
     ///
     /// A literal met by a field of another type takes that type. Quoted
     /// text the type cannot read stays text and compares as the database
@@ -806,13 +820,15 @@ public:
 protected:
     // ---- What a concrete dataset supplies ----
     /// Connects and creates the column descriptions (AddColumn), nothing
-    /// fetched yet.
+    /// fetched yet. Raising leaves the dataset closed.
     virtual void InternalOpen() = 0;
+    /// Lets go of what InternalOpen took; what it raises is dropped.
     virtual void InternalClose() = 0;
     /// Records in the dataset's order; fewer than Count means the end.
     virtual void FetchFirst(int Count, TRecordList& Out) = 0;
     /// The last Count records, the last one first.
     virtual void FetchLast(int Count, TRecordList& Out) = 0;
+    /// The records after R, the nearest first; fewer than Count means the end.
     virtual void FetchAfter(const TRecord& R, int Count, TRecordList& Out) = 0;
     /// The records before R, the nearest first.
     virtual void FetchBefore(const TRecord& R, int Count, TRecordList& Out) = 0;
@@ -821,8 +837,11 @@ protected:
     /// Refresh's read: the record to stand on afterwards (Current as it is
     /// now, or where it stood), nullptr for the first one.
     virtual TRecordPtr RefreshRecords(const TRecord* Current) { return Current ? FetchAgain(*Current) : nullptr; }
+    /// The records in the result, and those before R in its order.
+    ///@{
     virtual int64_t CountAll() = 0;
     virtual int64_t CountBefore(const TRecord& R) = 0;
+    ///@}
     /// Positions (DBPosition.cpp): the records before R out of Count,
     /// estimated without reading them; false when the dataset cannot (then
     /// they are counted).
@@ -853,6 +872,8 @@ protected:
     /// default steps through the dataset. A Value that is no value of the
     /// field's type matches only a record holding that very text.
     virtual TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options);
+    /// Whether V, a value of F, matches Value as Locate compares (see
+    /// TLocateOption); a NULL matches nothing.
     static bool MatchValue(const TField& F, const TDbValue& V, const std::string& Value,
                            TLocateOptions Options);
     /// A field's value in record R (calculating it when needed).
@@ -863,43 +884,61 @@ protected:
 
     /// Filtering: whether this dataset can, and the hook that applies a new
     /// Filter or Filtered while it is open (raising leaves the old one).
+    ///@{
     virtual bool CanFilter() const { return false; }
     virtual void FilterChanged() {}
+    ///@}
     /// The record slot a data field reads, -1 for any other field: the
     /// column a filter names.
     static int FieldSlot(const TField& F) { return F.FFieldKind == TFieldKind::fkData ? F.FSlot : -1; }
 
     /// Several fetches of one operation; a subclass may run them together.
     /// StartBatch nests; FinishBatch never throws.
+    ///@{
     virtual void StartBatch() {}
     virtual void FinishBatch() noexcept {}
+    ///@}
 
     /// Column descriptions, used by InternalOpen: creates a default field or
     /// binds the persistent data field of that name to record value Slot.
     void AddColumn(const std::string& Name, TFieldType Type, int Size, const std::string& TypeName,
                    int Slot);
+    /// Whether persistent data fields were given: then AddColumn makes no
+    /// default fields.
     bool HasPersistentDataFields() const;
     /// Drops the window and fetches from the first record (data changed as a
     /// whole); sends a data-set-changed notice.
     void Resync();
     /// The most records any link shows: the size of a first page.
     int MaxBufferCount() const;
+    /// The current record, nullptr on an empty dataset.
     TRecordPtr CurrentRecord() const { return FRecords.Current(); }
     /// A record to fill, reusing one the window has let go of.
     TRecordPtr NewRecord() { return FRecords.NewRecord(); }
+    /// Hands back a record nobody else holds, for NewRecord to reuse.
     void Recycle(TRecordPtr R) { FRecords.Recycle(std::move(R)); }
+    /// Sends a notice to the links (unless controls are disabled); Info is
+    /// a scroll's distance.
     void DataEvent(TDataEvent Event, int Info = 0);
+    /// Raises "Cannot perform this operation on a closed dataset." while
+    /// closed (Operation names the call, for the reader of the code).
     void CheckActive(const char* Operation) const;
     std::string Prefix() const;   ///< "<Name>: " or empty
+    /// Fire AfterScroll and BeforeScroll; a subclass may add to them.
+    ///@{
     virtual void DoAfterScroll();
     virtual void DoBeforeScroll();
+    ///@}
 
     /// Where the window stands once the result has changed: around a record
     /// of the new result, or else on its first page (read already when Asked
     /// is not 0).
     struct TResultPlace {
+        /// The record to stand on, nullptr for the first page.
         TRecordPtr Around;
+        /// The first page when it was read already.
         TRecordList FirstPage;
+        /// How many records that read asked for (fewer in FirstPage: the end).
         int Asked = 0;
         /// The same rows in another order (a re-order): the count stands.
         bool SameRows = false;
@@ -926,8 +965,11 @@ protected:
     /// notice inside the batch may free the dataset, which ends its batch as
     /// it closes.
     struct TBatchScope {
+        /// The dataset batched.
         TDataSet* D;
+        /// Expires when D is freed.
         std::weak_ptr<void> Life;
+        /// StartBatch of AD now, FinishBatch at the end of the scope.
         explicit TBatchScope(TDataSet* AD) : D(AD), Life(AD->LifeToken()) { D->StartBatch(); }
         ~TBatchScope() {
             if (!Life.expired()) D->FinishBatch();

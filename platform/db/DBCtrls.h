@@ -51,7 +51,7 @@ public:
     void SetDataSource(TDataSource* Value);
     ///@}
     /// The name of the field shown. A name the open dataset lacks raises
-    /// ("Field '`<Name>`' not found."), when set and when the dataset opens.
+    /// ("Field '<Name>' not found."), when set and when the dataset opens.
     ///@{
     const std::string& DataField() const { return FDataLink->FieldName(); }
     void SetDataField(const std::string& Value);
@@ -257,10 +257,12 @@ private:
 /// of TNavigateBtn (only VisibleButtons show). A button is enabled only when
 /// its call can do something:
 ///
+/// ~~~
 ///   dataset     first prior  next last  insert  delete   edit      post cancel  refresh
 ///   closed      off   off    off  off   off     off      off       off  off     off
 ///   open        not at BOF   not at EOF CanModify CanModify, CanModify, editing  on
 ///                                               not empty not editing
+/// ~~~
 ///
 /// Pressing a button calls BtnClick: BeforeAction, then the dataset's call
 /// (with ConfirmDelete, Delete asks "Delete record?" through ConfirmMessage

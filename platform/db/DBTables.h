@@ -223,7 +223,7 @@ public:
     using TCollection::Update; ///< the per-item notice stays reachable
     /// Case-insensitive; -1 when absent.
     int IndexOf(const std::string& Name) const;
-    /// Raises "Index '`<Name>`' not found.".
+    /// Raises "Index '<Name>' not found.".
     TIndexDef* Find(const std::string& Name) const;
 
 private:
@@ -374,7 +374,7 @@ public:
     ///@}
     /// The order as the name of one of IndexDefs (empty: none). Writing it
     /// clears IndexFieldNames and re-orders an open table by the index's
-    /// fields; an index the database lacks raises "Index '`<Name>`' not
+    /// fields; an index the database lacks raises "Index '<Name>' not
     /// found." when the table opens or re-orders.
     ///@{
     const std::string& IndexName() const { return FIndexName; }
@@ -542,7 +542,7 @@ public:
     ///@}
     /// Case-insensitive; nullptr when absent.
     TParam* FindParam(const std::string& Name) const;
-    /// Raises "Parameter '`<Name>`' not found.".
+    /// Raises "Parameter '<Name>' not found.".
     TParam* ParamByName(const std::string& Name) const;
 };
 
