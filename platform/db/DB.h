@@ -477,7 +477,8 @@ using TDataSetErrorEvent = Event<void(TDataSet* DataSet, EDatabaseError& E, TDat
 /// The notices a dataset sends its links (through its data sources): its
 /// state changed (deUpdateState), its records as a whole (deDataSetChange),
 /// the current record moved inside them (deDataSetScroll), its fields
-/// (deLayoutChange), a field of the current record (deRecordChange).
+/// (deLayoutChange: sent by no dataset of this layer), a field of the
+/// current record (deRecordChange).
 /// deUpdateRecord: links write what their controls hold into the fields
 /// (before a post, and before a modified record is left).
 enum class TDataEvent { deUpdateState, deDataSetChange, deDataSetScroll, deLayoutChange, deRecordChange, deUpdateRecord };
@@ -1194,7 +1195,10 @@ protected:
     /// The current record moved by Distance within the records (negative:
     /// back); the default calls DataSetChanged.
     virtual void DataSetScrolled(int Distance) { DataSetChanged(); }
-    /// The dataset's fields changed; the default calls DataSetChanged.
+    /// The dataset's fields changed (deLayoutChange, for a dataset that
+    /// sends it: those of this layer change their fields only as they open
+    /// and close, which ActiveChanged tells); the default calls
+    /// DataSetChanged.
     virtual void LayoutChanged() { DataSetChanged(); }
     /// A field of the current record was written (Field), or the record as a
     /// whole changed (nullptr).
