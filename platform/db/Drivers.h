@@ -199,8 +199,8 @@ class TDbDialect;
 /// among the keywords. The connection is shared by all who hold it and
 /// closes when the last lets go.
 std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params);
-/// Run a statement with Params bound to its markers (DbPlaceholder), one
-/// value per marker number. DbExecute returns the number of rows changed
+/// Each runs a statement with Params bound to its markers (DbPlaceholder),
+/// one value per marker number. DbExecute returns the number of rows changed
 /// (by the last statement: without parameters the text may hold several);
 /// DbOpenCursor returns the statement's rows, the cursor owned by the
 /// caller. Both raise for an empty statement, for a call while a tick is
