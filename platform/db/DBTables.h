@@ -22,14 +22,15 @@ namespace platform {
 // ---- TDatabase and database names ----------------------------------------------
 
 /// Connection settings under a name that datasets use as their DatabaseName.
-/// Params are NAME=VALUE lines: for SQLite PATH=<file> and BUSY_TIMEOUT=<ms>,
-/// how long a write waits for another connection's lock before it fails as
-/// locked (5000 when not given, and for a DatabaseName that is a plain file
-/// name); for PostgreSQL libpq's
-/// connection keywords (host, port, dbname, user, options, sslmode, ...) or
-/// URI=<postgresql URI>. A password is never a parameter (adding one raises
-/// and the line is dropped, so no form file keeps it): libpq takes it from the
-/// PGPASSWORD environment variable or the user's password file.
+/// Params are NAME=VALUE lines, names in any case: for SQLite
+/// `PATH=<file>` and `BUSY_TIMEOUT=<ms>`, how long a write waits for another
+/// connection's lock before it fails as locked (5000 when not given, and for
+/// a DatabaseName that is a plain file name; 0 to 86400000), any other name
+/// raising at connect; for PostgreSQL libpq's connection keywords (host,
+/// port, dbname, user, options, sslmode, ...) or `URI=<postgresql URI>`. A
+/// password is never a parameter (adding one raises and the line is dropped,
+/// so no form file keeps it): libpq takes it from the PGPASSWORD environment
+/// variable or the user's password file.
 ///
 /// Without Params, a DatabaseName that is an alias, a postgresql:// URI or
 /// (DriverKind dkSQLite) an SQLite file is connected as a dataset connects
@@ -65,31 +66,64 @@ namespace platform {
 /// its datasets are not refreshed (they report the lost connection at their
 /// next read). Closing the database rolls an open transaction back; freeing
 /// it does too, without refreshing the datasets.
+///
+/// Published: DatabaseName (empty), DriverKind (dkSQLite), Params (none),
+/// Connected (false; a form file's true connects at Loaded). Errors of its
+/// own are EDatabaseError in the house style ("TDatabase.Commit() No
+/// transaction is open."). Datasets do not need a TDatabase: it is for
+/// connection settings kept under a name, and for transactions.
 class TDatabase : public TComponent {
     VELT_CLASS(TDatabase, TComponent)
 public:
+    /// Owned by AOwner, as every component; registered by its name at once.
     explicit TDatabase(TComponent* AOwner);
+    /// Rolls back an open transaction; datasets still open keep the
+    /// connection until they close.
     ~TDatabase() override;
 
+    /// The name datasets give as their DatabaseName (compared ignoring
+    /// case). Raises while connected.
+    ///@{
     const std::string& DatabaseName() const { return FDatabaseName; }
     void SetDatabaseName(const std::string& Value);
+    ///@}
+    /// Which driver Params are for. Raises while connected.
+    ///@{
     TDriverKind DriverKind() const { return FDriverKind; }
     void SetDriverKind(TDriverKind Value);
+    ///@}
+    /// The connection settings (see the class comment); owned by the
+    /// database. They are read at the next connect.
     TStrings* Params() const { return FParams.get(); }
+    /// Whether the database holds a live connection (a lost one reads
+    /// false). Connecting raises when the database refuses; disconnecting
+    /// rolls an open transaction back first (see Rollback).
+    ///@{
     bool Connected() const { return FConnection && !DbIsBroken(*FConnection); }
     void SetConnected(bool Value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
+    ///@}
+    /// Whether the settings name a local (SQLite) database; no connection
+    /// is made.
     bool IsLocal() const;
 
     /// The live connection, made (again, after a lost one) when needed.
     std::shared_ptr<TDbConnection> Connection();
 
+    /// Begins a transaction on the shared connection, connecting first when
+    /// needed; raises when one is open already.
     void StartTransaction();
+    /// Makes the transaction's changes; see the class comment for a commit
+    /// that fails. Raises when no transaction is open.
     void Commit();
+    /// Undoes the transaction's changes and refreshes the datasets of the
+    /// connection; raises when no transaction is open.
     void Rollback();
+    /// A transaction is open.
     bool InTransaction() const { return FConnection && DbInTransaction(*FConnection); }
 
+    /// Connects when the form file said Connected.
     void Loaded() override;
 
 private:
@@ -104,33 +138,58 @@ private:
     bool FStreamedConnected = false;
 };
 
-/// The TDatabase whose DatabaseName is Name (case-insensitive), or nullptr.
+/// The TDatabase whose DatabaseName is Name (case-insensitive), or nullptr
+/// (also for an empty Name).
 TDatabase* FindDatabase(const std::string& Name);
 /// A process-wide alias: DatabaseName Alias stands for Target (a URI or an
-/// SQLite path). An empty Target removes the alias.
+/// SQLite path). An empty Target removes the alias. Aliases are compared
+/// ignoring case and hold until removed; a TDatabase of the same name wins.
 void SetDatabaseAlias(const std::string& Alias, const std::string& Target);
 /// Whether DatabaseName names a local (SQLite) database; no connection made.
 bool IsLocalDatabaseName(const std::string& DatabaseName);
-/// The shared connection of DatabaseName.
+/// The shared connection of DatabaseName, resolved as the file comment
+/// says; made when nothing holds it yet. Raises for an empty name and
+/// when the database refuses the connection.
 std::shared_ptr<TDbConnection> ConnectDatabase(const std::string& DatabaseName);
 
 // ---- TIndexDef and TIndexDefs ----------------------------------------------------
 
-enum class TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive };
+/// What an index definition says of its index.
+enum class TIndexOption {
+    ixPrimary,         ///< the table's primary key
+    ixUnique,          ///< no two rows share its values (set for a primary key too)
+    ixDescending,      ///< ordered downwards
+    ixCaseInsensitive  ///< ignores letter case
+};
 VELT_ENUM_NAMES(TIndexOption, ixPrimary, ixUnique, ixDescending, ixCaseInsensitive)
+/// A set of TIndexOption.
 using TIndexOptions = Set<TIndexOption, 8>;
 
+/// One index of a table as the database's catalogue describes it, an item
+/// of TTable::IndexDefs. Published: Name, Fields and Options, all empty
+/// until set. Writing them changes the description only, never the
+/// database's index.
 class TIndexDef : public TCollectionItem {
     VELT_CLASS(TIndexDef, TCollectionItem)
 public:
+    /// Added to ACollection, which owns it.
     explicit TIndexDef(TCollection* ACollection) : TCollectionItem(ACollection) {}
+    /// The index's name in the database.
+    ///@{
     const std::string& Name() const { return FName; }
     void SetName(const std::string& V) { FName = V; }
+    ///@}
     /// The index's fields as a ";" list.
+    ///@{
     const std::string& Fields() const { return FFields; }
     void SetFields(const std::string& V) { FFields = V; }
+    ///@}
+    /// What kind of index it is.
+    ///@{
     TIndexOptions Options() const { return FOptions; }
     void SetOptions(TIndexOptions V) { FOptions = V; }
+    ///@}
+    /// The index's name.
     std::string DisplayName() const override { return FName; }
 
 private:
@@ -140,17 +199,26 @@ private:
 
 class TTable;
 
+/// The index definitions of a table (TTable::IndexDefs), owned by it. The
+/// list is empty until Update reads it (a table whose IndexName names an
+/// index not listed reads it then), and emptied when TableName changes.
 class TIndexDefs : public TCollection {
     VELT_CLASS(TIndexDefs, TCollection)
 public:
+    /// The list of ATable, which owns it.
     explicit TIndexDefs(TTable* ATable);
+    /// The definition at I (from 0), as TCollection::Items.
+    ///@{
     TIndexDef* Items(int I) const { return static_cast<TIndexDef*>(TCollection::Items(I)); }
     TIndexDef* operator[](int I) const { return Items(I); }
+    ///@}
+    /// A new, empty definition at the end, owned by the list.
     TIndexDef* AddIndexDef();
     /// Re-reads the table's indexes from the database's catalogue (the
     /// primary key first, then by name). The INTEGER PRIMARY KEY of a local
     /// table, which is the rowid and has no index of its own, is listed as
-    /// PRIMARY; indexes on expressions are left out.
+    /// PRIMARY; indexes on expressions are left out. Connects for a closed
+    /// table; raises for a table the database lacks.
     void Update();
     using TCollection::Update; ///< the per-item notice stays reachable
     /// Case-insensitive; -1 when absent.
@@ -166,27 +234,45 @@ private:
 
 struct TFilterContext;
 
-/// A dataset on a named database.
+/// A dataset on a named database: the common ground of TTable and TQuery.
+/// Published: DatabaseName (empty), resolved as the file comment says when
+/// the dataset opens; datasets naming the same database share one
+/// connection while open. Not used on its own.
 class TDBDataSet : public TDataSet {
     VELT_CLASS(TDBDataSet, TDataSet)
 public:
+    /// Owned by AOwner.
     explicit TDBDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
     ~TDBDataSet() override;
 
+    /// The database the dataset reads. Setting it raises while the dataset
+    /// is open.
+    ///@{
     const std::string& DatabaseName() const { return FDatabaseName; }
-    /// Only while closed.
     void SetDatabaseName(const std::string& Value);
+    ///@}
     /// True on a local (SQLite) database, false on a server.
     bool IsSequenced() const override;
-    /// The connection while open.
+    /// The connection while open, nullptr while closed. Shared with the
+    /// other datasets of the database; not to be freed.
     TDbConnection* Connection() const { return FConnection.get(); }
 
 protected:
+    /// InternalOpen's first step: takes the database's shared connection
+    /// (raising when it cannot be made) and holds it until Disconnect.
     TDbConnection& Connect();
+    /// InternalClose's step: ends a batch begun and lets the connection go.
     void Disconnect();
+    /// Raises "Cannot perform this operation on an open dataset." while
+    /// open: for settings that only a closed dataset takes.
     void CheckInactive() const;
+    /// Counts the nesting; the connection's batch begins only at the first
+    /// statement (BeforeStatement), so an operation that reads nothing
+    /// costs nothing.
+    ///@{
     void StartBatch() override { ++FBatchDepth; }
     void FinishBatch() noexcept override;
+    ///@}
     /// Called before each statement of a fetch: opens the connection's batch
     /// on the first statement of one. True when the statement begins a read
     /// of its own (the first of a batch, or one outside any batch): the
@@ -213,7 +299,12 @@ struct TTableEngine;
 class TMasterLink;
 class TSqlFragment;
 
-/// A database table in an order of its fields. Records are fetched a page at
+/// A database table in an order of its fields.
+///
+/// Published: TableName, IndexFieldNames, IndexName, MasterSource,
+/// MasterFields and DetailFields, all empty until set (IndexFieldNames and
+/// IndexName each clear the other; a form file keeps the one in use), and
+/// those of TDBDataSet and TDataSet. Records are fetched a page at
 /// a time by their order key (keyset paging), so opening, re-ordering and
 /// scrolling a large table read only what is shown and what navigation needs;
 /// RecordCount and RecNo are counted by the database on demand.
@@ -227,19 +318,20 @@ class TSqlFragment;
 /// alike in every one of them show once.
 ///
 /// Writing back (Edit, Insert, Delete, Post) finds the row by its primary
-/// key, else by that row identity: a view is read-only and says so at Edit. An update sets the changed columns only and
-/// an insert the columns that are not NULL (the others take the database's
-/// defaults); every value is bound. An update changes the row only while it
-/// still holds, in the columns it changes, what was read (in every column
-/// when only the rowid finds it), and a delete only while it holds what was
-/// read in every column; otherwise nothing is written and the post fails naming the
-/// table and key ("... was changed or deleted by another user since it was
-/// read."), the edit staying open with what was typed. A row that already
-/// holds the update's values in the columns it changes (a post tried again
-/// after one whose outcome was not known) is no conflict. What the database
-/// sets itself (keys, defaults, generated columns) is read back into the
-/// record. A lock held too long by another connection, a constraint and a
-/// lost connection give clear errors, with the edit still open.
+/// key, else by that row identity: a view is read-only and says so at Edit.
+/// An update sets the changed columns only and an insert the columns that are
+/// not NULL (the others take the database's defaults); every value is bound.
+/// An update changes the row only while it still holds, in the columns it
+/// changes, what was read (in every column when only the rowid finds it), and
+/// a delete only while it holds what was read in every column; otherwise
+/// nothing is written and the post fails naming the table and key ("... was
+/// changed or deleted by another user since it was read."), the edit staying
+/// open with what was typed. A row that already holds the update's values in
+/// the columns it changes (a post tried again after one whose outcome was not
+/// known) is no conflict. What the database sets itself (keys, defaults,
+/// generated columns) is read back into the record. A lock held too long by
+/// another connection, a constraint and a lost connection give clear errors,
+/// with the edit still open.
 ///
 /// Default fields of columns that are NOT NULL without a default (and not
 /// an identity, serial or INTEGER PRIMARY KEY column) are Required, those
@@ -259,38 +351,69 @@ class TSqlFragment;
 class TTable : public TDBDataSet {
     VELT_CLASS(TTable, TDBDataSet)
 public:
+    /// Owned by AOwner.
     explicit TTable(TComponent* AOwner);
     ~TTable() override;
 
+    /// The table's name in the database. Setting it raises while open, and
+    /// empties IndexDefs. "schema.table" names a table of another schema.
+    ///@{
     const std::string& TableName() const { return FTableName; }
-    /// Only while closed. "schema.table" names a table of another schema.
     void SetTableName(const std::string& Value);
+    ///@}
 
-    /// The ";" list as written; writing it on an open table re-orders it,
-    /// keeping the current record. A field the table lacks raises and leaves
-    /// the order as it was.
+    /// The order as a ";" list of field names, as written (empty: the
+    /// default order). Writing it clears IndexName; on an open table it
+    /// re-orders, keeping the current record (or, when another user deleted
+    /// it, its neighbour). A field the table lacks, or one that is no data
+    /// field, raises and leaves the order as it was. The fields need no
+    /// index of the database; without one the database sorts, more slowly.
+    ///@{
     const std::string& IndexFieldNames() const { return FIndexFieldNames; }
     void SetIndexFieldNames(const std::string& Value);
+    ///@}
+    /// The order as the name of one of IndexDefs (empty: none). Writing it
+    /// clears IndexFieldNames and re-orders an open table by the index's
+    /// fields; an index the database lacks raises "Index '<Name>' not
+    /// found." when the table opens or re-orders.
+    ///@{
     const std::string& IndexName() const { return FIndexName; }
     void SetIndexName(const std::string& Value);
+    ///@}
+    /// The table's index definitions, owned by the table (see TIndexDefs:
+    /// empty until Update).
     TIndexDefs* IndexDefs() const { return FIndexDefs.get(); }
     /// The fields of the current order (the primary key in the default
-    /// order); none while closed.
+    /// order); none while closed. GetIndexField raises for an Index out of
+    /// range.
+    ///@{
     int GetIndexFieldCount() const;
     TField* GetIndexField(int Index) const;
+    ///@}
 
     /// A detail table shows the rows whose DetailFields (by default the
     /// fields named in MasterFields) equal the MasterFields of the master's
-    /// current record; it follows the master as it moves, and a closed master
-    /// leaves it without rows.
+    /// current record; it follows the master as it moves, and a closed or
+    /// empty master leaves it without rows, as does a NULL in the master's
+    /// key. Fields are ";" lists matched in order. MasterFields and
+    /// DetailFields raise while the table is open; MasterSource may change
+    /// at any time (not to a source of the table itself: that raises), and
+    /// the table follows at once. The table does not own the source and
+    /// lets go of it when the source is freed.
+    ///@{
     TDataSource* MasterSource() const { return FMasterSource; }
     void SetMasterSource(TDataSource* Value);
     const std::string& MasterFields() const { return FMasterFields; }
     void SetMasterFields(const std::string& Value);
     const std::string& DetailFields() const { return FDetailFields; }
     void SetDetailFields(const std::string& Value);
+    ///@}
 
+    /// Whether the database has a table of TableName; false also when the
+    /// database cannot be reached (no exception).
     bool Exists();
+    /// Asks the database for the one matching row when every key field is
+    /// a data field; otherwise steps through as TDataSet::Lookup does.
     bool Lookup(const std::string& KeyFields, const std::vector<std::string>& Values,
                 const std::string& ResultField, std::string& Result, bool& IsNull) override;
 
@@ -309,17 +432,17 @@ protected:
     int64_t CountBefore(const TRecord& R) override;
     bool SameRecord(const TRecord& A, const TRecord& B) const override;
     TRecordPtr FindFirst(TField& Field, const std::string& Value, TLocateOptions Options) override;
-    /// The filter goes to the database as part of every statement's WHERE.
+    // The filter goes to the database as part of every statement's WHERE.
     bool CanFilter() const override { return true; }
     void FilterChanged() override;
     std::string FilterColumn(const TField& Field) const override;
     bool FilterByteOrder(const TField& Field) const override;
-    /// Writing back by the row identity (DBTableWrite.cpp).
+    // Writing back by the row identity (DBTableWrite.cpp).
     std::string ReadOnlyReason() const override;
     void InitNewRecord(TRecord& R) override;
     void InternalPost(const TRecord* Old, TRecord& R) override;
     void InternalDelete(const TRecord& R) override;
-    /// Positions from the first order column's range (DBPosition.cpp).
+    // Positions from the first order column's range (DBPosition.cpp).
     bool EstimateBefore(const TRecord& R, int64_t Count, int64_t& Before) override;
     TRecordPtr FetchNear(int64_t Before, int64_t Count) override;
     void PositionForgotten() override;
@@ -358,23 +481,45 @@ private:
 
 // ---- TParam and TParams ----------------------------------------------------------------
 
+/// One :name parameter of a TQuery, an item of its Params. The value is
+/// always bound, never written into the statement; a parameter never set
+/// binds NULL. Published: Name (the value is set by the program, not kept
+/// in form files).
 class TParam : public TCollectionItem {
     VELT_CLASS(TParam, TCollectionItem)
 public:
+    /// Added to ACollection, which owns it.
     explicit TParam(TCollection* ACollection) : TCollectionItem(ACollection) {}
+    /// The marker's name, without the colon.
+    ///@{
     const std::string& Name() const { return FName; }
     void SetName(const std::string& V) { FName = V; }
+    ///@}
+    /// No value set, or Clear.
     bool IsNull() const { return FValue.IsNull(); }
+    /// The value as text (empty for NULL).
     std::string AsString() const;
+    /// Binds text.
     void SetAsString(const std::string& V) { FValue = TDbValue::Text(V); }
+    /// The value as an integer: 0 for NULL, a float truncated, text read as
+    /// a number (raising when it is none).
     int64_t AsInteger() const;
+    /// Binds an integer.
     void SetAsInteger(int64_t V) { FValue = TDbValue::Integer(V); }
+    /// The value as a float: 0 for NULL, text read as a number (raising
+    /// when it is none).
     double AsFloat() const;
+    /// Binds a float.
     void SetAsFloat(double V) { FValue = TDbValue::Float(V); }
+    /// Binds 1 for true, 0 for false.
     void SetAsBoolean(bool V) { FValue = TDbValue::Integer(V ? 1 : 0); }
+    /// Binds bytes as a blob.
     void SetAsBlob(const std::string& V) { FValue = TDbValue::Blob(V); }
+    /// Binds NULL.
     void Clear() { FValue = TDbValue(); }
+    /// The value as it will be bound.
     const TDbValue& Value() const { return FValue; }
+    /// The parameter's name.
     std::string DisplayName() const override { return FName; }
 
 private:
@@ -382,12 +527,19 @@ private:
     TDbValue FValue;
 };
 
+/// The parameters of a TQuery, owned by it: one per distinct :name of its
+/// SQL, in order of first appearance, kept in step with the SQL (see
+/// TQuery).
 class TParams : public TCollection {
     VELT_CLASS(TParams, TCollection)
 public:
+    /// The list of AOwner, which owns it.
     explicit TParams(TDBDataSet* AOwner);
+    /// The parameter at I (from 0), as TCollection::Items.
+    ///@{
     TParam* Items(int I) const { return static_cast<TParam*>(TCollection::Items(I)); }
     TParam* operator[](int I) const { return Items(I); }
+    ///@}
     /// Case-insensitive; nullptr when absent.
     TParam* FindParam(const std::string& Name) const;
     /// Raises "Parameter '<Name>' not found.".
@@ -404,20 +556,33 @@ public:
 /// the statement (and its read lock) stays open until the last row has been
 /// read or the query closes. A filter narrows the statement's rows in the
 /// database: the statement becomes a sub-select of the filtered one.
+///
+/// Published: SQL (empty), and those of TDBDataSet and TDataSet. Changing
+/// the SQL also brings Params in step with its markers: a parameter per
+/// new name, those no longer named dropped, the values of the others kept.
+/// A query is read-only: it cannot write its rows back (Edit raises).
 class TQuery : public TDBDataSet {
     VELT_CLASS(TQuery, TDBDataSet)
 public:
+    /// Owned by AOwner.
     explicit TQuery(TComponent* AOwner);
     ~TQuery() override;
 
+    /// The statement text, owned by the query; changing it closes the query.
     TStrings* SQL() const { return FSQL.get(); }
+    /// The parameters, owned by the query.
     TParams* Params() const { return FParams.get(); }
+    /// Params' ParamByName: raises for a name the SQL does not hold.
     TParam* ParamByName(const std::string& Name) const { return FParams->ParamByName(Name); }
+    /// How many parameters the SQL has.
     int ParamCount() const { return FParams->Count(); }
     /// True on a local (SQLite) database.
     bool Local() const { return IsSequenced(); }
     /// Runs a statement that returns no rows; the number of rows it changed.
+    /// Needs no Open: it connects to DatabaseName itself. Raises what the
+    /// database refuses.
     int64_t ExecSQL();
+    /// What the last ExecSQL returned (0 before any).
     int64_t RowsAffected() const { return FRowsAffected; }
 
 protected:

@@ -9,14 +9,32 @@
 
 namespace platform {
 
-enum class TDbValueKind : uint8_t { Null, Integer, Float, Text, Blob };
+/// What a TDbValue holds. A driver reports each column's value in the kind
+/// its database stored it; the field decides what it means.
+enum class TDbValueKind : uint8_t {
+    Null,     ///< SQL NULL: no value at all
+    Integer,  ///< a 64-bit signed integer (AsInteger)
+    Float,    ///< a double (AsFloat)
+    Text,     ///< UTF-8 text, or a server's text form of any value (AsText)
+    Blob      ///< raw bytes, held in the text buffer (AsText)
+};
 
 /// One column value as a driver hands it over. A server driver may deliver
 /// every value as text (the server's own text form); typed access is the
 /// field's business.
+///
+/// A plain value type: copied and moved freely, it owns its text. It does
+/// no conversion: each getter reads the kind it names, so AsInteger on a
+/// value that is not an Integer, or AsFloat on one that is not a Float,
+/// gives a meaningless number. Check Kind() first (TField does it for you).
+/// Statement parameters (TDbParams) and fetched rows (TDbRow) are vectors
+/// of these.
 class TDbValue {
 public:
+    /// A NULL.
     TDbValue() = default;
+    /// The value of that kind; Text and Blob take their bytes as they are.
+    ///@{
     static TDbValue Integer(int64_t V) {
         TDbValue R;
         R.FKind = TDbValueKind::Integer;
@@ -41,15 +59,21 @@ public:
         R.FText = std::move(V);
         return R;
     }
+    ///@}
 
+    /// What the value holds.
     TDbValueKind Kind() const { return FKind; }
+    /// Kind() is Null.
     bool IsNull() const { return FKind == TDbValueKind::Null; }
+    /// The number of an Integer value (only then meaningful).
     int64_t AsInteger() const { return FInt; }
+    /// The number of a Float value (only then meaningful).
     double AsFloat() const { return FFloat; }
     /// Text or blob bytes.
     const std::string& AsText() const { return FText; }
-    /// Reuses the buffer the value has when it is large enough, so a record
-    /// refilled row after row allocates nothing.
+    /// Makes the value Text holding the N bytes at P (copied; P need not
+    /// end in NUL). Reuses the buffer the value has when it is large enough,
+    /// so a record refilled row after row allocates nothing.
     void SetText(const char* P, size_t N) {
         FKind = TDbValueKind::Text;
         if (N <= FText.size() && N) {
@@ -62,10 +86,14 @@ public:
             FText.assign(P, N);
         }
     }
+    /// Makes the value a NULL (its text emptied, the buffer kept).
     void SetNull() {
         FKind = TDbValueKind::Null;
         FText.clear();
     }
+    /// Makes the value an Integer, or a Float, holding V. The text buffer
+    /// is kept for the next SetText.
+    ///@{
     void SetInteger(int64_t V) {
         FKind = TDbValueKind::Integer;
         FInt = V;
@@ -74,6 +102,10 @@ public:
         FKind = TDbValueKind::Float;
         FFloat = V;
     }
+    ///@}
+    /// Same kind and same content: numbers compare as numbers (so a Float
+    /// NaN equals nothing), text and blobs byte for byte, and an Integer
+    /// never equals a Float or a Text of the same number.
     bool operator==(const TDbValue& O) const;
 
 private:
@@ -85,7 +117,10 @@ private:
     std::string FText;
 };
 
+/// The values bound to a statement's parameter markers, the first to
+/// marker 1.
 using TDbParams = std::vector<TDbValue>;
+/// One fetched row: a value per result column, in column order.
 using TDbRow = std::vector<TDbValue>;
 
 } // namespace platform

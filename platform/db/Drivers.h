@@ -27,11 +27,16 @@ namespace platform {
 
 // ---- Column and index descriptions -----------------------------------------
 
+/// One column of a result or a table, as the driver reads it from the
+/// statement or the database's catalogue.
 struct TDbColumnInfo {
+    /// The column's name as the database holds it.
     std::string Name;
     std::string TypeName;   ///< as the database declares it
+    /// The field type the declared type maps onto (see TFieldType).
     TFieldType DataType = TFieldType::ftUnknown;
     int Size = 0;           ///< characters of a sized string, scale of a decimal
+    /// Declared NOT NULL (known for a table's columns only).
     bool NotNull = false;
     /// Text values sort by their bytes (a binary collation), so every value
     /// starting with some text lies in one range of an index from that text
@@ -44,7 +49,9 @@ struct TDbColumnInfo {
     bool Generated = false;
 };
 
+/// What the database's catalogue says of a table (DbTableInfo).
 struct TDbTableInfo {
+    /// The table's columns in their declared order.
     std::vector<TDbColumnInfo> Columns;
     /// Columns of the primary key, in key order (indexes into Columns).
     std::vector<int> PrimaryKey;
@@ -55,22 +62,36 @@ struct TDbTableInfo {
     bool IsView = false;
 };
 
+/// One index of a table as the database's catalogue describes it
+/// (DbIndexes); TIndexDefs is made from these.
 struct TDbIndexInfo {
+    /// The index's name; "PRIMARY" for the rowid key of a local table.
     std::string Name;
+    /// Its columns in key order.
     std::vector<std::string> Fields;
+    /// The table's primary key.
     bool Primary = false;
+    /// No two rows share its values.
     bool Unique = false;
+    /// Its first column is ordered downwards.
     bool Descending = false;
+    /// Its first column compares text ignoring case (a local table's NOCASE
+    /// collation; a server's index never says so).
     bool CaseInsensitive = false;
     bool Partial = false;   ///< covers only the rows of a condition
 };
 
 // ---- Connecting ----------------------------------------------------------------
 
+/// Which driver a connection uses: dkSQLite for a local database file,
+/// dkPostgreSQL for a server.
 enum class TDriverKind { dkSQLite, dkPostgreSQL };
 VELT_ENUM_NAMES(TDriverKind, dkSQLite, dkPostgreSQL)
 
+/// What DbConnect needs to connect. A TDatabase or a DatabaseName fills it;
+/// an application rarely does.
 struct TDbConnectParams {
+    /// The driver; the fields below that name the other driver are ignored.
     TDriverKind Kind = TDriverKind::dkSQLite;
     /// SQLite: the database file.
     std::string Path;
@@ -86,14 +107,16 @@ struct TDbConnectParams {
     std::vector<std::pair<std::string, std::string>> Keywords;
 };
 
-/// A postgresql:// or postgres:// URI.
+/// Whether Name starts with postgresql:// or postgres:// (exact case).
 bool IsPostgresUri(const std::string& Name);
 /// The URI without any password (in the user part or as a parameter), for
 /// messages.
 std::string RedactUri(const std::string& Uri);
-/// Double-quoted identifier with inner quotes doubled. A name holding a full
-/// stop is taken as schema.table and each part quoted.
+/// Name as one double-quoted identifier, inner quotes doubled; a full stop
+/// stays part of the name.
 std::string QuoteIdentifier(const std::string& Name);
+/// A table name quoted: one holding a full stop is taken as schema.table
+/// (split at the first one) and each part quoted as QuoteIdentifier does.
 std::string QuoteQualifiedName(const std::string& Name);
 /// For statement text meant for a server that folds unquoted names to lower
 /// case: Written, a spelling of the identifier Exact, stays bare when the
@@ -140,6 +163,7 @@ struct TDbCapabilities {
     /// How statements upper-case text as velt does (the dialect's Fold
     /// writes it).
     TDbFold Fold = TDbFold::Upper;
+    /// The collation of TDbFold::Collation, empty otherwise.
     std::string FoldCollation;
     /// The statements of one dataset operation are worth bracketing (a local
     /// database reads them in one transaction instead of one each).
@@ -163,21 +187,59 @@ class TDbDialect;
 // interfaces below keep their members private to them. They check their
 // arguments and let tests inject faults; the ones on the paths a scroll
 // takes are inline.
+//
+// What they raise is EDatabaseError, keeping the database's own code
+// (EDatabaseError::Sqlstate, ResultCode) where it gave one. Like the rest of
+// the layer they are single-threaded: a connection and its cursors are used
+// from one thread, the user-interface thread.
 
+/// Connects as Params say. Raises when the database refuses (a missing
+/// SQLite file unless Create, a server that cannot be reached or refuses
+/// the login), for a name of a scheme no driver knows, and for a password
+/// among the keywords. The connection is shared by all who hold it and
+/// closes when the last lets go.
 std::shared_ptr<TDbConnection> DbConnect(const TDbConnectParams& Params);
+/// Each runs a statement with Params bound to its markers (DbPlaceholder),
+/// one value per marker number. DbExecute returns the number of rows changed
+/// (by the last statement: without parameters the text may hold several);
+/// DbOpenCursor returns the statement's rows, the cursor owned by the
+/// caller. Both raise for an empty statement, for a call while a tick is
+/// being handled, and for whatever the database refuses.
+///
+/// Long statements: DbExecute and DbOpenCursor are each a TBusyWork, and
+/// while the database runs the statement the driver ticks it
+/// (DbBoundary::Tick). When the user asks to stop, the driver asks the
+/// database to stop the statement, which then raises EDbCancelled; a write
+/// that the database could only stop by undoing more than itself (an
+/// application's transaction on a local database) runs to its end. No
+/// statement starts while a tick is being handled (a window painting in the
+/// middle of another statement).
+///@{
 int64_t DbExecute(TDbConnection& C, const std::string& Sql, const TDbParams& Params = {});
 std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection& C, const std::string& Sql,
                                         const TDbParams& Params = {});
+///@}
+/// Reads the cursor's next row into Row (resized to the column count);
+/// false at the end, Row then unspecified.
 inline bool DbFetch(TDbCursor& Cursor, TDbRow& Row);
+/// The number of the cursor's result columns.
 inline int DbColumnCount(const TDbCursor& Cursor);
-/// Raises for a column number out of range.
+/// The description of result column I (from 0). Raises for a column number
+/// out of range.
 inline const TDbColumnInfo& DbColumn(const TDbCursor& Cursor, int I);
+/// Table's columns, key and identity from the database's catalogue
+/// ("schema.table" for another schema). Raises for an empty name and for
+/// a table the database lacks (SQLSTATE 42P01 on every driver).
 TDbTableInfo DbTableInfo(TDbConnection& C, const std::string& Table);
+/// Table's indexes, the primary key first, then by name; indexes on
+/// expressions are left out. Raises as DbTableInfo does.
 std::vector<TDbIndexInfo> DbIndexes(TDbConnection& C, const std::string& Table);
 /// Brackets the statements of one dataset operation. Nested calls count; a
 /// connection already in a transaction is left alone. DbEndBatch never throws.
+///@{
 inline void DbBeginBatch(TDbConnection& C);
 inline void DbEndBatch(TDbConnection& C) noexcept;
+///@}
 /// The application's transaction on the connection. Outside one every
 /// statement commits as it runs; from DbBegin on the connection's statements
 /// are one change until DbCommit makes it or DbRollback undoes it. A batch
@@ -187,10 +249,15 @@ inline void DbEndBatch(TDbConnection& C) noexcept;
 /// has ended the transaction even when it raised: a failed commit committed
 /// nothing and the database rolled it back; one stopped before it reached the
 /// database (an injected fault) leaves it open, as DbInTransaction tells.
+/// A database without transactions refuses DbBegin.
+///@{
 void DbBegin(TDbConnection& C);
 void DbCommit(TDbConnection& C);
 void DbRollback(TDbConnection& C);
+///@}
+/// Whether the application's transaction (DbBegin) is open.
 inline bool DbInTransaction(const TDbConnection& C);
+/// What the connection's database can do, read once at connect.
 inline const TDbCapabilities& DbCapabilities(const TDbConnection& C) noexcept;
 /// The connection's dialect, fixed with its capabilities.
 inline const TDbDialect& DbDialect(const TDbConnection& C) noexcept;
@@ -206,28 +273,24 @@ inline bool DbIsBroken(const TDbConnection& C);
 /// Names the database for messages; never holds a password.
 inline std::string DbDisplayName(const TDbConnection& C);
 
-/// Long statements: DbExecute and DbOpenCursor are each a TBusyWork, and
-/// while the database runs the statement the driver ticks it
-/// (DbBoundary::Tick). When the user asks to stop, the driver asks the
-/// database to stop the statement, which then raises EDbCancelled; a write
-/// that the database could only stop by undoing more than itself (an
-/// application's transaction on a local database) runs to its end. No
-/// statement starts while a tick is being handled (a window painting in the
-/// middle of another statement).
-///
-/// For tests: called with the wrapper's name ("connect", "execute", "open",
+/// A fault hook, for tests: called with the wrapper's name ("connect", "execute", "open",
 /// "fetch", "tableinfo", "indexes", "batch", "begin", "commit", "rollback",
 /// and "cancel" when a running statement is to be stopped) before the driver
 /// is reached; a hook that throws makes that call fail. An empty hook
 /// switches injection off.
 using TDbFaultHook = std::function<void(const char* Operation)>;
+/// Installs Hook, replacing the one before; an empty Hook removes it.
 void DbSetFaultHook(TDbFaultHook Hook);
 
+/// The call boundary's own entries, for the wrappers above and for the
+/// drivers; an application has no use for them.
 namespace DbBoundary {
 /// Set while a fault hook is installed, so that a call without one costs a
-/// single load.
+/// single load. Written by DbSetFaultHook only.
 extern std::atomic<bool> FaultHookSet;
+/// Calls the installed hook with Operation; what it raises passes through.
 void CallFaultHook(const char* Operation);
+/// A wrapper's first step: the fault hook's call, when one is installed.
 inline void Enter(const char* Operation) {
     if (FaultHookSet.load(std::memory_order_relaxed)) [[unlikely]]
         CallFaultHook(Operation);
@@ -240,7 +303,12 @@ bool Tick(bool CanStop = true);
 
 // ---- Cursor -----------------------------------------------------------------
 
-/// The rows of one statement, read forwards once.
+/// The rows of one statement, read forwards once, made by DbOpenCursor and
+/// owned by its caller. Read it through DbFetch, DbColumnCount and DbColumn;
+/// its members are private to them, and a driver derives from it. A local
+/// database's cursor keeps its connection alive and holds its statement,
+/// and with it a read of the database, until it is freed: free a cursor
+/// once it is read.
 class TDbCursor {
 public:
     virtual ~TDbCursor() = default;
@@ -257,6 +325,14 @@ private:
 
 // ---- Connection --------------------------------------------------------------
 
+/// A connection to one database, made by DbConnect and shared
+/// (std::shared_ptr) by everything that uses it: datasets naming the same
+/// database hold the same one. Reach it through the Db... wrappers above;
+/// its members are private to them, and a driver derives from it. It is
+/// not copyable, and serves one thread (a local database's connection is
+/// opened without the database's own locking). A lost link to a server
+/// leaves it broken (DbIsBroken) for good: the next DatabaseName connect
+/// makes a new one.
 class TDbConnection {
 public:
     virtual ~TDbConnection() = default;
@@ -264,6 +340,8 @@ public:
     TDbConnection& operator=(const TDbConnection&) = delete;
 
 protected:
+    /// For a driver: the capabilities and the dialect (a static object of
+    /// the driver) the connection keeps for its life.
     TDbConnection(const TDbCapabilities& Caps, const TDbDialect& Dialect) : FCaps(Caps), FDialect(Dialect) {}
 
 private:
