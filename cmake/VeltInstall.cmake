@@ -40,6 +40,7 @@ set(VELT_PUBLIC_HEADERS
   platform/controls/WidgetSet.h
   platform/db/DB.h
   platform/db/DBCtrls.h
+  platform/db/DBDataLinks.h
   platform/db/DBFilter.h
   platform/db/DBGrids.h
   platform/db/DBRecordWindow.h
