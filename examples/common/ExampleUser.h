@@ -187,28 +187,6 @@ inline void ShowForm(platform::TForm& Form) {
     Settle();
 }
 
-// --picture FILE: where to save the form's picture, empty without it; the
-// first other argument is the database file.
-struct TArgs {
-    std::string Picture;
-    std::string Database;
-};
-
-inline TArgs ParseArgs(int argc, char** argv, const std::string& DefaultDatabase) {
-    TArgs A;
-    for (int I = 1; I < argc; ++I) {
-        std::string S = argv[I];
-        if (S == "--picture" && I + 1 < argc)
-            A.Picture = argv[++I];
-        else if (S.rfind("--", 0) == 0)
-            throw std::runtime_error("unknown option " + S + " (usage: [--picture FILE] [DATABASE])");
-        else if (A.Database.empty())
-            A.Database = S;
-    }
-    if (A.Database.empty()) A.Database = DefaultDatabase;
-    return A;
-}
-
 inline void SavePicture(platform::TForm& Form, const std::string& File) {
     if (File.empty()) return;
     Settle();

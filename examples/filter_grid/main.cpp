@@ -15,7 +15,9 @@
 #include <platform/db/DBTables.h>
 #include <veltcore/DBFilterGrid.h>
 
+#include "ExampleArgs.h"
 #include "ExampleDb.h"
+#include "ExampleForm.h"
 #include "ExampleRows.h"
 #include "ExampleUser.h"
 
@@ -23,8 +25,7 @@ using namespace platform;
 using velt::TFilterColumnIndex;
 
 int main(int argc, char** argv) try {
-    example::TArgs Args = example::ParseArgs(argc, argv, (std::filesystem::temp_directory_path() /
-                                                          "velt-filter_grid.db").string());
+    example::TArgs Args = example::ReadArgs(argc, argv, "filter_grid");
     example::TQtSession Qt(argc, argv);
     TDatabase Db(nullptr);
     example::MakeCustomers(Db, Args.Database);
@@ -32,11 +33,7 @@ int main(int argc, char** argv) try {
         TForm Form(nullptr);
         Form.SetCaption("Customers");
         Form.SetBounds(0, 0, 560, 400);
-        auto* Customers = new TTable(&Form);
-        Customers->SetDatabaseName("Shop");
-        Customers->SetTableName("customer");
-        auto* Source = new TDataSource(&Form);
-        Source->SetDataSet(Customers);
+        auto [Customers, Source] = example::AddCustomers(Form);
 
         // --- the component ---
         auto* Filter = new velt::TDBFilterGrid(&Form);
@@ -45,10 +42,7 @@ int main(int argc, char** argv) try {
         Filter->SetDataSource(Source);
         // ---
 
-        auto* Grid = new TDBGrid(&Form);
-        Grid->SetParent(&Form);
-        Grid->SetBounds(8, 126, 544, 266);
-        Grid->SetDataSource(Source);
+        auto* Grid = example::AddGrid(Form, Source, 126);
         Customers->Open();
         example::ShowForm(Form);
 

@@ -14,15 +14,16 @@
 #include <platform/db/DBTables.h>
 #include <veltcore/DBLocateEdit.h>
 
+#include "ExampleArgs.h"
 #include "ExampleDb.h"
+#include "ExampleForm.h"
 #include "ExampleRows.h"
 #include "ExampleUser.h"
 
 using namespace platform;
 
 int main(int argc, char** argv) try {
-    example::TArgs Args = example::ParseArgs(argc, argv, (std::filesystem::temp_directory_path() /
-                                                          "velt-locate_edit.db").string());
+    example::TArgs Args = example::ReadArgs(argc, argv, "locate_edit");
     example::TQtSession Qt(argc, argv);
     TDatabase Db(nullptr);
     example::MakeCustomers(Db, Args.Database);
@@ -30,12 +31,8 @@ int main(int argc, char** argv) try {
         TForm Form(nullptr);
         Form.SetCaption("Customers");
         Form.SetBounds(0, 0, 560, 330);
-        auto* Customers = new TTable(&Form);
-        Customers->SetDatabaseName("Shop");
-        Customers->SetTableName("customer");
+        auto [Customers, Source] = example::AddCustomers(Form);
         Customers->SetIndexFieldNames("company");
-        auto* Source = new TDataSource(&Form);
-        Source->SetDataSet(Customers);
 
         // --- the component: searches company, the order's first field ---
         auto* Edit = new velt::TDBLocateEdit(&Form);
@@ -48,10 +45,7 @@ int main(int argc, char** argv) try {
         };
         // ---
 
-        auto* Grid = new TDBGrid(&Form);
-        Grid->SetParent(&Form);
-        Grid->SetBounds(8, 40, 544, 282);
-        Grid->SetDataSource(Source);
+        auto* Grid = example::AddGrid(Form, Source, 40);
         Customers->Open();
         example::ShowForm(Form);
         Edit->SetFocus();

@@ -15,15 +15,16 @@
 #include <veltcore/DBGridTitleSort.h>
 #include <veltcore/DBSortComboBox.h>
 
+#include "ExampleArgs.h"
 #include "ExampleDb.h"
+#include "ExampleForm.h"
 #include "ExampleRows.h"
 #include "ExampleUser.h"
 
 using namespace platform;
 
 int main(int argc, char** argv) try {
-    example::TArgs Args = example::ParseArgs(argc, argv, (std::filesystem::temp_directory_path() /
-                                                          "velt-sort_combo.db").string());
+    example::TArgs Args = example::ReadArgs(argc, argv, "sort_combo");
     example::TQtSession Qt(argc, argv);
     TDatabase Db(nullptr);
     example::MakeCustomers(Db, Args.Database);
@@ -31,11 +32,7 @@ int main(int argc, char** argv) try {
         TForm Form(nullptr);
         Form.SetCaption("Customers");
         Form.SetBounds(0, 0, 560, 330);
-        auto* Customers = new TTable(&Form);
-        Customers->SetDatabaseName("Shop");
-        Customers->SetTableName("customer");
-        auto* Source = new TDataSource(&Form);
-        Source->SetDataSet(Customers);
+        auto [Customers, Source] = example::AddCustomers(Form);
 
         // --- the component ---
         auto* Sort = new velt::TDBSortComboBox(&Form);
@@ -47,10 +44,7 @@ int main(int argc, char** argv) try {
         };
         // ---
 
-        auto* Grid = new TDBGrid(&Form);
-        Grid->SetParent(&Form);
-        Grid->SetBounds(8, 40, 544, 282);
-        Grid->SetDataSource(Source);
+        auto* Grid = example::AddGrid(Form, Source, 40);
         auto* Titles = new velt::TDBGridTitleSort(&Form);
         Grid->OnTitleClick = [&](TColumn* Column) { Titles->Execute(Column); };
         Customers->Open();

@@ -14,7 +14,9 @@
 #include <platform/db/DBTables.h>
 #include <veltcore/DBGridTitleSort.h>
 
+#include "ExampleArgs.h"
 #include "ExampleDb.h"
+#include "ExampleForm.h"
 #include "ExampleRows.h"
 #include "ExampleUser.h"
 
@@ -32,8 +34,7 @@ int GridCol(TDBGrid& Grid, const std::string& Field) {
 } // namespace
 
 int main(int argc, char** argv) try {
-    example::TArgs Args = example::ParseArgs(argc, argv, (std::filesystem::temp_directory_path() /
-                                                          "velt-title_sort.db").string());
+    example::TArgs Args = example::ReadArgs(argc, argv, "title_sort");
     example::TQtSession Qt(argc, argv);
     TDatabase Db(nullptr);
     example::MakeCustomers(Db, Args.Database);
@@ -41,11 +42,7 @@ int main(int argc, char** argv) try {
         TForm Form(nullptr);
         Form.SetCaption("Customers");
         Form.SetBounds(0, 0, 560, 330);
-        auto* Customers = new TTable(&Form);
-        Customers->SetDatabaseName("Shop");
-        Customers->SetTableName("customer");
-        auto* Source = new TDataSource(&Form);
-        Source->SetDataSet(Customers);
+        auto [Customers, Source] = example::AddCustomers(Form);
         auto* Grid = new TDBGrid(&Form);
         Grid->SetParent(&Form);
         Grid->SetBounds(8, 8, 544, 314);
