@@ -555,6 +555,8 @@ TCollectionItem* TCollection::Add() {
 }
 
 TCollectionItem* TCollection::Insert(int Index) {
+    // Checked first: a refused index adds nothing.
+    if (Index < 0 || Index > Count()) throw Exception("List index out of bounds (" + std::to_string(Index) + ").");
     TCollectionItem* Item = Add();
     Item->SetIndex(Index);
     return Item;

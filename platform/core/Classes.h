@@ -634,8 +634,8 @@ public:
     ///@}
     /// Creates an item of ItemClass; Notify and Update follow once it is whole.
     TCollectionItem* Add();
-    /// Add, then moves the new item to Index (0 to Count() - 1). An Index
-    /// outside raises, and the new item stays at the end.
+    /// Add, then moves the new item to Index (0 to Count(), the end). An
+    /// Index outside raises before anything is added.
     TCollectionItem* Insert(int Index);
     /// Frees the item at Index.
     void Delete(int Index);

@@ -150,3 +150,20 @@ TEST(Collection, IdsAreUniqueAndSurviveReordering) {
     C.EndUpdate();
     EXPECT_EQ(C.Updates, Before + 1);
 }
+
+TEST(Collection, InsertPlacesTheNewItemOrAddsNone) {
+    TCountingCollection C;
+    auto* A = C.Add();
+    auto* B = C.Insert(0);
+    auto* D = C.Insert(2); // at the end
+    ASSERT_EQ(C.Count(), 3);
+    EXPECT_EQ(C.Items(0), B);
+    EXPECT_EQ(C.Items(1), A);
+    EXPECT_EQ(C.Items(2), D);
+    int Updates = C.Updates;
+    for (int Bad : {-1, 4}) {
+        EXPECT_THROW(C.Insert(Bad), Exception) << Bad;
+        EXPECT_EQ(C.Count(), 3) << Bad;
+    }
+    EXPECT_EQ(C.Updates, Updates);
+}
