@@ -158,7 +158,15 @@ public:
 
     // ---- Records ----
     // A record to fill, reusing one the window has let go of.
-    TRecordPtr NewRecord();
+    TRecordPtr NewRecord() {
+        if (FPool.empty()) return std::make_shared<TRecord>();
+        TRecordPtr R = std::move(FPool.back());
+        FPool.pop_back();
+        if (!R->Calc.empty()) R->Calc.clear();
+        R->CalcDone = false;
+        R->Seq = -1;
+        return R;
+    }
     // Only a record nobody else holds (a bookmark, a query's rows) is reused.
     void Recycle(TRecordPtr R);
 
@@ -185,6 +193,9 @@ public:
     static constexpr int KKeepBehind = 64;
 
 private:
+    // Takes R (leaving it empty) into the pool, or lets it go.
+    void Reclaim(TRecordPtr& R);
+    static constexpr size_t KPoolSize = size_t(KMaxPage + 2 * KTrimSlack);
     void FillAfter(int Want);
     void FillBefore(int Want);
     // Drops records the motion has left behind, beyond what links show.
