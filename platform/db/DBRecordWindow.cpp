@@ -36,7 +36,8 @@ void TRecordRun::push_front(TRecordPtr R) {
 }
 
 void TRecordRun::DropFront(size_t N) {
-    for (size_t I = FHead; I < FHead + N; ++I) FItems[I].reset();
+    for (size_t I = FHead; I < FHead + N; ++I)
+        if (FItems[I]) FItems[I].reset();   // most were handed back already
     FHead += N;
     // The room in front is given back once it outgrows the records held.
     if (FHead > size()) {
@@ -63,22 +64,17 @@ void TRecordWindow::Sync() {
     FShown = FRecords[size_t(I)].get();
 }
 
-TRecordPtr TRecordWindow::NewRecord() {
-    if (FPool.empty()) return std::make_shared<TRecord>();
-    TRecordPtr R = std::move(FPool.back());
-    FPool.pop_back();
-    R->Calc.clear();
-    R->CalcDone = false;
-    R->Seq = -1;
-    return R;
-}
+void TRecordWindow::Recycle(TRecordPtr R) { Reclaim(R); }
 
-void TRecordWindow::Recycle(TRecordPtr R) {
-    if (R && R.use_count() == 1 && FPool.size() < size_t(KMaxPage + 2 * KTrimSlack)) FPool.push_back(std::move(R));
+void TRecordWindow::Reclaim(TRecordPtr& R) {
+    if (R && R.use_count() == 1 && FPool.size() < KPoolSize)
+        FPool.push_back(std::move(R));
+    else
+        R.reset();
 }
 
 void TRecordWindow::Clear() {
-    for (auto& R : FRecords) Recycle(std::move(R));
+    for (auto& R : FRecords) Reclaim(R);
     FRecords.clear();
     FCur = 0;
     FBofKnown = FEofKnown = false;
@@ -95,11 +91,11 @@ TRecordWindow::TSaved TRecordWindow::Save() const {
 }
 
 void TRecordWindow::Discard(TSaved S) {
-    for (auto& R : S.Records) Recycle(std::move(R));
+    for (auto& R : S.Records) Reclaim(R);
 }
 
 void TRecordWindow::Restore(TSaved S) {
-    for (auto& R : FRecords) Recycle(std::move(R));
+    for (auto& R : FRecords) Reclaim(R);
     FRecords = std::move(S.Records);
     FCur = S.Cur;
     FBofKnown = S.BofKnown;
@@ -179,7 +175,7 @@ void TRecordWindow::TrimBehind(bool Forward) {
     if (Forward) {
         if (FCur > Keep + KTrimSlack) {
             int Drop = FCur - Keep;
-            for (int I = 0; I < Drop; ++I) Recycle(std::move(FRecords[size_t(I)]));
+            for (int I = 0; I < Drop; ++I) Reclaim(FRecords[size_t(I)]);
             FRecords.DropFront(size_t(Drop));
             FCur -= Drop;
             FBofKnown = false;
@@ -189,7 +185,7 @@ void TRecordWindow::TrimBehind(bool Forward) {
         int Ahead = After();
         if (Ahead > Keep + KTrimSlack) {
             int Drop = Ahead - Keep;
-            for (size_t I = FRecords.size() - size_t(Drop); I < FRecords.size(); ++I) Recycle(std::move(FRecords[I]));
+            for (size_t I = FRecords.size() - size_t(Drop); I < FRecords.size(); ++I) Reclaim(FRecords[I]);
             FRecords.DropBack(size_t(Drop));
             FEofKnown = false;
         }

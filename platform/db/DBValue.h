@@ -76,12 +76,13 @@ public:
     /// so a record refilled row after row allocates nothing.
     void SetText(const char* P, size_t N) {
         FKind = TDbValueKind::Text;
-        if (N <= FText.size() && N) {
-            // The common case of a walk: a value no longer than the one
-            // before, copied over it and cut to length (nothing filled
-            // first). The bytes come from the driver, never from FText.
-            std::memcpy(FText.data(), P, N);
+        if (N <= FText.capacity()) {
+            // The common case of a walk: a value that fits where the one
+            // before was, copied over it (a longer one is first made as
+            // long, which fills no more than the difference). The bytes
+            // come from the driver, never from FText.
             FText.resize(N);
+            CopyBytes(FText.data(), P, N);
         } else {
             FText.assign(P, N);
         }
@@ -109,6 +110,21 @@ public:
     bool operator==(const TDbValue& O) const;
 
 private:
+    // A value's bytes, most of them short: copied in place rather than
+    // through a call for every column of every row.
+    static void CopyBytes(char* D, const char* S, size_t N) {
+        if (N >= 8 && N <= 16) {
+            uint64_t A, B;
+            std::memcpy(&A, S, 8);
+            std::memcpy(&B, S + N - 8, 8);
+            std::memcpy(D, &A, 8);
+            std::memcpy(D + N - 8, &B, 8);
+        } else if (N > 16) {
+            std::memcpy(D, S, N);
+        } else {
+            for (size_t I = 0; I < N; ++I) D[I] = S[I];
+        }
+    }
     TDbValueKind FKind = TDbValueKind::Null;
     union {
         int64_t FInt = 0;

@@ -232,7 +232,10 @@ public:
 private:
     // Worked out on demand: a page of a table never needs it.
     void DescribeColumns();
+    // A row (SQLITE_ROW), or the end of the statement, where a failure is
+    // raised.
     int Step();
+    [[gnu::noinline]] int Ended(int Rc);
     std::shared_ptr<TSqliteConnection> FConn;
     TStmtHandle* FKey;
     TStmtHandle FStmt;
@@ -791,7 +794,12 @@ TSqliteCursor::~TSqliteCursor() {
 
 int TSqliteCursor::Step() {
     int Rc = sqlite3_step(FStmt.get());
-    if (Rc == SQLITE_ROW) return Rc;
+    if (Rc == SQLITE_ROW) [[likely]]
+        return Rc;
+    return Ended(Rc);
+}
+
+int TSqliteCursor::Ended(int Rc) {
     FDone = true;
     if (Rc != SQLITE_DONE) {
         sqlite3_reset(FStmt.get());

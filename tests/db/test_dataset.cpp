@@ -1076,6 +1076,41 @@ TEST_P(DataSetTest, AWalkNobodyWatchesKeepsItsOrderNumbersAndTheRecordsHeldElsew
     EXPECT_EQ(Walked.RecNo(), 10);
 }
 
+// Records refilled page after page hold texts of every length in turn (and
+// NULLs): each one read is the row's own, never what the record held before.
+TEST_P(DataSetTest, AWalkReadsEachTextAsStoredWhateverItsRecordHeldBefore) {
+    Db->Exec("CREATE TABLE lengths (id INTEGER PRIMARY KEY, label VARCHAR(120));");
+    const std::string Labels[] = {"", "a", "seven77", "sixteen chars!!!", "fifteen chars!!", "ab",
+                                  std::string(40, 'l'), "nine char", std::string(110, 'm')};
+    const int KindsOfLabel = int(std::size(Labels)) + 1;   // and NULL
+    const int N = 2000;
+    auto Expected = [&](int Id) -> const std::string* {
+        int K = (Id * 7) % KindsOfLabel;
+        return K == KindsOfLabel - 1 ? nullptr : &Labels[K];
+    };
+    std::string Insert = "INSERT INTO lengths VALUES ";
+    for (int I = 1; I <= N; ++I) {
+        const std::string* L = Expected(I);
+        Insert += (I > 1 ? "," : "") + std::string("(") + std::to_string(I) + "," + (L ? "'" + *L + "'" : "NULL") + ")";
+    }
+    Db->Exec(Insert + ";");
+    TTable T(Owner.get());
+    T.SetDatabaseName(Db->DatabaseName());
+    T.SetTableName("lengths");
+    T.Open();
+    TField* Id = T.FieldByName("id");
+    TField* Label = T.FieldByName("label");
+    int Walked = 0;
+    for (T.First(); !T.EOF(); T.Next()) {
+        const int I = int(Id->AsLargeInt());
+        ASSERT_EQ(I, ++Walked);
+        const std::string* L = Expected(I);
+        ASSERT_EQ(Label->IsNull(), L == nullptr) << "row " << I;
+        if (L) ASSERT_EQ(Label->AsString(), *L) << "row " << I;
+    }
+    EXPECT_EQ(Walked, N);
+}
+
 VELT_INSTANTIATE_DB_SUITE(DataSetTest);
 
 } // namespace

@@ -84,6 +84,28 @@ TEST(PostgresTypes, OidsMapToFieldTypes) {
     }
 }
 
+// A value refilled row after row keeps its buffer: each text written over
+// whatever the one before left (shorter, longer, inline or on the heap, with
+// a zero byte inside) reads back as exactly that text.
+TEST(Values, ARefilledTextReadsBackAsWrittenWhateverItHeldBefore) {
+    const std::string Long(40, 'x'), Longer(100, 'y');
+    const std::string Cases[] = {"",        "a",       "seven77",        "eight888",   std::string("nul\0in", 6),
+                                 "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", Long, "b",
+                                 Longer,    "ab",      "tab\there", "",        Long.substr(0, 20)};
+    TDbValue V;
+    for (const std::string& Before : Cases)
+        for (const std::string& After : Cases) {
+            V.SetText(Before.data(), Before.size());
+            V.SetText(After.data(), After.size());
+            EXPECT_EQ(V.Kind(), TDbValueKind::Text);
+            EXPECT_EQ(V.AsText(), After) << "after \"" << Before << "\"";
+            EXPECT_EQ(V.AsText().c_str()[After.size()], '\0');
+        }
+    V.SetNull();
+    V.SetText("after null", 10);
+    EXPECT_EQ(V.AsText(), "after null");
+}
+
 TEST(Quoting, IdentifiersAreDoubleQuotedWithInnerQuotesDoubled) {
     EXPECT_EQ(QuoteIdentifier("name"), "\"name\"");
     EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
