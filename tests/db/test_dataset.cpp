@@ -1106,7 +1106,9 @@ TEST_P(DataSetTest, AWalkReadsEachTextAsStoredWhateverItsRecordHeldBefore) {
         ASSERT_EQ(I, ++Walked);
         const std::string* L = Expected(I);
         ASSERT_EQ(Label->IsNull(), L == nullptr) << "row " << I;
-        if (L) ASSERT_EQ(Label->AsString(), *L) << "row " << I;
+        if (L) {
+            ASSERT_EQ(Label->AsString(), *L) << "row " << I;
+        }
     }
     EXPECT_EQ(Walked, N);
 }
