@@ -114,8 +114,11 @@ TEST(Docs, ReferenceComplete) {
     Cfg << "@INCLUDE = \"" << Arg("--doxyfile") << "\"\n";
     Cfg << "INPUT =";
     for (const std::string& H : Headers) Cfg << " \"" << (Source / H).string() << "\"";
+    for (const std::string& G : Args["--generated"]) Cfg << " \"" << G << "\"";
     Cfg << " \"" << Arg("--mainpage") << "\" \"" << (Scratch / "tables").string() << "\"\n";
-    Cfg << "STRIP_FROM_PATH = \"" << Source.string() << "\" \"" << (Scratch / "tables").string() << "\"\n";
+    Cfg << "STRIP_FROM_PATH = \"" << Source.string() << "\" \"" << (Scratch / "tables").string() << "\"";
+    if (!Arg("--generated-root").empty()) Cfg << " \"" << Arg("--generated-root") << "\"";
+    Cfg << "\n";
     Cfg << "STRIP_FROM_INC_PATH = \"" << Source.string() << "\"\n";
     Cfg << "OUTPUT_DIRECTORY = \"" << Scratch.string() << "\"\n";
     Cfg << "WARN_LOGFILE = \"" << (Scratch / "warnings.log").string() << "\"\n";
