@@ -52,6 +52,11 @@ bool Relink(TComponent& Control, TDataLink& Link, TDataSource* Value) {
     return true;
 }
 
+// Whether a notice tells that the link's own data source is being freed.
+bool SourceFreed(const TDataLink* Link, TComponent* AComponent, TOperation Operation) {
+    return Operation == TOperation::opRemove && AComponent && Link && AComponent == Link->DataSource();
+}
+
 } // namespace
 
 // ---- TDBEdit -----------------------------------------------------------------
@@ -96,8 +101,7 @@ void TDBEdit::SetReadOnly(bool Value) {
 }
 
 void TDBEdit::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == TOperation::opRemove && AComponent && FDataLink && AComponent == DataSource())
-        SetDataSource(nullptr);
+    if (SourceFreed(FDataLink.get(), AComponent, Operation)) SetDataSource(nullptr);
     TCustomEdit::Notification(AComponent, Operation);
 }
 
@@ -286,8 +290,7 @@ void TDBCheckBox::SetValueUnchecked(const std::string& Value) {
 }
 
 void TDBCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == TOperation::opRemove && AComponent && FDataLink && AComponent == DataSource())
-        SetDataSource(nullptr);
+    if (SourceFreed(FDataLink.get(), AComponent, Operation)) SetDataSource(nullptr);
     TCustomCheckBox::Notification(AComponent, Operation);
 }
 
@@ -364,8 +367,7 @@ void TDBText::SetDataField(const std::string& Value) {
 }
 
 void TDBText::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == TOperation::opRemove && AComponent && FDataLink && AComponent == DataSource())
-        SetDataSource(nullptr);
+    if (SourceFreed(FDataLink.get(), AComponent, Operation)) SetDataSource(nullptr);
     TCustomLabel::Notification(AComponent, Operation);
 }
 
@@ -524,7 +526,7 @@ void TDBNavigator::SetDataSource(TDataSource* Value) {
 
 void TDBNavigator::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == TOperation::opRemove && AComponent) {
-        if (FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
+        if (SourceFreed(FDataLink.get(), AComponent, Operation)) SetDataSource(nullptr);
         for (TNavButton*& B : FButtons)
             if (B == AComponent) B = nullptr;
     }

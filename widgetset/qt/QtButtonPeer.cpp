@@ -25,7 +25,7 @@ protected:
 
 } // namespace
 
-TQtButtonPeer::TQtButtonPeer(TSpeedButton& Button) : TButtonPeer(Button), FButton(Button) {
+TQtButtonPeer::TQtButtonPeer(TSpeedButton& Button) : TQtPeer(Button), FButton(Button) {
     auto* W = new TQtButtonWidget(PlaceOf(Button), this);
     RegisterAccessibleRole(W, QAccessible::Button); // a painted widget is a button to assistive technology
     Init(Button, W);

@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TQtGridPeer::TQtGridPeer(TCustomGrid& Grid) : TGridPeer(Grid), FGrid(Grid) {
+TQtGridPeer::TQtGridPeer(TCustomGrid& Grid) : TQtPeer(Grid), FGrid(Grid) {
     auto* W = new TQtGridWidget(PlaceOf(Grid), this);
     RegisterGridAccessible(W, Grid); // before Qt asks for the widget's accessible interface
     Init(Grid, W);

@@ -425,7 +425,7 @@ bool TQtPeerBase::HandleEvent(QObject* Watched, QEvent* E) {
 
 // ---- Plain controls --------------------------------------------------------
 
-TQtControlPeer::TQtControlPeer(TControl& Control) : TControlPeer(Control) {
+TQtControlPeer::TQtControlPeer(TControl& Control) : TQtPeer(Control) {
     QPoint Offset;
     QWidget* Parent = ParentWidgetOf(Control, Offset);
     auto* W = new QWidget(Parent);
@@ -452,7 +452,7 @@ void TQtControlPeer::Invalidate() {
 
 // ---- Forms -----------------------------------------------------------------
 
-TQtFormPeer::TQtFormPeer(TForm& Form) : TFormPeer(Form), FForm(Form) {
+TQtFormPeer::TQtFormPeer(TForm& Form) : TQtPeer(Form), FForm(Form) {
     auto* W = new QWidget(nullptr);
     W->setAttribute(Qt::WA_DeleteOnClose, false);
     W->setAutoFillBackground(true);

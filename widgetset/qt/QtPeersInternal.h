@@ -98,10 +98,10 @@ protected:
     int FApplying = 0; // > 0 while the control's state is being put into the widget
 };
 
-// Applies the control's state without reading it back as input.
 // The widget a new peer's widget goes into: that of the nearest parent with one.
 QWidget* PlaceOf(TControl& C);
 
+// Applies the control's state without reading it back as input.
 class TApplying {
 public:
     explicit TApplying(int& Count) : FCount(Count) { ++FCount; }
@@ -111,14 +111,23 @@ private:
     int& FCount;
 };
 
-// The peer of a plain control: an empty widget that holds the children.
-class TQtControlPeer : public TControlPeer, public TQtPeerBase {
+// A Qt peer of one of the widget set's peer interfaces. The notices that
+// every control has go into the widget alike; a peer overrides those it
+// shows its own way.
+template <class TInterface>
+class TQtPeer : public TInterface, public TQtPeerBase {
 public:
-    explicit TQtControlPeer(TControl& Control);
+    using TInterface::TInterface;
     void BoundsChanged() override { ApplyBounds(); }
     void VisibleChanged() override { ApplyVisible(); }
     void EnabledChanged() override { ApplyEnabled(); }
     void FontChanged() override { ApplyFont(); }
+};
+
+// The peer of a plain control: an empty widget that holds the children.
+class TQtControlPeer : public TQtPeer<TControlPeer> {
+public:
+    explicit TQtControlPeer(TControl& Control);
     void ColorChanged() override { ApplyColor(QPalette::Window); }
     // A plain control that is a tab stop (a navigator bar) takes the keys.
     void FocusChanged() override { ApplyFocus(); }
@@ -128,14 +137,12 @@ protected:
     bool HandleOwnEvent(QObject* Watched, QEvent* E) override;
 };
 
-class TQtFormPeer : public TFormPeer, public TQtPeerBase {
+class TQtFormPeer : public TQtPeer<TFormPeer> {
 public:
     explicit TQtFormPeer(TForm& Form);
     void BoundsChanged() override;
     void VisibleChanged() override;
-    void EnabledChanged() override { ApplyEnabled(); }
     void TextChanged() override;
-    void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { ApplyColor(QPalette::Window); }
     void Invalidate() override;
     void Activate() override;
@@ -147,14 +154,10 @@ private:
     TForm& FForm;
 };
 
-class TQtEditPeer : public TEditPeer, public TQtPeerBase {
+class TQtEditPeer : public TQtPeer<TEditPeer> {
 public:
     explicit TQtEditPeer(TCustomEdit& Edit);
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
     void TextChanged() override;
-    void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { ApplyColor(QPalette::Base); }
     void FocusChanged() override { ApplyFocus(); }
     void SelectionChanged() override;
@@ -168,15 +171,11 @@ private:
 
 class TQtComboWidget;
 
-class TQtComboBoxPeer : public TComboBoxPeer, public TQtPeerBase {
+class TQtComboBoxPeer : public TQtPeer<TComboBoxPeer> {
 public:
     explicit TQtComboBoxPeer(TCustomComboBox& Box);
     ~TQtComboBoxPeer() override;
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
     void TextChanged() override;
-    void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { ApplyColor(QPalette::Base); }
     void FocusChanged() override { ApplyFocus(); }
     void ItemsChanged() override;
@@ -207,13 +206,9 @@ private:
 
 // The speed button's peer: a widget that paints the button from the control
 // and hands the mouse back to it.
-class TQtButtonPeer : public TButtonPeer, public TQtPeerBase {
+class TQtButtonPeer : public TQtPeer<TButtonPeer> {
 public:
     explicit TQtButtonPeer(TSpeedButton& Button);
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
-    void FontChanged() override { ApplyFont(); }
     void Invalidate() override;
     void GlyphChanged() override { Invalidate(); }
     void StateChanged() override { Invalidate(); }
@@ -225,12 +220,10 @@ private:
 
 class TQtGridWidget;
 
-class TQtGridPeer : public TGridPeer, public TQtPeerBase {
+class TQtGridPeer : public TQtPeer<TGridPeer> {
 public:
     explicit TQtGridPeer(TCustomGrid& Grid);
     void BoundsChanged() override;
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
     void FontChanged() override;
     void ColorChanged() override;
     void FocusChanged() override { ApplyFocus(); }
@@ -261,13 +254,9 @@ QString AccessibleDescriptionOf(const TControl& C);
 // Puts both on the widget, and links the control's labels to it (their buddy).
 void ApplyAccessible(const TControl& C, QWidget* W);
 
-class TQtLabelPeer : public TLabelPeer, public TQtPeerBase {
+class TQtLabelPeer : public TQtPeer<TLabelPeer> {
 public:
     explicit TQtLabelPeer(TCustomLabel& Label);
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
-    void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { LayoutChanged(); }
     void TextChanged() override { LayoutChanged(); }
     void LayoutChanged() override;
@@ -279,13 +268,9 @@ private:
     TCustomLabel& FLabel;
 };
 
-class TQtCheckBoxPeer : public TCheckBoxPeer, public TQtPeerBase {
+class TQtCheckBoxPeer : public TQtPeer<TCheckBoxPeer> {
 public:
     explicit TQtCheckBoxPeer(TCustomCheckBox& Box);
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
-    void FontChanged() override { ApplyFont(); }
     void FocusChanged() override { ApplyFocus(); }
     void TextChanged() override;
     void StateChanged() override;
@@ -296,13 +281,9 @@ private:
     TCustomCheckBox& FBox;
 };
 
-class TQtPushButtonPeer : public TPushButtonPeer, public TQtPeerBase {
+class TQtPushButtonPeer : public TQtPeer<TPushButtonPeer> {
 public:
     explicit TQtPushButtonPeer(TButton& Button);
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
-    void FontChanged() override { ApplyFont(); }
     void FocusChanged() override { ApplyFocus(); }
     void TextChanged() override;
     void StateChanged() override;
@@ -311,13 +292,9 @@ private:
     TButton& FButton;
 };
 
-class TQtPanelPeer : public TPanelPeer, public TQtPeerBase {
+class TQtPanelPeer : public TQtPeer<TPanelPeer> {
 public:
     explicit TQtPanelPeer(TCustomPanel& Panel);
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
-    void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { ApplyColor(QPalette::Window); }
     void FocusChanged() override { ApplyFocus(); }
     void TextChanged() override;
@@ -332,13 +309,9 @@ private:
     TCustomPanel& FPanel;
 };
 
-class TQtStatusBarPeer : public TStatusBarPeer, public TQtPeerBase {
+class TQtStatusBarPeer : public TQtPeer<TStatusBarPeer> {
 public:
     explicit TQtStatusBarPeer(TStatusBar& Bar);
-    void BoundsChanged() override { ApplyBounds(); }
-    void VisibleChanged() override { ApplyVisible(); }
-    void EnabledChanged() override { ApplyEnabled(); }
-    void FontChanged() override { ApplyFont(); }
     void ColorChanged() override { ApplyColor(QPalette::Window); }
     void PanelsChanged() override;
 

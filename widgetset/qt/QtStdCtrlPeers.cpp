@@ -79,7 +79,7 @@ void ApplyAccessible(const TControl& C, QWidget* W) {
 
 // ---- The label -------------------------------------------------------------
 
-TQtLabelPeer::TQtLabelPeer(TCustomLabel& Label) : TLabelPeer(Label), FLabel(Label) {
+TQtLabelPeer::TQtLabelPeer(TCustomLabel& Label) : TQtPeer(Label), FLabel(Label) {
     auto* L = new QLabel(PlaceOf(Label));
     L->setTextFormat(Qt::PlainText);
     L->setFocusPolicy(Qt::NoFocus);
@@ -151,7 +151,7 @@ protected:
 
 } // namespace
 
-TQtCheckBoxPeer::TQtCheckBoxPeer(TCustomCheckBox& Box) : TCheckBoxPeer(Box), FBox(Box) {
+TQtCheckBoxPeer::TQtCheckBoxPeer(TCustomCheckBox& Box) : TQtPeer(Box), FBox(Box) {
     auto* W = new TQtCheckBoxWidget(PlaceOf(Box), this);
     W->setFocusPolicy(Qt::StrongFocus);
     Init(Box, W);
@@ -191,7 +191,7 @@ void TQtCheckBoxPeer::StateChanged() {
 
 // ---- The push button -------------------------------------------------------
 
-TQtPushButtonPeer::TQtPushButtonPeer(TButton& Button) : TPushButtonPeer(Button), FButton(Button) {
+TQtPushButtonPeer::TQtPushButtonPeer(TButton& Button) : TQtPeer(Button), FButton(Button) {
     auto* W = new QPushButton(PlaceOf(Button));
     W->setFocusPolicy(Qt::StrongFocus);
     // Enter and Escape are the form's to route (Default, Cancel), not Qt's.
@@ -248,7 +248,7 @@ QFrame::Shadow ShadowOf(TBevelCut Cut) {
 
 } // namespace
 
-TQtPanelPeer::TQtPanelPeer(TCustomPanel& Panel) : TPanelPeer(Panel), FPanel(Panel) {
+TQtPanelPeer::TQtPanelPeer(TCustomPanel& Panel) : TQtPeer(Panel), FPanel(Panel) {
     auto* W = new TQtPanelWidget(PlaceOf(Panel), this);
     W->setAutoFillBackground(true);
     RegisterAccessibleRole(W, QAccessible::Pane);
@@ -303,7 +303,7 @@ bool TQtPanelPeer::HandleOwnEvent(QObject* Watched, QEvent* E) {
 
 // ---- The status bar --------------------------------------------------------
 
-TQtStatusBarPeer::TQtStatusBarPeer(TStatusBar& Bar) : TStatusBarPeer(Bar), FBar(Bar) {
+TQtStatusBarPeer::TQtStatusBarPeer(TStatusBar& Bar) : TQtPeer(Bar), FBar(Bar) {
     auto* W = new QStatusBar(PlaceOf(Bar));
     W->setSizeGripEnabled(false);
     W->setFocusPolicy(Qt::NoFocus);

@@ -44,7 +44,7 @@ int QtLengthLimit(int MaxLength, const std::string& Text) {
 
 } // namespace
 
-TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TEditPeer(Edit), FEdit(Edit) {
+TQtEditPeer::TQtEditPeer(TCustomEdit& Edit) : TQtPeer(Edit), FEdit(Edit) {
     auto* L = new QLineEdit(PlaceOf(Edit));
     Init(Edit, L);
     TBridge* B = FBridge;
@@ -129,7 +129,7 @@ private:
     bool FClosing = false;
 };
 
-TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TComboBoxPeer(Box), FBox(Box) {
+TQtComboBoxPeer::TQtComboBoxPeer(TCustomComboBox& Box) : TQtPeer(Box), FBox(Box) {
     auto* C = new TQtComboWidget(PlaceOf(Box), this);
     C->setInsertPolicy(QComboBox::NoInsert);
     Init(Box, C);
