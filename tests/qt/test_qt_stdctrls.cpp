@@ -18,22 +18,14 @@
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
 #include "widgetset/qt/QtWidgetSet.h"
+#include "QtFormTest.h"
 
 using namespace platform;
 
 namespace {
 
-class QtStdControls : public ::testing::Test {
+class QtStdControls : public veltqt::QtFormTest {
 protected:
-    void SetUp() override {
-        SetWidgetSet(std::make_unique<TQtWidgetSet>());
-        Form = std::make_unique<TForm>(nullptr);
-        Form->SetBounds(0, 0, 400, 300);
-    }
-    void TearDown() override {
-        Form.reset();
-        SetWidgetSet(nullptr);
-    }
     template <class C>
     C* Add(int Left, int Top) {
         auto* X = new C(Form.get());
@@ -41,13 +33,6 @@ protected:
         X->SetLeft(Left);
         X->SetTop(Top);
         return X;
-    }
-    void Show() {
-        Form->Show();
-        QWidget* W = NativeWidget(*Form);
-        ASSERT_TRUE(W);
-        QApplication::setActiveWindow(W);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(W));
     }
     // A key as the keyboard gives it to the widget with the focus, through
     // Qt's shortcut handling.
@@ -60,7 +45,6 @@ protected:
         return QAccessible::queryAccessibleInterface(NativeWidget(C));
     }
 
-    std::unique_ptr<TForm> Form;
 };
 
 } // namespace
@@ -72,7 +56,7 @@ TEST_F(QtStdControls, QtsFocusFollowsTheTabOrderNotTheOrderOfMaking) {
     First->SetTabOrder(0);
     Middle->SetTabOrder(1);
     Last->SetTabOrder(2);
-    Show();
+    ShowForm();
     First->SetFocus();
     ASSERT_EQ(QApplication::focusWidget(), NativeWidget(*First));
     for (TWinControl* Next : {static_cast<TWinControl*>(Middle), static_cast<TWinControl*>(Last),
@@ -96,7 +80,7 @@ TEST_F(QtStdControls, AltWithALetterGoesThroughTheFormOnce) {
     Save->SetCaption("&Save");
     int Clicks = 0;
     Save->OnClick = [&](TObject*) { ++Clicks; };
-    Show();
+    ShowForm();
     E->SetFocus();
     KeyToFocus(Qt::Key_S, Qt::AltModifier);
     QTest::qWait(50); // a shortcut of Qt's own would click later, animated
@@ -120,7 +104,7 @@ TEST_F(QtStdControls, WidgetsShowTheControlsState) {
     auto* Bar = Add<TStatusBar>(0, 0);
     Bar->Panels()->Add()->SetText("12 of 50");
     Bar->Panels()->Add()->SetText("filtered");
-    Show();
+    ShowForm();
     auto* Q = qobject_cast<QCheckBox*>(NativeWidget(*B));
     ASSERT_TRUE(Q);
     EXPECT_EQ(Q->checkState(), Qt::PartiallyChecked);
@@ -166,7 +150,7 @@ TEST_F(QtStdControls, EveryWidgetHasAnAccessibleNameAndRole) {
     auto* Delete = Add<TSpeedButton>(300, 10);
     Delete->SetName("DeleteButton");
     Form->SetCaption("Customers");
-    Show();
+    ShowForm();
     L->SetFocusControl(Name); // after the edit's widget exists: it learns its name now
     struct Case {
         TControl* Control;
@@ -206,7 +190,7 @@ TEST_F(QtStdControls, APaintedGridIsATableOfCells) {
     G->SetCells(1, 0, "Name");
     G->SetCells(2, 0, "City");
     G->SetCells(1, 2, "Ängström");
-    Show();
+    ShowForm();
     G->SetFocus();
     G->SetCol(1);
     G->SetRow(2);

@@ -14,6 +14,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "qt/PaintedText.h"
 #include "widgetset/qt/QtWidgetSet.h"
+#include "QtFormTest.h"
 
 using namespace platform;
 
@@ -36,17 +37,8 @@ void TypeInto(QWidget* W, const QString& Text) {
     }
 }
 
-class QtText : public ::testing::Test {
+class QtText : public veltqt::QtFormTest {
 protected:
-    void SetUp() override {
-        SetWidgetSet(std::make_unique<TQtWidgetSet>());
-        Form = std::make_unique<TForm>(nullptr);
-        Form->SetBounds(0, 0, 400, 300);
-    }
-    void TearDown() override {
-        Form.reset();
-        SetWidgetSet(nullptr);
-    }
     template <class C>
     C* Add(int Top) {
         auto* X = new C(Form.get());
@@ -54,14 +46,6 @@ protected:
         X->SetBounds(10, Top, 200, 24);
         return X;
     }
-    void ShowForm() {
-        Form->Show();
-        QWidget* W = NativeWidget(*Form);
-        ASSERT_TRUE(W);
-        QApplication::setActiveWindow(W);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(W));
-    }
-    std::unique_ptr<TForm> Form;
 };
 
 } // namespace
