@@ -1,18 +1,12 @@
-# Installs this build into a scratch prefix, builds the guide's programs
-# (examples/) against it as an outside project, and runs each one: its
+# Builds the guide's programs (examples/) against the installed velt as an
+# outside project, and runs each one: its
 # standard output must be examples/<name>/expected.txt exactly, and a
 # program that shows a window must also save a real PNG with --picture.
 cmake_minimum_required(VERSION 3.22)
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 
-file(REMOVE_RECURSE ${PREFIX} ${EXAMPLES_BUILD} ${WORK})
+file(REMOVE_RECURSE ${EXAMPLES_BUILD} ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 run(${CMAKE_COMMAND} -S ${SOURCE} -B ${EXAMPLES_BUILD} -DCMAKE_PREFIX_PATH=${PREFIX}
     "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build ${EXAMPLES_BUILD} --parallel 4)

@@ -1,16 +1,9 @@
 # What a package manager and a plain Makefile see of an installed velt: the
 # libraries' SONAMEs, a CMake version check that refuses another major
 # version, and pkg-config files a one-file program builds with.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
-file(REMOVE_RECURSE ${PREFIX} ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
+file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
 # Every library names its major version.
 file(GLOB pcdirs ${PREFIX}/lib*/pkgconfig ${PREFIX}/lib/*/pkgconfig)
