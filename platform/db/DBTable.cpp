@@ -444,13 +444,20 @@ TField* TTable::GetIndexField(int Index) const {
 // ---- TTable: paging -----------------------------------------------------------------------
 
 
-void TTable::RunPage(const TSqlFragment& Q, int Max, TRecordList& Out) {
+void TTable::RunPage(const TSqlFragment& Q, int Max, TRecordList& Out, int Ahead) {
     bool NewRead = BeforeStatement();
     TDbConnection& C = *Connection();
     TDbParams P;
     if (NewRead) CheckRowIdName(C, *FEngine, FTableName, Prefix());
     std::string Sql = Q.Render(C, P);
     auto Cursor = DbOpenCursor(C, Sql, P);
+    // A walk follows a full page of the largest size with another one:
+    // the database starts on it now, while this one is read.
+    if (Ahead != 0 && Max == TRecordWindow::KMaxPage && DbCapabilities(C).ReadsAhead) {
+        TRecord Last;
+        int64_t Rows = 0;
+        if (DbPeekLast(*Cursor, Last.Values, Rows) && Rows == Max) ReadAhead(Last, Max, Ahead > 0);
+    }
     Out.reserve(Out.size() + size_t(std::clamp(Max, 0, 1024)));
     for (int N = 0; N < Max; ++N) {
         TRecordPtr R = NewRecord();
@@ -479,7 +486,7 @@ void TTable::FetchAfter(const TRecord& R, int Count, TRecordList& Out) {
     for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, true, Caps.NullsSortFirst, Caps.RowValues)) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
-        RunPage(PageQuery(*FEngine, &Phase, true, Left), Left, Out);
+        RunPage(PageQuery(*FEngine, &Phase, true, Left), Left, Out, 1);
     }
 }
 
@@ -490,7 +497,23 @@ void TTable::FetchBefore(const TRecord& R, int Count, TRecordList& Out) {
     for (auto& Phase : KeysetPhases(FEngine->Order, R.Values, false, Caps.NullsSortFirst, Caps.RowValues)) {
         int Left = Count - int(Out.size() - Start);
         if (Left <= 0) break;
-        RunPage(PageQuery(*FEngine, &Phase, false, Left), Left, Out);
+        RunPage(PageQuery(*FEngine, &Phase, false, Left), Left, Out, -1);
+    }
+}
+
+// The statement of FetchAfter's (or FetchBefore's) first phase, as it will
+// render it.
+void TTable::ReadAhead(const TRecord& R, int Count, bool Forward) {
+    TDbConnection& C = *Connection();
+    const TDbCapabilities& Caps = DbCapabilities(C);
+    try {
+        auto Phases = KeysetPhases(FEngine->Order, R.Values, Forward, Caps.NullsSortFirst, Caps.RowValues);
+        if (Phases.empty()) return;
+        TDbParams P;
+        std::string Sql = PageQuery(*FEngine, &Phases[0], Forward, Count).Render(C, P);
+        DbReadAhead(C, Sql, P);
+    } catch (const Exception&) {
+        // The fetch itself will meet it.
     }
 }
 

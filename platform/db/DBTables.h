@@ -468,7 +468,10 @@ private:
     void Reorder(const std::string& Names, const std::string& Index);
     /// R as it is now or, when it is gone, its neighbour in the current order.
     TRecordPtr FetchAgainOrNeighbour(const TRecord& R);
-    void RunPage(const TSqlFragment& Q, int Max, TRecordList& Out);
+    // Ahead: a walk's page (+1 forwards, -1 backwards), whose next page the
+    // database may start on before this one is read.
+    void RunPage(const TSqlFragment& Q, int Max, TRecordList& Out, int Ahead = 0);
+    void ReadAhead(const TRecord& R, int Count, bool Forward);
     void MasterChanged(bool Force);
     bool ReadMasterValues(std::vector<TDbValue>& Values, bool& NoRows) const;
 

@@ -227,6 +227,11 @@ std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection& C, const std::string& Sql
     return C.OpenCursor(Sql, Params);
 }
 
+void DbReadAhead(TDbConnection& C, const std::string& Sql, const TDbParams& Params) {
+    if (!C.FCaps.ReadsAhead || Trim(Sql).empty() || InBusyTick() || C.InTransaction()) return;
+    C.ReadAhead(Sql, Params);
+}
+
 TDbTableInfo DbTableInfo(TDbConnection& C, const std::string& Table) {
     CheckTable(Table);
     CheckNotInTick("DbTableInfo");

@@ -172,6 +172,11 @@ struct TDbCapabilities {
     /// the database plans a bound limit as unknown, and so plans such a
     /// statement afresh at every run instead of keeping its plan.
     bool LiteralLimits = false;
+    /// A statement asked for ahead (DbReadAhead) runs while the caller reads
+    /// the rows before it, so that a walk waits for the database only once.
+    /// A server's connection does; for a local database a statement costs
+    /// nothing to wait for.
+    bool ReadsAhead = false;
     /// Parameter N (counted from 1) is written as this character and N.
     char ParamMarker = '?';
 };
@@ -219,6 +224,22 @@ int64_t DbExecute(TDbConnection& C, const std::string& Sql, const TDbParams& Par
 std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection& C, const std::string& Sql,
                                         const TDbParams& Params = {});
 ///@}
+/// Starts a statement that the caller expects to open next (the next page
+/// of a walk), so that the database runs it and its rows travel while the
+/// caller reads the page before. The DbOpenCursor of the same text with
+/// equal parameters then takes those rows; any other call on the connection
+/// first lets them go, so that it and everything after it sees the database
+/// as it is then. Never raises and reaches no fault hook: a read-ahead that
+/// cannot start, or fails, is forgotten, and the statement runs (and
+/// reports) when it is opened. Does nothing where the capabilities say the
+/// connection does not read ahead, inside the application's transaction,
+/// and while a tick is being handled.
+void DbReadAhead(TDbConnection& C, const std::string& Sql, const TDbParams& Params);
+/// A cursor that holds its whole result (a server's) gives its last row
+/// into Row and its number of rows into Rows, reading neither; false for a
+/// cursor that reads its rows one by one (a local database's), Row and
+/// Rows then untouched. What the cursor reads next is not changed.
+inline bool DbPeekLast(const TDbCursor& Cursor, TDbRow& Row, int64_t& Rows);
 /// Reads the cursor's next row into Row (resized to the column count);
 /// false at the end, Row then unspecified.
 inline bool DbFetch(TDbCursor& Cursor, TDbRow& Row);
@@ -317,10 +338,13 @@ private:
     friend bool DbFetch(TDbCursor&, TDbRow&);
     friend int DbColumnCount(const TDbCursor&);
     friend const TDbColumnInfo& DbColumn(const TDbCursor&, int);
+    friend bool DbPeekLast(const TDbCursor&, TDbRow&, int64_t&);
     virtual int ColumnCount() const = 0;
     virtual const TDbColumnInfo& Column(int I) const = 0;
     /// Reads the next row into Row (resized to ColumnCount); false at the end.
     virtual bool Next(TDbRow& Row) = 0;
+    /// See DbPeekLast.
+    virtual bool PeekLast(TDbRow& Row, int64_t& Rows) const { return false; }
 };
 
 // ---- Connection --------------------------------------------------------------
@@ -347,6 +371,7 @@ protected:
 private:
     friend int64_t DbExecute(TDbConnection&, const std::string&, const TDbParams&);
     friend std::unique_ptr<TDbCursor> DbOpenCursor(TDbConnection&, const std::string&, const TDbParams&);
+    friend void DbReadAhead(TDbConnection&, const std::string&, const TDbParams&);
     friend TDbTableInfo DbTableInfo(TDbConnection&, const std::string&);
     friend std::vector<TDbIndexInfo> DbIndexes(TDbConnection&, const std::string&);
     friend void DbBeginBatch(TDbConnection&);
@@ -364,6 +389,9 @@ private:
     /// statements. Returns the number of rows changed by the last one.
     virtual int64_t Execute(const std::string& Sql, const TDbParams& Params) = 0;
     virtual std::unique_ptr<TDbCursor> OpenCursor(const std::string& Sql, const TDbParams& Params) = 0;
+    /// Called only when the capabilities say the connection reads ahead;
+    /// never raises.
+    virtual void ReadAhead(const std::string& Sql, const TDbParams& Params) noexcept {}
     /// From the database's own catalogue; raises for an unknown table.
     virtual TDbTableInfo TableInfo(const std::string& Table) = 0;
     virtual std::vector<TDbIndexInfo> Indexes(const std::string& Table) = 0;
@@ -391,6 +419,8 @@ inline bool DbFetch(TDbCursor& Cursor, TDbRow& Row) {
 }
 
 inline int DbColumnCount(const TDbCursor& Cursor) { return Cursor.ColumnCount(); }
+
+inline bool DbPeekLast(const TDbCursor& Cursor, TDbRow& Row, int64_t& Rows) { return Cursor.PeekLast(Row, Rows); }
 
 inline const TDbColumnInfo& DbColumn(const TDbCursor& Cursor, int I) {
     if (I < 0 || I >= Cursor.ColumnCount())

@@ -8,6 +8,12 @@
 // statement (a COPY through the client is ended and refused). Values travel
 // as text, blobs (bytea) as binary; a lost connection marks the connection
 // broken and is reported, never retried.
+//
+// The one exception is a read-ahead: a kept SELECT sent before it is asked
+// for. A reader thread of the connection's own takes its results off the
+// socket at once (so that the server finishes it and lets go of what it
+// holds) while the caller goes on; until that thread is done nothing else
+// touches the connection, and every other statement first waits for it.
 
 #include <libpq-fe.h>
 
@@ -16,7 +22,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/core/SysUtils.h"
@@ -174,29 +183,40 @@ public:
     const TDbColumnInfo& Column(int I) const override { return FColumns.at(size_t(I)); }
     bool Next(TDbRow& Row) override {
         if (FRow >= FRows) return false;
+        ReadRow(FRow, Row);
+        ++FRow;
+        return true;
+    }
+    bool PeekLast(TDbRow& Row, int64_t& Rows) const override {
+        Rows = FRows;
+        if (FRows > 0) ReadRow(FRows - 1, Row);
+        return true;
+    }
+
+private:
+    void ReadRow(int Index, TDbRow& Row) const {
         PGresult* R = FResult.get();
         int N = int(FColumns.size());
         Row.resize(size_t(N));
         for (int I = 0; I < N; ++I) {
             TDbValue& V = Row[size_t(I)];
-            if (PQgetisnull(R, FRow, I)) {
+            // Only an empty value may be a NULL.
+            int Length = PQgetlength(R, Index, I);
+            if (Length == 0 && PQgetisnull(R, Index, I)) {
                 V.SetNull();
             } else if (FBytea[size_t(I)]) {
                 size_t Len = 0;
                 unsigned char* Bytes =
-                    PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(R, FRow, I)), &Len);
+                    PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(R, Index, I)), &Len);
                 if (!Bytes) throw EDatabaseError("Out of memory while reading a bytea value.");
                 V = TDbValue::Blob(std::string(reinterpret_cast<char*>(Bytes), Len));
                 PQfreemem(Bytes);
             } else {
-                V.SetText(PQgetvalue(R, FRow, I), size_t(PQgetlength(R, FRow, I)));
+                V.SetText(PQgetvalue(R, Index, I), size_t(Length));
             }
         }
-        ++FRow;
-        return true;
     }
 
-private:
     TResultHandle FResult;
     std::vector<TDbColumnInfo> FColumns;
     std::vector<bool> FBytea;
@@ -426,19 +446,127 @@ TDbCapabilities PgCapabilities(PGconn* Conn) {
     C.RowValues = true;
     C.Batches = false;   // each statement is one round trip either way
     C.LiteralLimits = true;
+    C.ReadsAhead = true;
     C.ParamMarker = '$';
     return C;
 }
 
+// Parameters as libpq takes them: text, NULL as a null pointer, blobs binary.
+struct TBound {
+    explicit TBound(const TDbParams& Params)
+        : Text(Params.size()), Values(Params.size()), Lengths(Params.size()), Formats(Params.size()) {
+        for (size_t I = 0; I < Params.size(); ++I) {
+            const TDbValue& V = Params[I];
+            switch (V.Kind()) {
+            case TDbValueKind::Null: break;
+            case TDbValueKind::Integer: Text[I] = std::to_string(V.AsInteger()); break;
+            case TDbValueKind::Float: {
+                char Buf[64];
+                auto Res = std::to_chars(Buf, Buf + sizeof Buf, V.AsFloat());
+                Text[I].assign(Buf, Res.ptr);
+                break;
+            }
+            case TDbValueKind::Text: Text[I] = V.AsText(); break;
+            case TDbValueKind::Blob:
+                Text[I] = V.AsText();
+                Formats[I] = 1;
+                break;
+            }
+            if (V.IsNull()) continue;
+            Values[I] = Text[I].c_str();
+            Lengths[I] = int(Text[I].size());
+        }
+    }
+    TBound(const TBound&) = delete;
+    TBound& operator=(const TBound&) = delete;
+    // The same values on the wire.
+    bool operator==(const TBound& O) const {
+        if (Text.size() != O.Text.size()) return false;
+        for (size_t I = 0; I < Text.size(); ++I)
+            if ((Values[I] == nullptr) != (O.Values[I] == nullptr) || Formats[I] != O.Formats[I] || Text[I] != O.Text[I])
+                return false;
+        return true;
+    }
+    int Count() const { return int(Values.size()); }
+
+    std::vector<std::string> Text;
+    std::vector<const char*> Values;
+    std::vector<int> Lengths, Formats;
+};
+
+// A read-ahead: the statement sent, and its results as the reader thread
+// takes them off the socket. Results is the reader's until Finished.
+struct TReadAhead {
+    TReadAhead(std::string S, const TDbParams& P) : Sql(std::move(S)), Bound(P) {}
+    std::string Sql;
+    TBound Bound;
+    std::vector<TResultHandle> Results;
+    bool Unread = false;   // no reader thread: the results are still on the connection
+    std::thread Reader;
+    std::mutex Lock;
+    std::condition_variable Done;
+    std::atomic<bool> Finished{false};
+    std::atomic<bool> Abandon{false};   // the connection is closing
+    // A stop the user asked for while waiting for the reader, and what a
+    // tick raised meanwhile: they belong to the statement that waited.
+    bool CancelSent = false;
+    std::exception_ptr Failure;
+
+    // The reader thread: every result of the statement, until libpq has
+    // no more (or the link fails, which the last result reports).
+    void Read(PGconn* C) {
+        for (;;) {
+            while (PQisBusy(C) && !Abandon.load(std::memory_order_relaxed)) {
+                pollfd P{PQsocket(C), POLLIN, 0};
+                if (P.fd < 0) break;
+                int N = poll(&P, 1, 100);
+                if (N < 0 && errno != EINTR) break;
+                if (N > 0 && !PQconsumeInput(C)) break;
+            }
+            if (Abandon.load(std::memory_order_relaxed)) break;
+            PGresult* R = PQgetResult(C);
+            if (!R) break;
+            ExecStatusType S = PQresultStatus(R);
+            Results.emplace_back(R);
+            // A copy hands back the same state for ever; the caller ends it.
+            if (S == PGRES_COPY_IN || S == PGRES_COPY_OUT || S == PGRES_COPY_BOTH) break;
+        }
+        {
+            std::lock_guard<std::mutex> G(Lock);
+            Finished.store(true, std::memory_order_release);
+        }
+        Done.notify_all();
+    }
+};
+
 class TPgConnection : public TDbConnection {
 public:
     TPgConnection(TConnHandle C, std::string Display)
-        : TDbConnection(PgCapabilities(C.get()), PostgresDialect()), FConn(std::move(C)), FDisplay(std::move(Display)) {}
+        : TDbConnection(PgCapabilities(C.get()), PostgresDialect()), FConn(std::move(C)), FDisplay(std::move(Display)),
+          FCancel(PQgetCancel(FConn.get())) {}
 
-    bool IsBroken() const override { return FBroken || PQstatus(FConn.get()) != CONNECTION_OK; }
+    ~TPgConnection() override {
+        // A statement nobody will read is stopped on the server too.
+        if (FAhead && FAhead->Reader.joinable()) {
+            FAhead->Abandon = true;
+            if (!FAhead->Finished) Cancel();
+            FAhead->Reader.join();
+        } else if (FAhead && FAhead->Unread) {
+            Cancel();
+        }
+        if (FCancel) PQfreeCancel(FCancel);
+    }
+
+    // While the reader thread has the connection, it was usable when the
+    // read-ahead was sent; what became of it shows at the next statement.
+    bool IsBroken() const override {
+        if (FAhead && !FAhead->Finished.load(std::memory_order_acquire)) return FBroken;
+        return FBroken || PQstatus(FConn.get()) != CONNECTION_OK;
+    }
     std::string DisplayName() const override { return FDisplay; }
 
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
+        OwnConnection();
         FInfoCache.clear();
         // A statement with values is one a dataset sends again and again
         // (an update, an insert, a delete): its plan is kept like a query's.
@@ -453,7 +581,36 @@ public:
         return Query(Sql, Params);
     }
 
+    // Only a SELECT whose plan is kept: it is sent at once, without a round
+    // trip of its own, and cannot change anything or start a copy.
+    void ReadAhead(const std::string& Sql, const TDbParams& Params) noexcept override {
+        if (FAhead || FTransaction || FBroken || PQstatus(FConn.get()) != CONNECTION_OK ||
+            PQtransactionStatus(FConn.get()) != PQTRANS_IDLE || !Preparable(Sql))
+            return;
+        size_t Start = Sql.find_first_not_of(" \t\r\n(");
+        if (Start == std::string::npos || Sql.compare(Start, 6, "SELECT") != 0) return;
+        auto It = FPrepared.find(Sql);
+        if (It == FPrepared.end()) return;
+        try {
+            auto A = std::make_unique<TReadAhead>(Sql, Params);
+            if (!PQsendQueryPrepared(FConn.get(), It->second.c_str(), A->Bound.Count(), A->Bound.Values.data(),
+                                     A->Bound.Lengths.data(), A->Bound.Formats.data(), 0))
+                return;   // the next statement meets what went wrong
+            FAhead = std::move(A);
+            try {
+                FAhead->Reader = std::thread([A = FAhead.get(), C = FConn.get()] { A->Read(C); });
+            } catch (...) {
+                // No thread: the statement's results are read when it is
+                // opened or dropped, like any other's.
+                FAhead->Finished = true;
+                FAhead->Unread = true;
+            }
+        } catch (...) {
+        }
+    }
+
     std::unique_ptr<TPgCursor> Query(const std::string& Sql, const TDbParams& Params) {
+        OwnConnection();
         bool Single = Preparable(Sql);
         TResultHandle R = Guarded([&] { return Single ? RunPrepared(Sql, Params) : Run(Sql, Params); },
                                   !Single);
@@ -569,6 +726,7 @@ public:
     // only the failed statement and the transaction goes on (a post that
     // failed can be retried). A query's SELECT is taken to change nothing.
     void Begin() override {
+        Drain();   // a read-ahead is no part of the transaction
         if (PQtransactionStatus(FConn.get()) != PQTRANS_IDLE && !IsBroken())
             throw EDatabaseError("A transaction begun by a statement of the application's is open on " + FDisplay +
                                  ".");
@@ -660,9 +818,56 @@ private:
         return Row[0].AsText();
     }
 
-    // Reads whatever an earlier, interrupted call left behind.
+    // Waits for the reader thread, if one has the connection, ticking as a
+    // statement's wait does (the wait is the statement's that comes next).
+    void OwnConnection() {
+        if (!FAhead || !FAhead->Reader.joinable()) return;
+        TReadAhead& A = *FAhead;
+        std::unique_lock<std::mutex> L(A.Lock);
+        while (!A.Done.wait_for(L, std::chrono::milliseconds(KTickMilliseconds),
+                                [&] { return A.Finished.load(std::memory_order_acquire); })) {
+            L.unlock();
+            if (!A.CancelSent && !A.Failure) {
+                try {
+                    if (DbBoundary::Tick()) {
+                        A.CancelSent = true;
+                        Cancel();
+                    }
+                } catch (...) {
+                    A.Failure = std::current_exception();
+                }
+            }
+            L.lock();
+        }
+        L.unlock();
+        A.Reader.join();
+    }
+
+    bool ReadAheadIs(const std::string& Sql, const TDbParams& Params) const {
+        return FAhead && FAhead->Sql == Sql && FAhead->Bound == TBound(Params);
+    }
+
+    // Reads whatever an earlier, interrupted call left behind, and lets go
+    // of a read-ahead: it is not the statement now run. A stop the user asked
+    // for while it was awaited stops that statement.
     void Drain() {
+        std::unique_ptr<TReadAhead> A;
+        if (FAhead) {
+            OwnConnection();
+            A = std::move(FAhead);
+            if (A->Unread) {
+                TWait W;
+                while (PGresult* R = NextResult(W)) PQclear(R);
+                A->CancelSent = W.CancelSent;
+                A->Failure = W.Failure;
+            }
+        }
         while (PGresult* R = PQgetResult(FConn.get())) PQclear(R);
+        if (A && A->Failure) std::rethrow_exception(A->Failure);
+        if (A && A->CancelSent) {
+            FInfoCache.clear();
+            throw EDbCancelled();
+        }
     }
 
     void CheckUsable() {
@@ -685,6 +890,8 @@ private:
     TResultHandle RunPrepared(const std::string& Sql, const TDbParams& Params, bool Retried = false) {
         auto It = FPrepared.find(Sql);
         if (It == FPrepared.end()) {
+            CheckUsable();
+            Drain();
             // Full: one kept plan makes room (only this driver's own, so a
             // statement the application prepared itself stays).
             if (FPrepared.size() >= 128) {
@@ -693,10 +900,9 @@ private:
                 Discard(Old);
             }
             std::string Name = "velt_" + std::to_string(++FPreparedSerial);
-            CheckUsable();
-            Drain();
             if (!PQsendPrepare(FConn.get(), Name.c_str(), Sql.c_str(), 0, nullptr)) Fail(nullptr);
-            Collect();
+            TWait W;
+            Collect(W);
             It = FPrepared.emplace(Sql, Name).first;
         }
         try {
@@ -716,55 +922,55 @@ private:
         TResultHandle R(PQexec(FConn.get(), ("DEALLOCATE " + QuoteIdentifier(Name)).c_str()));
     }
 
+    // The state of waiting for one statement's results.
+    struct TWait {
+        bool CancelSent = false;
+        // What a tick raised: raised once the statement's results are read,
+        // so that nothing is left pending on the connection.
+        std::exception_ptr Failure;
+    };
+
     // Sends one statement (or, without parameters, a script; or the prepared
     // statement Prepared) and reads all of its results; returns the last one,
     // raises for the first error.
     TResultHandle Run(const std::string& Sql, const TDbParams& Params, const char* Prepared = nullptr) {
+        if (Prepared && ReadAheadIs(Sql, Params)) return TakeReadAhead();
         CheckUsable();
         Drain();
         int Ok;
         if (Params.empty() && !Prepared) {
             Ok = PQsendQuery(FConn.get(), Sql.c_str());
         } else {
-            std::vector<std::string> Text(Params.size());
-            std::vector<const char*> Values(Params.size());
-            std::vector<int> Lengths(Params.size()), Formats(Params.size());
-            for (size_t I = 0; I < Params.size(); ++I) {
-                const TDbValue& V = Params[I];
-                switch (V.Kind()) {
-                case TDbValueKind::Null: Values[I] = nullptr; break;
-                case TDbValueKind::Integer: Text[I] = std::to_string(V.AsInteger()); break;
-                case TDbValueKind::Float: {
-                    char Buf[64];
-                    auto Res = std::to_chars(Buf, Buf + sizeof Buf, V.AsFloat());
-                    Text[I].assign(Buf, Res.ptr);
-                    break;
-                }
-                case TDbValueKind::Text: break;
-                case TDbValueKind::Blob: Formats[I] = 1; break;
-                }
-                if (V.IsNull()) continue;
-                const std::string& S =
-                    (V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) ? V.AsText() : Text[I];
-                Values[I] = S.c_str();
-                Lengths[I] = int(S.size());
-            }
+            TBound B(Params);
             if (Prepared)
-                Ok = PQsendQueryPrepared(FConn.get(), Prepared, int(Params.size()), Values.data(), Lengths.data(),
-                                         Formats.data(), 0);
+                Ok = PQsendQueryPrepared(FConn.get(), Prepared, B.Count(), B.Values.data(), B.Lengths.data(),
+                                         B.Formats.data(), 0);
             else
-                Ok = PQsendQueryParams(FConn.get(), Sql.c_str(), int(Params.size()), nullptr, Values.data(),
-                                       Lengths.data(), Formats.data(), 0);
+                Ok = PQsendQueryParams(FConn.get(), Sql.c_str(), B.Count(), nullptr, B.Values.data(),
+                                       B.Lengths.data(), B.Formats.data(), 0);
         }
         if (!Ok) Fail(nullptr);
-        return Collect();
+        TWait W;
+        return Collect(W);
     }
 
-    TResultHandle Collect() {
+    // The read-ahead's results, read as the statement's own would be.
+    TResultHandle TakeReadAhead() {
+        OwnConnection();
+        std::unique_ptr<TReadAhead> A = std::move(FAhead);
+        TWait W;
+        W.CancelSent = A->CancelSent;
+        W.Failure = A->Failure;
+        return Collect(W, A->Unread ? std::vector<TResultHandle>{} : std::move(A->Results));
+    }
+
+    // Reads the statement's results: first those the reader thread took
+    // off the socket (Ready), then any still to come.
+    TResultHandle Collect(TWait& W, std::vector<TResultHandle> Ready = {}) {
         TResultHandle Last, Error;
         bool Copied = false;
-        TWait W;
-        while (PGresult* R = NextResult(W)) {
+        size_t Next = 0;
+        while (PGresult* R = Next < Ready.size() ? Ready[Next++].release() : NextResult(W)) {
             TResultHandle H(R);
             ExecStatusType S = PQresultStatus(R);
             if (S == PGRES_COPY_IN || S == PGRES_COPY_OUT || S == PGRES_COPY_BOTH) {
@@ -795,14 +1001,6 @@ private:
         return Last;
     }
 
-    // The state of waiting for one statement's results.
-    struct TWait {
-        bool CancelSent = false;
-        // What a tick raised: raised once the statement's results are read,
-        // so that nothing is left pending on the connection.
-        std::exception_ptr Failure;
-    };
-
     // The next result, as PQgetResult gives it, but waiting for the server
     // a few milliseconds at a time and ticking in between, so that the
     // application paints and the user can stop the statement. A statement
@@ -831,12 +1029,12 @@ private:
 
     // Asks the server to stop the running statement. A request that does
     // not reach it leaves the statement to finish.
+    // The request goes on a connection of its own (FCancel, made at
+    // connect), so it may be sent while the reader thread has this one.
     void Cancel() noexcept {
-        PGcancel* K = PQgetCancel(FConn.get());
-        if (!K) return;
+        if (!FCancel) return;
         char Buf[256];
-        PQcancel(K, Buf, int(sizeof Buf));
-        PQfreeCancel(K);
+        PQcancel(FCancel, Buf, int(sizeof Buf));
     }
 
     static constexpr int KTickMilliseconds = 10;
@@ -869,6 +1067,8 @@ private:
     std::unordered_map<std::string, TDbTableInfo> FInfoCache;
     std::unordered_map<std::string, std::string> FPrepared;   // statement text to its name
     uint64_t FPreparedSerial = 0;
+    PGcancel* FCancel;
+    std::unique_ptr<TReadAhead> FAhead;
 };
 
 std::string DescribeKeywords(const TDbConnectParams& P) {
