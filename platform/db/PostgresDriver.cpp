@@ -494,6 +494,14 @@ struct TBound {
     std::vector<int> Lengths, Formats;
 };
 
+// The state of waiting for one statement's results.
+struct TWait {
+    bool CancelSent = false;
+    // What a tick raised: raised once the statement's results are read,
+    // so that nothing is left pending on the connection.
+    std::exception_ptr Failure;
+};
+
 // A read-ahead: the statement sent, and its results as the reader thread
 // takes them off the socket. Results is the reader's until Finished.
 struct TReadAhead {
@@ -507,10 +515,8 @@ struct TReadAhead {
     std::condition_variable Done;
     std::atomic<bool> Finished{false};
     std::atomic<bool> Abandon{false};   // the connection is closing
-    // A stop the user asked for while waiting for the reader, and what a
-    // tick raised meanwhile: they belong to the statement that waited.
-    bool CancelSent = false;
-    std::exception_ptr Failure;
+    // The wait for the reader: it belongs to the statement that waited.
+    TWait Wait;
 
     // The reader thread: every result of the statement, until libpq has
     // no more (or the link fails, which the last result reports).
@@ -827,16 +833,7 @@ private:
         while (!A.Done.wait_for(L, std::chrono::milliseconds(KTickMilliseconds),
                                 [&] { return A.Finished.load(std::memory_order_acquire); })) {
             L.unlock();
-            if (!A.CancelSent && !A.Failure) {
-                try {
-                    if (DbBoundary::Tick()) {
-                        A.CancelSent = true;
-                        Cancel();
-                    }
-                } catch (...) {
-                    A.Failure = std::current_exception();
-                }
-            }
+            Tick(A.Wait);
             L.lock();
         }
         L.unlock();
@@ -855,16 +852,12 @@ private:
         if (FAhead) {
             OwnConnection();
             A = std::move(FAhead);
-            if (A->Unread) {
-                TWait W;
-                while (PGresult* R = NextResult(W)) PQclear(R);
-                A->CancelSent = W.CancelSent;
-                A->Failure = W.Failure;
-            }
+            if (A->Unread)
+                while (PGresult* R = NextResult(A->Wait)) PQclear(R);
         }
         while (PGresult* R = PQgetResult(FConn.get())) PQclear(R);
-        if (A && A->Failure) std::rethrow_exception(A->Failure);
-        if (A && A->CancelSent) {
+        if (A && A->Wait.Failure) std::rethrow_exception(A->Wait.Failure);
+        if (A && A->Wait.CancelSent) {
             FInfoCache.clear();
             throw EDbCancelled();
         }
@@ -922,14 +915,6 @@ private:
         TResultHandle R(PQexec(FConn.get(), ("DEALLOCATE " + QuoteIdentifier(Name)).c_str()));
     }
 
-    // The state of waiting for one statement's results.
-    struct TWait {
-        bool CancelSent = false;
-        // What a tick raised: raised once the statement's results are read,
-        // so that nothing is left pending on the connection.
-        std::exception_ptr Failure;
-    };
-
     // Sends one statement (or, without parameters, a script; or the prepared
     // statement Prepared) and reads all of its results; returns the last one,
     // raises for the first error.
@@ -958,10 +943,7 @@ private:
     TResultHandle TakeReadAhead() {
         OwnConnection();
         std::unique_ptr<TReadAhead> A = std::move(FAhead);
-        TWait W;
-        W.CancelSent = A->CancelSent;
-        W.Failure = A->Failure;
-        return Collect(W, A->Unread ? std::vector<TResultHandle>{} : std::move(A->Results));
+        return Collect(A->Wait, A->Unread ? std::vector<TResultHandle>{} : std::move(A->Results));
     }
 
     // Reads the statement's results: first those the reader thread took
@@ -1014,17 +996,23 @@ private:
             int N = poll(&P, 1, KTickMilliseconds);
             if (N < 0 && errno != EINTR) break;
             if (N > 0 && !PQconsumeInput(C)) break;
-            if (W.CancelSent || W.Failure || !PQisBusy(C)) continue;
-            try {
-                if (DbBoundary::Tick()) {
-                    W.CancelSent = true;
-                    Cancel();
-                }
-            } catch (...) {
-                W.Failure = std::current_exception();
-            }
+            if (PQisBusy(C)) Tick(W);
         }
         return PQgetResult(C);
+    }
+
+    // A tick of a wait for the server; a stop the user asks for cancels the
+    // statement there.
+    void Tick(TWait& W) noexcept {
+        if (W.CancelSent || W.Failure) return;
+        try {
+            if (DbBoundary::Tick()) {
+                W.CancelSent = true;
+                Cancel();
+            }
+        } catch (...) {
+            W.Failure = std::current_exception();
+        }
     }
 
     // Asks the server to stop the running statement. A request that does
