@@ -19,12 +19,12 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -511,8 +511,6 @@ struct TReadAhead {
     std::vector<TResultHandle> Results;
     bool Unread = false;   // no reader thread: the results are still on the connection
     std::thread Reader;
-    std::mutex Lock;
-    std::condition_variable Done;
     std::atomic<bool> Finished{false};
     std::atomic<bool> Abandon{false};   // the connection is closing
     // The wait for the reader: it belongs to the statement that waited.
@@ -537,11 +535,7 @@ struct TReadAhead {
             // A copy hands back the same state for ever; the caller ends it.
             if (S == PGRES_COPY_IN || S == PGRES_COPY_OUT || S == PGRES_COPY_BOTH) break;
         }
-        {
-            std::lock_guard<std::mutex> G(Lock);
-            Finished.store(true, std::memory_order_release);
-        }
-        Done.notify_all();
+        Finished.store(true, std::memory_order_release);
     }
 };
 
@@ -829,14 +823,21 @@ private:
     void OwnConnection() {
         if (!FAhead || !FAhead->Reader.joinable()) return;
         TReadAhead& A = *FAhead;
-        std::unique_lock<std::mutex> L(A.Lock);
-        while (!A.Done.wait_for(L, std::chrono::milliseconds(KTickMilliseconds),
-                                [&] { return A.Finished.load(std::memory_order_acquire); })) {
-            L.unlock();
-            Tick(A.Wait);
-            L.lock();
+        // It looks for the reader's end on its own timer rather than being
+        // woken by it: a wake-up from the reader would draw this thread onto
+        // the processor where the reader and the server take turns, and the
+        // application's reading would wait for them there. Short steps while
+        // a page would be due, longer ones after.
+        using namespace std::chrono;
+        auto Start = steady_clock::now(), NextTick = Start + milliseconds(KTickMilliseconds);
+        while (!A.Finished.load(std::memory_order_acquire)) {
+            auto Now = steady_clock::now();
+            std::this_thread::sleep_for(Now - Start < milliseconds(50) ? microseconds(100) : milliseconds(1));
+            if (steady_clock::now() >= NextTick) {
+                Tick(A.Wait);
+                NextTick = steady_clock::now() + milliseconds(KTickMilliseconds);
+            }
         }
-        L.unlock();
         A.Reader.join();
     }
 
