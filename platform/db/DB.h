@@ -375,7 +375,8 @@ private:
     [[noreturn]] void Fail(const std::string& What) const;
     /// Value() of anything but a data field of a record on show.
     [[gnu::noinline]] const TDbValue& OtherValue() const;
-    inline const TDbValue* ShownValue() const;
+    /// The record a data field reads the short way, else null.
+    inline const TRecord* ShownRecord() const;
     /// The typed reads of V beyond their common case.
     [[gnu::noinline]] const std::string& StringOf(const TDbValue& V) const;
     [[gnu::noinline]] int64_t LargeIntOf(const TDbValue& V) const;
@@ -1068,39 +1069,49 @@ private:
 // (calculated fields, other kinds of value, a closed dataset) the long one.
 
 /// A closed dataset holds no record, so shows none.
-inline const TDbValue* TField::ShownValue() const {
+inline const TRecord* TField::ShownRecord() const {
     const TDataSet* D = FDataSet;
-    if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord)
-        if (const TRecord* R = D->FRecords.Shown()) [[likely]]
-            return &R->Values[size_t(FSlot)];
+    if (D && FFieldKind == TFieldKind::fkData && FSlot >= 0 && !D->FCalcRecord) [[likely]]
+        return D->FRecords.Shown();
     return nullptr;
 }
 
 inline const TDbValue& TField::Value() const {
-    if (const TDbValue* V = ShownValue()) [[likely]]
-        return *V;
+    if (const TRecord* R = ShownRecord()) [[likely]]
+        return R->Values[size_t(FSlot)];
     return OtherValue();
 }
 
+// The value is read from the record itself: a record on show has a value
+// for every data field, so no pointer to it needs checking again.
 inline const std::string& TField::AsString() const {
-    const TDbValue* S = ShownValue();
-    if (S && S->Kind() == TDbValueKind::Text && FDataType != TFieldType::ftBoolean) [[likely]]
-        return S->AsText();
-    return StringOf(S ? *S : OtherValue());
+    if (const TRecord* R = ShownRecord()) [[likely]] {
+        const TDbValue& V = R->Values[size_t(FSlot)];
+        if (V.Kind() == TDbValueKind::Text && FDataType != TFieldType::ftBoolean) [[likely]]
+            return V.AsText();
+        return StringOf(V);
+    }
+    return StringOf(OtherValue());
 }
 
 inline int64_t TField::AsLargeInt() const {
-    const TDbValue* S = ShownValue();
-    if (S && S->Kind() == TDbValueKind::Integer) [[likely]]
-        return S->AsInteger();
-    return LargeIntOf(S ? *S : OtherValue());
+    if (const TRecord* R = ShownRecord()) [[likely]] {
+        const TDbValue& V = R->Values[size_t(FSlot)];
+        if (V.Kind() == TDbValueKind::Integer) [[likely]]
+            return V.AsInteger();
+        return LargeIntOf(V);
+    }
+    return LargeIntOf(OtherValue());
 }
 
 inline double TField::AsFloat() const {
-    const TDbValue* S = ShownValue();
-    if (S && S->Kind() == TDbValueKind::Float) [[likely]]
-        return S->AsFloat();
-    return FloatOf(S ? *S : OtherValue());
+    if (const TRecord* R = ShownRecord()) [[likely]] {
+        const TDbValue& V = R->Values[size_t(FSlot)];
+        if (V.Kind() == TDbValueKind::Float) [[likely]]
+            return V.AsFloat();
+        return FloatOf(V);
+    }
+    return FloatOf(OtherValue());
 }
 
 } // namespace platform

@@ -151,11 +151,31 @@ void AppendWhere(TSqlFragment& Q, const TTableEngine& E, const TSqlFragment* Ext
     if (Extra) Q << (Where ? " AND (" : " WHERE (") << *Extra << ")";
 }
 
-// SELECT ... WHERE <restriction> [AND (<extra>)] ORDER BY ... LIMIT n.
+namespace {
+
+// A local table read in the order its rows are stored (the rowid alone),
+// whole or from a key on: the database can only read it along its own
+// tree, so a page needs no LIMIT to be planned well. The reader stops the
+// statement once it has the page, and no limit is counted down row by row.
+bool InStoredOrder(const TTableEngine& E) {
+    if (!E.Local || E.Restricted || !E.Filter.Empty() || E.Info.IsView || E.Order.size() != 1) return false;
+    const size_t Slot = size_t(E.Order[0].Slot);
+    if (Slot == E.Info.Columns.size()) return !E.Info.RowIdName.empty();
+    return Slot < E.Info.Columns.size() && E.Info.Columns[Slot].DataType == TFieldType::ftAutoInc;
+}
+
+} // namespace
+
+// SELECT ... WHERE <restriction> [AND (<extra>)] ORDER BY ... LIMIT n. A
+// page of more than one record of a local table in its stored order goes
+// without the LIMIT (its Extra is nothing or a range of the rowid); a
+// single record sought keeps it, which tells the database that only the
+// first match counts.
 TSqlFragment PageQuery(const TTableEngine& E, const TSqlFragment* Extra, bool Forward, int Limit) {
     TSqlFragment Q(E.Select);
     AppendWhere(Q, E, Extra);
     Q << " ORDER BY " << OrderByList(E.Order, Forward);
+    if (Limit > 1 && InStoredOrder(E)) return Q;
     if (Limit >= 0 && E.LiteralLimits) {
         // Eights up to a large screen, powers of two beyond.
         int64_t Rounded = Limit <= 1 ? Limit : Limit <= 64 ? (Limit + 7) / 8 * 8 : 128;

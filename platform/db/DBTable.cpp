@@ -139,6 +139,7 @@ void TTable::InternalOpen() {
     }
     E->From = DbDialect(C).QuoteQualified(FTableName);
     E->LiteralLimits = DbCapabilities(C).LiteralLimits;
+    E->Local = DbCapabilities(C).Local;
     if (!E->Info.RowIdName.empty()) {
         E->Identity.push_back(int(E->Info.Columns.size()));
     } else if (!E->Info.PrimaryKey.empty()) {

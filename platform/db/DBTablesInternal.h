@@ -82,6 +82,9 @@ struct TTableEngine {
     // powers of two) so that a few statements serve every page; the
     // surplus is not read.
     bool LiteralLimits = false;
+    // A database on this machine, which stops a statement wherever its
+    // reader leaves it.
+    bool Local = false;
     // The first order column's least and greatest value as numbers, for
     // placing records (DBPosition.cpp): 0 unknown, 1 read, -1 cannot.
     int RangeState = 0;

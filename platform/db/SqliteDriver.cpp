@@ -183,25 +183,25 @@ void Bind(sqlite3* Db, sqlite3_stmt* S, const TDbParams& Params) {
 
 // One call into the statement per column: the value object is read
 // directly (the connection serves one thread, so its unprotected value is
-// safe to read), sparing the per-call checks of the column functions.
-void ReadValue(sqlite3_stmt* S, int I, TDbValue& V) {
+// safe to read), sparing the per-call checks of the column functions. Text,
+// the most common kind of a walk's values, is tested first.
+inline void ReadValue(sqlite3_stmt* S, int I, TDbValue& V) {
     sqlite3_value* X = sqlite3_column_value(S, I);
-    switch (sqlite3_value_type(X)) {
-    case SQLITE_NULL: V.SetNull(); break;
-    case SQLITE_INTEGER: V.SetInteger(sqlite3_value_int64(X)); break;
-    case SQLITE_FLOAT: V.SetFloat(sqlite3_value_double(X)); break;
-    case SQLITE_BLOB: {
-        const void* P = sqlite3_value_blob(X);
-        int N = sqlite3_value_bytes(X);
-        V = TDbValue::Blob(std::string(static_cast<const char*>(P), size_t(N)));
-        break;
-    }
-    default: {
+    const int Type = sqlite3_value_type(X);
+    if (Type == SQLITE_TEXT) [[likely]] {
         const unsigned char* P = sqlite3_value_text(X);
-        int N = sqlite3_value_bytes(X);
+        const int N = sqlite3_value_bytes(X);
         V.SetText(reinterpret_cast<const char*>(P), size_t(N));
-        break;
-    }
+    } else if (Type == SQLITE_INTEGER) {
+        V.SetInteger(sqlite3_value_int64(X));
+    } else if (Type == SQLITE_FLOAT) {
+        V.SetFloat(sqlite3_value_double(X));
+    } else if (Type == SQLITE_NULL) {
+        V.SetNull();
+    } else {
+        const void* P = sqlite3_value_blob(X);
+        const int N = sqlite3_value_bytes(X);
+        V = TDbValue::Blob(std::string(static_cast<const char*>(P), size_t(N)));
     }
 }
 
@@ -232,6 +232,8 @@ public:
 private:
     // Worked out on demand: a page of a table never needs it.
     void DescribeColumns();
+    // Sizes Row to the statement's columns, known from its first row.
+    [[gnu::noinline]] void Shape(TDbRow& Row);
     // A row (SQLITE_ROW), or the end of the statement, where a failure is
     // raised.
     int Step();
@@ -809,21 +811,34 @@ int TSqliteCursor::Ended(int Rc) {
     return Rc;
 }
 
-bool TSqliteCursor::Next(TDbRow& Row) {
-    if (FPending) {
-        FPending = false;
-    } else {
-        FStarted = true;
-        if (FDone || Step() != SQLITE_ROW) return false;
-    }
+void TSqliteCursor::Shape(TDbRow& Row) {
     // The statement's shape is settled by its first step (a kept statement
     // whose table changed is prepared again there), so it is asked once.
     if (FWidth < 0) FWidth = sqlite3_column_count(FStmt.get());
-    if (Row.size() != size_t(FWidth)) Row.resize(size_t(FWidth));
+    Row.resize(size_t(FWidth));
+}
+
+// One function from the step to the last column: a page of a walk calls it
+// for every row.
+bool TSqliteCursor::Next(TDbRow& Row) {
+    sqlite3_stmt* S = FStmt.get();
+    if (FPending) [[unlikely]] {
+        FPending = false;
+    } else {
+        FStarted = true;
+        if (FDone) [[unlikely]]
+            return false;
+        const int Rc = sqlite3_step(S);
+        if (Rc != SQLITE_ROW) [[unlikely]] {
+            Ended(Rc);
+            return false;
+        }
+    }
+    if (Row.size() != size_t(FWidth)) [[unlikely]]
+        Shape(Row);
     // Held in locals: the calls into SQLite would have them read again
     // for every column.
     TDbValue* V = Row.data();
-    sqlite3_stmt* S = FStmt.get();
     const int Width = FWidth;
     for (int I = 0; I < Width; ++I) ReadValue(S, I, V[I]);
     return true;
