@@ -865,6 +865,7 @@ private:
     }
 
     void CheckUsable() {
+        OwnConnection();
         if (FBroken || PQstatus(FConn.get()) != CONNECTION_OK) {
             FBroken = true;
             throw EDatabaseError("The connection to the server was lost: " + FDisplay +
