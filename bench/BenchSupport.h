@@ -138,18 +138,6 @@ inline TComparison Compare(int Rounds, int Batch, const std::function<void()>& R
     return {C.Ours / Batch, C.Reference / Batch, C.Ratio};
 }
 
-// The reference's connection for measuring, made after the load as velt's
-// is; Loader is closed. The server process of the connection that loaded
-// the tables and built their indexes runs the same statements measurably
-// faster than a fresh one, which would favour the
-// reference.
-inline PGconn* PgReconnect(PGconn* Loader, const std::string& Uri) {
-    PQfinish(Loader);
-    PGconn* C = PQconnectdb(Uri.c_str());
-    if (PQstatus(C) != CONNECTION_OK) Die(std::string("postgres: ") + PQerrorMessage(C));
-    return C;
-}
-
 inline long RssKb() {
     std::ifstream In("/proc/self/statm");
     long Pages = 0, Resident = 0;

@@ -212,7 +212,6 @@ int RunPostgres() {
         PgExec(Ref, "CREATE INDEX big_name ON big (name)");
         PgExec(Ref, "CREATE INDEX big_grp ON big (grp)");
         PgExec(Ref, "VACUUM ANALYZE big");
-        Ref = PgReconnect(Ref, Uri);
         PgPrepare(Ref, "prefix_screen",
                   "SELECT id, name, grp, amount FROM big WHERE name >= $1 AND name < $2 ORDER BY id LIMIT 40");
         PgPrepare(Ref, "prefix_count", "SELECT COUNT(*) FROM big WHERE name >= $1 AND name < $2");

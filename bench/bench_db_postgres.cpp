@@ -436,7 +436,6 @@ int main(int, char**) {
         PgExec(B.Ref, "VACUUM ANALYZE wide");
         // The bulk load's dirty pages written out now, not while measuring.
         PgExec(B.Ref, "CHECKPOINT");
-        B.Ref = PgReconnect(B.Ref, Uri);
 
         TComponent Owner(nullptr);
         auto* Database = new TDatabase(&Owner);

@@ -145,7 +145,6 @@ int BenchPostgres(size_t& Sink) {
             if (PQresultStatus(R) != PGRES_COMMAND_OK) Die(PQerrorMessage(Ref));
             PQclear(R);
         }
-        Ref = PgReconnect(Ref, Uri);
         PGresult* P = PQprepare(Ref, "distinct", "SELECT DISTINCT name FROM big ORDER BY name", 0, nullptr);
         if (PQresultStatus(P) != PGRES_COMMAND_OK) Die(PQerrorMessage(Ref));
         PQclear(P);
