@@ -451,7 +451,8 @@ TDbCapabilities PgCapabilities(PGconn* Conn) {
     return C;
 }
 
-// Parameters as libpq takes them: text, NULL as a null pointer, blobs binary.
+// Parameters as libpq takes them: text, NULL as a null pointer, blobs
+// binary. Text and blobs are not copied: Params must outlive it.
 struct TBound {
     explicit TBound(const TDbParams& Params)
         : Text(Params.size()), Values(Params.size()), Lengths(Params.size()), Formats(Params.size()) {
@@ -466,25 +467,27 @@ struct TBound {
                 Text[I].assign(Buf, Res.ptr);
                 break;
             }
-            case TDbValueKind::Text: Text[I] = V.AsText(); break;
-            case TDbValueKind::Blob:
-                Text[I] = V.AsText();
-                Formats[I] = 1;
-                break;
+            case TDbValueKind::Text: break;
+            case TDbValueKind::Blob: Formats[I] = 1; break;
             }
             if (V.IsNull()) continue;
-            Values[I] = Text[I].c_str();
-            Lengths[I] = int(Text[I].size());
+            const std::string& S =
+                (V.Kind() == TDbValueKind::Text || V.Kind() == TDbValueKind::Blob) ? V.AsText() : Text[I];
+            Values[I] = S.c_str();
+            Lengths[I] = int(S.size());
         }
     }
     TBound(const TBound&) = delete;
     TBound& operator=(const TBound&) = delete;
     // The same values on the wire.
     bool operator==(const TBound& O) const {
-        if (Text.size() != O.Text.size()) return false;
-        for (size_t I = 0; I < Text.size(); ++I)
-            if ((Values[I] == nullptr) != (O.Values[I] == nullptr) || Formats[I] != O.Formats[I] || Text[I] != O.Text[I])
+        if (Values.size() != O.Values.size()) return false;
+        for (size_t I = 0; I < Values.size(); ++I) {
+            if ((Values[I] == nullptr) != (O.Values[I] == nullptr) || Formats[I] != O.Formats[I] ||
+                Lengths[I] != O.Lengths[I])
                 return false;
+            if (Values[I] && std::memcmp(Values[I], O.Values[I], size_t(Lengths[I])) != 0) return false;
+        }
         return true;
     }
     int Count() const { return int(Values.size()); }
@@ -505,8 +508,9 @@ struct TWait {
 // A read-ahead: the statement sent, and its results as the reader thread
 // takes them off the socket. Results is the reader's until Finished.
 struct TReadAhead {
-    TReadAhead(std::string S, const TDbParams& P) : Sql(std::move(S)), Bound(P) {}
+    TReadAhead(std::string S, const TDbParams& P) : Sql(std::move(S)), Params(P), Bound(Params) {}
     std::string Sql;
+    TDbParams Params;   // what Bound points into
     TBound Bound;
     std::vector<TResultHandle> Results;
     bool Unread = false;   // no reader thread: the results are still on the connection
