@@ -570,7 +570,6 @@ public:
     std::string DisplayName() const override { return FDisplay; }
 
     int64_t Execute(const std::string& Sql, const TDbParams& Params) override {
-        OwnConnection();
         FInfoCache.clear();
         // A statement with values is one a dataset sends again and again
         // (an update, an insert, a delete): its plan is kept like a query's.
@@ -614,7 +613,6 @@ public:
     }
 
     std::unique_ptr<TPgCursor> Query(const std::string& Sql, const TDbParams& Params) {
-        OwnConnection();
         bool Single = Preparable(Sql);
         TResultHandle R = Guarded([&] { return Single ? RunPrepared(Sql, Params) : Run(Sql, Params); },
                                   !Single);

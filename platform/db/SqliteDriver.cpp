@@ -236,7 +236,7 @@ private:
     [[gnu::noinline]] void Shape(TDbRow& Row);
     // A row (SQLITE_ROW), or the end of the statement, where a failure is
     // raised.
-    int Step();
+    [[gnu::always_inline]] inline int Step();
     [[gnu::noinline]] int Ended(int Rc);
     std::shared_ptr<TSqliteConnection> FConn;
     TStmtHandle* FKey;
@@ -794,12 +794,6 @@ TSqliteCursor::~TSqliteCursor() {
     if (FStmt) FConn->Give(FKey, std::move(FStmt));
 }
 
-int TSqliteCursor::Step() {
-    int Rc = sqlite3_step(FStmt.get());
-    if (Rc == SQLITE_ROW) [[likely]]
-        return Rc;
-    return Ended(Rc);
-}
 
 int TSqliteCursor::Ended(int Rc) {
     FDone = true;
@@ -818,6 +812,13 @@ void TSqliteCursor::Shape(TDbRow& Row) {
     Row.resize(size_t(FWidth));
 }
 
+inline int TSqliteCursor::Step() {
+    int Rc = sqlite3_step(FStmt.get());
+    if (Rc == SQLITE_ROW) [[likely]]
+        return Rc;
+    return Ended(Rc);
+}
+
 // One function from the step to the last column: a page of a walk calls it
 // for every row.
 bool TSqliteCursor::Next(TDbRow& Row) {
@@ -826,13 +827,8 @@ bool TSqliteCursor::Next(TDbRow& Row) {
         FPending = false;
     } else {
         FStarted = true;
-        if (FDone) [[unlikely]]
+        if (FDone || Step() != SQLITE_ROW) [[unlikely]]
             return false;
-        const int Rc = sqlite3_step(S);
-        if (Rc != SQLITE_ROW) [[unlikely]] {
-            Ended(Rc);
-            return false;
-        }
     }
     if (Row.size() != size_t(FWidth)) [[unlikely]]
         Shape(Row);
